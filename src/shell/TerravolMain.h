@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/db/ConnectString.h"
+
+namespace terravol {
+
+// The state that the windows share between them. One object for the whole run; tests start each case on a
+// fresh one with reset().
+struct TerravolMain
+{
+    // Connection
+    terravol::ConnectString ConnectString;
+    terravol::ConnectString SqlConnectString;
+    QString DatabaseType;
+    QString DatabaseName;
+    QString BKDatabasePath;
+    QString ServerName;
+    QString UserName;
+
+    // Current contract section and project
+    qint64 ContractID = 1;
+    qint64 ProjectID = 1;
+
+    // Gate of the main toolbar's work keys
+    bool DBConnected = false;
+    bool ProjectReady = false;
+
+    // Remembered list positions and choices carried from one window to the next
+    int StationIndex = 0;
+    int StaStartIndex = 0;
+    int StaEndIndex = 0;
+    int CurLineIndex = 0;
+    int PreLineIndex = 0;
+    bool SgxByTime = false;
+    QString CurLineTypeName;
+
+    // Which windows are open
+    bool ProBaseLoaded = false;
+    bool PointFormLoaded = false;
+
+    static TerravolMain &instance();
+    static void reset();
+};
+
+inline TerravolMain &terravolMain() { return TerravolMain::instance(); }
+
+} // namespace terravol

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include "platform/messages/MessageService.h"
+
+namespace terravol::test {
+
+// Records every message and answers from a script; an unscripted message gets the first button's answer
+// (OK or Yes), as a user who presses Enter would.
+class ScriptedMessages : public MessageService
+{
+public:
+    MsgAnswer show(const Message &message) override;
+
+    void answerNext(MsgAnswer answer) { m_script.append(answer); }
+    const QList<Message> &messages() const { return m_messages; }
+    QStringList texts() const;
+    void clear();
+
+    static ScriptedMessages &instance();
+
+private:
+    QList<Message> m_messages;
+    QList<MsgAnswer> m_script;
+};
+
+// Installs the scripted service for the whole test run and clears it before each test.
+class MessageEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+class ClearMessagesListener : public testing::EmptyTestEventListener
+{
+    void OnTestStart(const testing::TestInfo &) override { ScriptedMessages::instance().clear(); }
+};
+
+} // namespace terravol::test
