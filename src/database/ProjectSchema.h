@@ -2,9 +2,9 @@
 
 #include <QString>
 
-namespace terravol {
+#include "platform/db/Database.h"
 
-class Database;
+namespace terravol {
 
 // The project database schema. The desktop file and the server database hold the same tables, keys,
 // named foreign keys, named unique indexes and seed rows; they differ in types, in DBHDM_POINT.DISTANCE
@@ -12,16 +12,16 @@ class Database;
 namespace ProjectSchema {
 
 // The steps of laying the schema, in the order the server database creation runs them. Each step runs
-// all its statements, also past a failing one, and answers whether every one of them succeeded; the
-// database's lastError() then holds the last failure. On the desktop file the foreign keys are part of
-// the tables, since the file cannot add them later.
-bool createTables(Database &db);
-bool addForeignKeys(Database &db);
-bool createIndexes(Database &db);
-bool insertLineTypes(Database &db);
+// all its statements, also past a failing one, and answers the last failure (kind None when every
+// statement went through). On the desktop file the foreign keys are part of the tables, since the file
+// cannot add them later.
+DbError createTables(Database &db);
+DbError addForeignKeys(Database &db);
+DbError createIndexes(Database &db);
+DbError insertLineTypes(Database &db);
 
 // All four steps into an empty database of either kind.
-bool create(Database &db);
+DbError create(Database &db);
 
 // Makes a new desktop database file with the schema. Refuses a path where something already exists, and
 // leaves no file behind when it fails; error then says why.

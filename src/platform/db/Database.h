@@ -9,6 +9,8 @@
 
 #include "platform/db/ConnectString.h"
 
+class QSqlQuery;
+
 namespace terravol {
 
 // What a caller may need to tell apart when the database says no.
@@ -65,7 +67,7 @@ private:
     bool openDesktopFile(QSqlDatabase &db);
     bool openServer(QSqlDatabase &db, int timeoutSeconds);
     bool fail(DbErrorKind kind, const QString &text);
-    bool runPrepared(class QSqlQuery &q, const QString &sql, const QVariantList &params);
+    bool run(QSqlQuery &q, const QString &sql, const QVariantList &params);
 
     QString m_name;
     ConnectString m_where;
