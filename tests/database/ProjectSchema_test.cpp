@@ -159,8 +159,9 @@ TEST_P(ProjectSchemaTest, PointValuesAsEachEngineKeepsThem)
     EXPECT_DOUBLE_EQ(single("SELECT DISTANCE FROM DBHDM_POINT WHERE ORDER_ID = 5").toDouble(),
                      server ? -12.346 : -12.34567);
     EXPECT_EQ(db.exec(point, {6, k.groundLine, 0, 1e9, 1.0}), !server);
-    if (server)
+    if (server) {
         EXPECT_EQ(db.lastError().kind, DbErrorKind::Other);
+    }
 }
 
 TEST_P(ProjectSchemaTest, ClassRatioAndSideAsEachEngineKeepsThem)
