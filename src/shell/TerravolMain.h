@@ -2,7 +2,11 @@
 
 #include <QString>
 
+#include <memory>
+
 #include "platform/db/ConnectString.h"
+#include "platform/workbook/Workbook.h"
+#include "shell/ExcelApplication.h"
 
 namespace terravol {
 
@@ -40,10 +44,18 @@ struct TerravolMain
     bool ProBaseLoaded = false;
     bool PointFormLoaded = false;
 
+    // Spreadsheet: the application, the workbook a table run builds and the sheet it is writing
+    std::shared_ptr<ExcelApplication> ExcelApp;
+    std::shared_ptr<Workbook> ExcelBook;
+    Worksheet *ExcelSheet = nullptr;
+
     static TerravolMain &instance();
     static void reset();
 };
 
 inline TerravolMain &terravolMain() { return TerravolMain::instance(); }
+
+// Attaches ExcelApp, making it when there is none yet; a failure is reported and leaves ExcelApp unset.
+void InitExcel();
 
 } // namespace terravol

@@ -1,8 +1,10 @@
 #include <QApplication>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "shell/ExcelApplication.h"
 #include "support/ScriptedMessages.h"
 
 int main(int argc, char **argv)
@@ -15,6 +17,10 @@ int main(int argc, char **argv)
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+
+    // Nor its folders, nor its desktop programs: tests read the workbooks they make.
+    QStandardPaths::setTestModeEnabled(true);
+    terravol::ExcelApplication::setDesktopOpening(false);
 
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new terravol::test::MessageEnvironment);

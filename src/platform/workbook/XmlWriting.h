@@ -1,0 +1,30 @@
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <string_view>
+
+// Small helpers shared by the workbook parts; not part of the layer's interface.
+namespace terravol::xml {
+
+inline constexpr int kMaxRows = 1048576;
+inline constexpr int kMaxColumns = 16384;
+
+// "A" -> 1, "XFD" -> 16384; 0 for anything that is not a column.
+int columnNumber(std::string_view letters);
+void appendColumnLetters(std::string &out, int column);
+// "B12" -> row 12, column 2.
+bool parseCellReference(std::string_view reference, int &row, int &column);
+
+void appendNumber(std::string &out, long long value);
+void appendNumber(std::string &out, double value);
+// Text content and attribute values: markup characters and the control characters XML cannot carry.
+void appendEscaped(std::string &out, std::string_view text);
+
+// The child `name` of `parent`, made where the schema's element order puts it when it is missing.
+pugi::xml_node orderedChild(pugi::xml_node parent, const char *name);
+
+std::string toString(const pugi::xml_node &node);
+
+} // namespace terravol::xml

@@ -1,0 +1,41 @@
+"""Prints what a spreadsheet reader finds in a workbook, as JSON: sheets, cell values, formats, merged ranges,
+column widths, row heights, page breaks and print set-up."""
+import json
+import sys
+import zipfile
+
+import openpyxl
+from openpyxl.utils import get_column_letter
+
+
+def style_of(cell):
+    return [cell.number_format, bool(cell.font.b), cell.font.sz, cell.font.name, cell.border.top.style,
+            cell.border.bottom.style, cell.alignment.horizontal, bool(cell.alignment.wrap_text)]
+
+
+def sheet_of(ws):
+    return {
+        'cells': {c.coordinate: c.value for row in ws.iter_rows() for c in row if c.value is not None},
+        'styles': {c.coordinate: style_of(c) for row in ws.iter_rows() for c in row if c.has_style},
+        'merges': sorted(str(r) for r in ws.merged_cells.ranges),
+        'widths': {get_column_letter(i): d.width for d in ws.column_dimensions.values() if d.customWidth
+                   for i in range(d.min, d.max + 1)},
+        'heights': {str(r): d.height for r, d in ws.row_dimensions.items() if d.height is not None},
+        'breaks': [b.id for b in ws.row_breaks.brk],
+        'print': [ws.page_setup.paperSize, ws.page_setup.orientation, ws.page_margins.left, ws.oddFooter.center.text],
+    }
+
+
+path = sys.argv[1]
+with zipfile.ZipFile(path) as archive:
+    types = archive.read('[Content_Types].xml').decode()
+    parts = {name: archive.read(name).decode('utf-8', 'replace') for name in archive.namelist()
+             if name.startswith('customXml/')}
+book = openpyxl.load_workbook(path)
+print(json.dumps({
+    'sheets': book.sheetnames,
+    'active': book.active.title,
+    'isWorkbook': 'spreadsheetml.sheet.main+xml' in types and 'template.main' not in types,
+    'extraParts': parts,
+    'data': {ws.title: sheet_of(ws) for ws in book.worksheets},
+}, ensure_ascii=False))

@@ -1,0 +1,305 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/workbook/Workbook.h"
+#include "shell/ExcelApplication.h"
+#include "shell/TerravolMain.h"
+#include "support/ScriptedMessages.h"
+
+namespace terravol {
+namespace {
+
+const QString kTemplate = QStringLiteral(TERRAVOL_PROGRAM_DIR "/hdmgcl.xltx");
+constexpr int kPageRows = 68;
+
+QJsonObject readBack(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral(TERRAVOL_PYTHON),
+                 {QStringLiteral(TERRAVOL_TEST_SOURCE_DIR "/platform/dump_workbook.py"), path});
+    python.waitForFinished(60000);
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
+
+QString cell(QChar column, int row)
+{
+    return QStringLiteral("%1%2").arg(column).arg(row);
+}
+
+using Cells = std::map<QString, QVariant>;
+
+void put(Worksheet &sheet, Cells &expected, QChar column, int row, const QVariant &value)
+{
+    const int columnNumber = column.unicode() - 'A' + 1;
+    if (value.typeId() == QMetaType::QString)
+        ASSERT_TRUE(sheet.setText(row, columnNumber, value.toString()));
+    else
+        ASSERT_TRUE(sheet.setNumber(row, columnNumber, value.toDouble()));
+    expected[cell(column, row)] = value;
+}
+
+// Fills pages as the standard table does: 30 stations a page, the last station of a page opening the next.
+// The type name stands in the page model when its pages are copied.
+Cells writeStandardTable(Worksheet &pageModel, Worksheet &sheet, const QString &type, int stations)
+{
+    Cells expected;
+    const QString range = QStringLiteral("K0+000.00 ~ K%1+000.00").arg(stations);
+    for (int page = 0, first = 0;; ++page, first += 29) {
+        const int top = page * kPageRows;
+        pageModel.copyRows(1, kPageRows, sheet, top + 1);
+        expected[cell('D', top + 4)] = expected[cell('E', top + 4)] = type;
+        put(sheet, expected, 'B', top + 3, range);
+        double total = 0;
+        for (int i = 0; i < 30 && first + i < stations; ++i) {
+            const int station = first + i;
+            const int row = top + 6 + 2 * i;
+            put(sheet, expected, 'A', row, QStringLiteral("K%1+000.00").arg(station));
+            put(sheet, expected, 'B', row, 100.25 + station);
+            put(sheet, expected, 'C', row, 101.5 + station);
+            put(sheet, expected, 'D', row, 0.5 * station);
+            if (i > 0) {
+                put(sheet, expected, 'E', row - 1, 7.5 * station);
+                total += 7.5 * station;
+            }
+        }
+        put(sheet, expected, 'E', top + 66, total);
+        put(sheet, expected, 'B', top + 68, QStringLiteral("张工"));
+        put(sheet, expected, 'D', top + 68, QStringLiteral("李工"));
+        if (first + 30 >= stations)
+            return expected;
+    }
+}
+
+void expectCells(const QJsonObject &sheet, const Cells &expected)
+{
+    const QJsonObject cells = sheet[QStringLiteral("cells")].toObject();
+    for (const auto &[reference, value] : expected) {
+        if (value.typeId() == QMetaType::QString)
+            EXPECT_EQ(cells[reference].toString(), value.toString()) << reference.toStdString();
+        else
+            EXPECT_DOUBLE_EQ(cells[reference].toDouble(), value.toDouble()) << reference.toStdString();
+    }
+}
+
+// Every page of `sheet` carries the page model of `model`: its fixed texts, formats, merges, heights and breaks.
+void expectPageModelOnEveryPage(const QJsonObject &model, const QJsonObject &sheet, const Cells &written, int pages,
+                                QChar lastColumn)
+{
+    const auto shifted = [](const QString &reference, int rows) {
+        const qsizetype digits = reference.indexOf(QRegularExpression(QStringLiteral("\\d")));
+        return reference.left(digits) + QString::number(reference.mid(digits).toInt() + rows);
+    };
+    const QJsonObject modelCells = model[QStringLiteral("cells")].toObject();
+    const QJsonObject modelStyles = model[QStringLiteral("styles")].toObject();
+    const QJsonObject cells = sheet[QStringLiteral("cells")].toObject();
+    const QJsonObject styles = sheet[QStringLiteral("styles")].toObject();
+    const QJsonArray merges = sheet[QStringLiteral("merges")].toArray();
+    const QJsonObject heights = sheet[QStringLiteral("heights")].toObject();
+    for (int page = 0; page < pages; ++page) {
+        const int rows = page * kPageRows;
+        for (int row = 1; row <= kPageRows; ++row) {
+            EXPECT_EQ(heights[QString::number(row + rows)], model[QStringLiteral("heights")][QString::number(row)])
+                << "row " << row + rows;
+            for (QChar column = 'A'; column <= lastColumn; column = QChar(column.unicode() + 1)) {
+                const QString reference = cell(column, row);
+                EXPECT_EQ(styles[shifted(reference, rows)], modelStyles[reference]) << shifted(reference, rows).toStdString();
+                if (!written.contains(shifted(reference, rows)))
+                    EXPECT_EQ(cells[shifted(reference, rows)], modelCells[reference]) << shifted(reference, rows).toStdString();
+            }
+        }
+        for (const QJsonValue merge : model[QStringLiteral("merges")].toArray()) {
+            const QStringList ends = merge.toString().split(QLatin1Char(':'));
+            const QString moved = shifted(ends[0], rows) + QLatin1Char(':') + shifted(ends[1], rows);
+            EXPECT_TRUE(merges.contains(moved)) << moved.toStdString();
+        }
+        EXPECT_TRUE(sheet[QStringLiteral("breaks")].toArray().contains(rows + kPageRows)) << "page " << page;
+    }
+    EXPECT_EQ(merges.size(), model[QStringLiteral("merges")].toArray().size() * pages);
+    EXPECT_EQ(sheet[QStringLiteral("print")], model[QStringLiteral("print")]);
+}
+
+TEST(Workbook, TablesBuiltFromTheTemplateReadBackPageByPage)
+{
+    QString error;
+    auto book = Workbook::load(kTemplate, error);
+    ASSERT_TRUE(book) << error.toStdString();
+    Worksheet *standard = book->sheet(QStringLiteral("SHEET1"));
+    Worksheet *regional = book->sheet(QStringLiteral("sheet3"));
+    ASSERT_TRUE(standard && regional);
+
+    std::map<QString, Cells> expected;
+    for (const auto &[type, stations] : {std::pair{QStringLiteral("土方"), 70}, std::pair{QStringLiteral("石方"), 5}}) {
+        standard->setText(4, 4, type);
+        standard->setText(4, 5, type);
+        Worksheet &sheet = book->insertSheet(type, *standard);
+        for (const auto &[columns, width] : {std::pair{"A:A", 18.0}, {"B:C", 12.0}, {"D:E", 16.0}})
+            ASSERT_TRUE(sheet.setColumnWidth(QString::fromLatin1(columns), width));
+        expected[sheet.name()] = writeStandardTable(*standard, sheet, type, stations);
+    }
+    // A type name already in use is given a free name in front of the regional page model.
+    Worksheet &sheet = book->insertSheet(QStringLiteral("土方"), *regional);
+    for (const auto &[columns, width] :
+         {std::pair{"A:A", 13.0}, {"B:B", 7.5}, {"C:G", 6.0}, {"H:I", 11.0}, {"J:J", 5.0}, {"K:K", 11.0}})
+        ASSERT_TRUE(sheet.setColumnWidth(QString::fromLatin1(columns), width));
+    regional->copyRows(1, kPageRows, sheet, 1);
+    Cells &regionalCells = expected[sheet.name()];
+    put(sheet, regionalCells, 'K', 4, QStringLiteral("土方"));
+    const QVariantList row = {QStringLiteral("K0+020.00"), QStringLiteral(" 12"), 1.5, 101.5, QStringLiteral(" 16.5"), 100.0,
+                              QStringLiteral(" 21"), 14.0};
+    for (int i = 0; i < row.size(); ++i)
+        put(sheet, regionalCells, QChar('A' + i), 8, row[i]);
+    for (const auto &[column, value] : {std::pair{'I', 12.0}, {'J', 20.0}, {'K', 240.0}})
+        put(sheet, regionalCells, column, 7, value);
+    put(sheet, regionalCells, 'K', 66, 240.0);
+
+    const ExcelApplication excel(QDir::tempPath());
+    const QString path = excel.show(*book);
+    ASSERT_FALSE(path.isEmpty()) << test::ScriptedMessages::instance().texts().join('\n').toStdString();
+    const QJsonObject read = readBack(path);
+    QFile::remove(path);
+
+    EXPECT_EQ(read[QStringLiteral("sheets")].toVariant().toStringList(),
+              (QStringList{"土方", "石方", "sheet1", "土方 (2)", "sheet3"}));
+    EXPECT_EQ(read[QStringLiteral("active")].toString(), QStringLiteral("土方 (2)"));
+    EXPECT_TRUE(read[QStringLiteral("isWorkbook")].toBool());
+    const QJsonObject data = read[QStringLiteral("data")].toObject();
+    for (const auto &[name, cells] : expected)
+        expectCells(data[name].toObject(), cells);
+    for (const auto &[model, name, pages, lastColumn] :
+         {std::tuple{"sheet1", "土方", 3, 'E'}, {"sheet1", "石方", 1, 'E'}, {"sheet3", "土方 (2)", 1, 'K'}})
+        expectPageModelOnEveryPage(data[QString::fromUtf8(model)].toObject(), data[QString::fromUtf8(name)].toObject(),
+                                   expected[QString::fromUtf8(name)], pages, lastColumn);
+
+    const QJsonObject standardWidths{{"A", 18.7109375}, {"B", 12.7109375}, {"C", 12.7109375}, {"D", 16.7109375},
+                                     {"E", 16.7109375}};
+    EXPECT_EQ(data[QStringLiteral("石方")][QStringLiteral("widths")].toObject(), standardWidths);
+    const QJsonObject regionalWidths{{"A", 13.7109375}, {"B", 8.2109375}, {"C", 6.7109375}, {"D", 6.7109375},
+                                     {"E", 6.7109375},  {"F", 6.7109375}, {"G", 6.7109375}, {"H", 11.7109375},
+                                     {"I", 11.7109375}, {"J", 5.7109375}, {"K", 11.7109375}};
+    EXPECT_EQ(data[QStringLiteral("土方 (2)")][QStringLiteral("widths")].toObject(), regionalWidths);
+}
+
+TEST(Workbook, SheetNamesAreMadeValid)
+{
+    QString error;
+    auto book = Workbook::load(kTemplate, error);
+    ASSERT_TRUE(book) << error.toStdString();
+    const Worksheet &before = *book->sheet(QStringLiteral("sheet1"));
+    const QString longName = QStringLiteral("路基土石方数量表的一个很长很长的面积类型名称超过三十一个字符了吧");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("土方"), QStringLiteral("土方")},
+        {QStringLiteral("a/b\\c:d*e?f[g]"), QStringLiteral("a_b_c_d_e_f_g_")},
+        {QStringLiteral("'石方'"), QStringLiteral("石方")},
+        {QString(), QStringLiteral("Sheet")},
+        {QStringLiteral("SHEET1"), QStringLiteral("SHEET1 (2)")},
+        {QStringLiteral("土方"), QStringLiteral("土方 (2)")},
+        {longName, longName.left(31)},
+        {longName, longName.left(27) + QStringLiteral(" (2)")},
+    };
+    for (const auto &[wanted, given] : cases)
+        EXPECT_EQ(book->insertSheet(wanted, before).name(), given) << wanted.toStdString();
+}
+
+// A workbook with a part and a formula that this layer knows nothing of.
+QString workbookWithForeignParts(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("foreign.xltx"));
+    const char *script = R"(
+import sys, zipfile
+source, target = sys.argv[1], sys.argv[2]
+with zipfile.ZipFile(source) as zin, zipfile.ZipFile(target, 'w', zipfile.ZIP_DEFLATED) as zout:
+    for item in zin.infolist():
+        data = zin.read(item.filename)
+        if item.filename == 'xl/worksheets/sheet1.xml':
+            data = data.replace(b'<c r="E66" s="9"/>', b'<c r="E66" s="9"><f>SUM(E7:E64)</f></c>')
+        zout.writestr(item, data)
+    zout.writestr('customXml/item1.xml', '<note>保留</note>')
+)";
+    const int exit = QProcess::execute(QStringLiteral(TERRAVOL_PYTHON), {QStringLiteral("-c"), QString::fromUtf8(script), kTemplate, path});
+    EXPECT_EQ(exit, 0);
+    return path;
+}
+
+TEST(Workbook, PartsAndCellsItDoesNotKnowAreKept)
+{
+    QTemporaryDir dir;
+    QString error;
+    auto book = Workbook::load(workbookWithForeignParts(dir), error);
+    ASSERT_TRUE(book) << error.toStdString();
+    Worksheet &model = *book->sheet(QStringLiteral("sheet1"));
+    Worksheet &sheet = book->insertSheet(QStringLiteral("土方"), model);
+    model.copyRows(1, kPageRows, sheet, 1);
+    model.copyRows(1, kPageRows, sheet, kPageRows + 1);
+    sheet.setText(6, 1, QStringLiteral("K0+000.00"));
+    const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+    ASSERT_TRUE(book->save(path, error)) << error.toStdString();
+
+    const QJsonObject read = readBack(path);
+    EXPECT_EQ(read[QStringLiteral("extraParts")][QStringLiteral("customXml/item1.xml")].toString(),
+              QStringLiteral("<note>保留</note>"));
+    const QJsonObject cells = read[QStringLiteral("data")][QStringLiteral("土方")][QStringLiteral("cells")].toObject();
+    EXPECT_EQ(cells[QStringLiteral("E66")].toString(), QStringLiteral("=SUM(E7:E64)"));
+    EXPECT_EQ(cells[QStringLiteral("E134")].toString(), QStringLiteral("=SUM(E7:E64)"));
+    EXPECT_EQ(cells[QStringLiteral("A6")].toString(), QStringLiteral("K0+000.00"));
+}
+
+TEST(Workbook, FailuresCarryTheirReason)
+{
+    QTemporaryDir dir;
+    QFile notZip(dir.filePath(QStringLiteral("plain.xltx")));
+    ASSERT_TRUE(notZip.open(QIODevice::WriteOnly));
+    notZip.write("not a workbook");
+    notZip.close();
+    QString error;
+    for (const QString &path : {dir.filePath(QStringLiteral("missing.xltx")), notZip.fileName(), dir.path()}) {
+        error.clear();
+        EXPECT_FALSE(Workbook::load(path, error)) << path.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    }
+
+    auto book = Workbook::load(kTemplate, error);
+    ASSERT_TRUE(book);
+    const QString unwritable = dir.filePath(QStringLiteral("no/such/folder/out.xlsx"));
+    EXPECT_FALSE(book->save(unwritable, error));
+    EXPECT_TRUE(error.contains(unwritable)) << error.toStdString();
+
+    const ExcelApplication excel(dir.filePath(QStringLiteral("no-folder")));
+    EXPECT_TRUE(excel.show(*book).isEmpty());
+    ASSERT_EQ(test::ScriptedMessages::instance().messages().size(), 1);
+    EXPECT_TRUE(test::ScriptedMessages::instance().texts().first().startsWith(QStringLiteral("无法写入工作簿文件")));
+}
+
+TEST(Workbook, ShowNamesEachWorkbookAfterItsTemplate)
+{
+    QTemporaryDir dir;
+    QString error;
+    auto book = Workbook::load(kTemplate, error);
+    ASSERT_TRUE(book);
+    const ExcelApplication excel(dir.path());
+    EXPECT_EQ(excel.show(*book), dir.filePath(QStringLiteral("hdmgcl1.xlsx")));
+    EXPECT_EQ(excel.show(*book), dir.filePath(QStringLiteral("hdmgcl2.xlsx")));
+}
+
+TEST(Workbook, InitExcelKeepsTheAttachedApplication)
+{
+    TerravolMain::reset();
+    InitExcel();
+    ASSERT_TRUE(terravolMain().ExcelApp);
+    EXPECT_TRUE(QDir(terravolMain().ExcelApp->folder()).exists());
+    const auto attached = terravolMain().ExcelApp;
+    InitExcel();
+    EXPECT_EQ(terravolMain().ExcelApp, attached);
+    EXPECT_TRUE(test::ScriptedMessages::instance().messages().isEmpty());
+    TerravolMain::reset();
+}
+
+} // namespace
+} // namespace terravol
