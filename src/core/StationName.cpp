@@ -1,0 +1,200 @@
+#include "core/StationName.h"
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+
+namespace terravol {
+
+namespace {
+
+void toUpper(std::string &text)
+{
+    // Byte-wise on ASCII letters only, so UTF-8 sequences pass through untouched.
+    for (char &c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+void normalise(std::string &name)
+{
+    const auto first = name.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        name.clear();
+        return;
+    }
+    name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+    toUpper(name);
+}
+
+std::string_view prefixOf(std::string_view name)
+{
+    const auto k = name.find('K');
+    return k == std::string_view::npos ? std::string_view() : name.substr(0, k + 1);
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// A sign, digits and at most one decimal point, blanks anywhere skipped; anything else ends the number,
+// and a text that does not start with a number reads as 0.
+double readNumber(std::string_view text)
+{
+    std::string compact;
+    for (char c : text) {
+        if (!isBlank(c))
+            compact += c;
+    }
+    std::size_t start = 0;
+    if (!compact.empty() && compact[0] == '+')
+        start = 1; // from_chars takes no plus sign
+    std::size_t end = !compact.empty() && compact[0] == '-' ? 1 : start;
+    bool seenPoint = false;
+    bool seenDigit = false;
+    for (; end < compact.size(); ++end) {
+        const char c = compact[end];
+        if (c >= '0' && c <= '9')
+            seenDigit = true;
+        else if (c == '.' && !seenPoint)
+            seenPoint = true;
+        else
+            break;
+    }
+    double value = 0;
+    if (seenDigit)
+        std::from_chars(compact.data() + start, compact.data() + end, value);
+    return value;
+}
+
+double nominalChainage(std::string_view name)
+{
+    const auto k = name.find('K');
+    if (k == std::string_view::npos)
+        return -1;
+    const auto plus = name.find('+');
+    if (plus == std::string_view::npos)
+        return readNumber(name.substr(k + 1)) * 1000;
+    if (plus < k)
+        return 0;
+    return readNumber(name.substr(k + 1, plus - k - 1)) * 1000 + readNumber(name.substr(plus + 1));
+}
+
+void incrementDecimal(std::string &digits)
+{
+    for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit) {
+        if (*digit != '9') {
+            ++*digit;
+            return;
+        }
+        *digit = '0';
+    }
+    digits.insert(digits.begin(), '1');
+}
+
+// The digits of `magnitude` counted in hundredths. Rounds the shortest decimal text that reads back as
+// `magnitude`, so 1.005 typed by the user becomes 1.01 although the nearest double lies just below it.
+std::string hundredthsOf(double magnitude)
+{
+    char buffer[512]; // the longest fixed-notation double has 327 characters
+    const char *end = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed).ptr;
+    const std::string_view text(buffer, end - buffer);
+    const auto point = text.find('.');
+    std::string digits(text.substr(0, point));
+    std::string fraction(point == std::string_view::npos ? std::string_view() : text.substr(point + 1));
+    fraction.resize(3, '0');
+    digits += fraction.substr(0, 2);
+    if (fraction[2] >= '5')
+        incrementDecimal(digits);
+    return digits;
+}
+
+bool isZero(std::string_view digits)
+{
+    return digits.find_first_not_of("0.") == std::string_view::npos;
+}
+
+std::string signedPadded(std::string_view digits, std::size_t width, bool negative)
+{
+    const auto first = digits.find_first_not_of('0');
+    std::string text(first == std::string_view::npos ? std::string_view() : digits.substr(first));
+    if (text.size() < width)
+        text.insert(0, width - text.size(), '0');
+    return negative ? "-" + text : text;
+}
+
+const BreakRow *measuringRow(const std::vector<BreakRow> &rows, std::string_view prefix)
+{
+    // Rows whose after-break name has no "K" open no numbering, so no name is measured from them.
+    const BreakRow *last = nullptr;
+    for (const BreakRow &row : rows) {
+        std::string upper = row.stationName2;
+        toUpper(upper);
+        const std::string_view rowPrefix = prefixOf(upper);
+        if (rowPrefix.empty())
+            continue;
+        if (rowPrefix == prefix)
+            return &row;
+        last = &row;
+    }
+    return last;
+}
+
+} // namespace
+
+double StaNameToMeter(std::string &name)
+{
+    normalise(name);
+    return nominalChainage(name);
+}
+
+std::string MeterToStaName(const std::string &prefix, double metres)
+{
+    if (!std::isfinite(metres))
+        throw std::invalid_argument("station chainage is not a finite number");
+    // Rounding before the split keeps 999.999 m from becoming kilometre 0 plus 1000.00 m.
+    std::string hundredths = hundredthsOf(std::fabs(metres));
+    constexpr std::size_t restDigits = 5; // three metre digits and two decimals
+    if (hundredths.size() <= restDigits)
+        hundredths.insert(0, restDigits + 1 - hundredths.size(), '0');
+    const std::string_view all(hundredths);
+    const std::string_view kilometres = all.substr(0, all.size() - restDigits);
+    const std::string rest = std::string(all.substr(all.size() - restDigits, 3)) + "." + std::string(all.substr(all.size() - 2));
+    const bool negative = metres < 0;
+    return prefix + signedPadded(kilometres, 4, negative && !isZero(kilometres)) + "+"
+        + (negative && !isZero(rest) ? "-" : "") + rest;
+}
+
+std::string StaNamePrefix(std::string &name)
+{
+    normalise(name);
+    return std::string(prefixOf(name));
+}
+
+double StaNameToStation(std::string &name, BreakRowSource &breaks, const CriticalMessage &showCritical)
+{
+    normalise(name);
+    if (name.starts_with('K'))
+        return nominalChainage(name);
+    if (prefixOf(name).empty())
+        return -1;
+    // Unreadable break rows leave the name without a row to measure from, as in a project without breaks.
+    std::vector<BreakRow> rows;
+    if (!breaks.readBreakRows(rows))
+        return -1;
+    const BreakRow *row = measuringRow(rows, prefixOf(name));
+    if (!row)
+        return -1;
+    std::string rowName = row->stationName2;
+    const double distance = nominalChainage(name) - StaNameToMeter(rowName);
+    if (distance < 0) {
+        showCritical(" 桩号:" + name + " 有误! 请与断链表核对检查");
+        return -1;
+    }
+    return row->station + distance;
+}
+
+} // namespace terravol

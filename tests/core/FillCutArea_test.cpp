@@ -1,0 +1,190 @@
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "core/FillCutArea.h"
+
+namespace terravol {
+namespace {
+
+struct AreaCase {
+    const char *name;
+    HdmxPoints previous;
+    HdmxPoints current;
+    double cut;
+    double fill;
+    double tolerance = 1e-6;
+};
+
+void expectAreas(const std::vector<AreaCase> &cases)
+{
+    for (const AreaCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        double cut = 0;
+        double fill = 0;
+        CalcFillCutArea(c.previous, c.current, cut, fill);
+        EXPECT_NEAR(cut, c.cut, c.tolerance);
+        EXPECT_NEAR(fill, c.fill, c.tolerance);
+    }
+}
+
+const HdmxPoints flat{{-10, 0}, {10, 0}};
+const HdmxPoints embankment{{-10, -1}, {-4, 2}, {4, 2}, {10, -1}};
+
+TEST(FillCutArea, MeasuresRegionsBetweenConsecutiveCrossings)
+{
+    expectAreas({
+        {"ends beyond the outer crossings are not counted", flat, embankment, 0, 24},
+        {"roles exchanged", embankment, flat, 24, 0},
+        {"embankment ending on the ground", {{-8, 100}, {8, 100}}, {{-8, 100}, {-4, 102}, {4, 102}, {8, 100}}, 0, 24},
+        {"trench", {{-6, 10}, {6, 10}}, {{-6, 10}, {-2, 8}, {2, 8}, {6, 10}}, 16, 0},
+        {"four crossings", flat, {{-10, 1}, {-6, -1}, {-2, 1}, {2, 1}, {6, -1}, {10, 1}}, 4, 6},
+        {"vertical faces", {{-5, 0}, {5, 0}}, {{-4, 0}, {-4, 2}, {4, 2}, {4, 0}}, 0, 16, 1e-5},
+        {"previous vertex inside the region", {{-10, 0}, {-8, 0}, {10, 0}}, {{-10, -1}, {-6, 3}, {6, 3}, {10, -1}}, 0, 45},
+        {"current line typed right to left", flat, {{10, -1}, {4, 2}, {-4, 2}, {-10, -1}}, 0, 24},
+    });
+}
+
+TEST(FillCutArea, AddsNothingWithoutTwoCrossings)
+{
+    const HdmxPoints ridge{{-10, 1}, {0, 2}, {10, 1}};
+    expectAreas({
+        {"identical lines meet once at the shared vertex", ridge, ridge, 0, 0},
+        {"parallel lines", flat, {{-10, 1}, {10, 1}}, 0, 0},
+        {"extensions meet outside both segments", flat, {{-10, 1}, {10, 2}}, 0, 0},
+        {"a single crossing", flat, {{-10, -1}, {10, 1}}, 0, 0},
+        {"a line of one point", flat, {{0, 0}}, 0, 0},
+    });
+}
+
+TEST(FillCutArea, AccumulatesMagnitudesIntoTheStartingTotals)
+{
+    double cut = 5;
+    double fill = -3;
+    CalcFillCutArea(flat, embankment, cut, fill);
+    EXPECT_EQ(cut, 5) << "a total without regions keeps its value";
+    EXPECT_NEAR(fill, 27, 1e-6);
+
+    cut = -2;
+    fill = -3;
+    CalcFillCutArea(embankment, flat, cut, fill);
+    EXPECT_NEAR(cut, 26, 1e-6);
+    EXPECT_EQ(fill, -3) << "sign included";
+}
+
+TEST(FillCutArea, PointsAtTheOriginBelongToTheOutline)
+{
+    expectAreas({
+        {"previous vertex at (0, 0)", {{-4, 2}, {0, 0}, {4, 2}}, {{-4, 2}, {4, 2}}, 0, 8},
+        {"crossing at (0, 0)", flat, {{-10, 1}, {-6, -1}, {6, 1}, {10, -1}}, 4, 4},
+    });
+}
+
+// A zigzag about the flat line crossing it count times, and a trapezoid whose top has many points.
+HdmxPoints zigzag(int count)
+{
+    HdmxPoints line;
+    for (int i = 0; i <= count; ++i)
+        line.push_back({double(i), i % 2 == 0 ? 1.0 : -1.0});
+    return line;
+}
+
+HdmxPoints denseEmbankment(int topPoints)
+{
+    HdmxPoints line{{-10, -1}};
+    for (int i = 0; i < topPoints; ++i)
+        line.push_back({-4 + 8.0 * i / (topPoints - 1), 2});
+    line.push_back({10, -1});
+    return line;
+}
+
+TEST(FillCutArea, DenseLinesHaveNoFixedLimit)
+{
+    // Regions around x = 1 .. 99, each a triangle of 0.5: odd apexes lie below (cut), even ones above.
+    expectAreas({
+        {"a hundred crossings", {{0, 0}, {100, 0}}, zigzag(100), 25, 24.5},
+        {"an outline of three hundred points", flat, denseEmbankment(300), 0, 24},
+    });
+}
+
+TEST(FillCutArea, SideFromTheOutlineWhereTheLineEndsAtTheCrossing)
+{
+    // The previous line ends at the first crossing, so it has no direction point there.
+    const HdmxPoints folded{{12, 1}, {8, -1}, {-6, -1}, {-8, 1}};
+    expectAreas({
+        {"previous line ends at crossing", flat, folded, 15.5, 0},
+        {"same region with a direction point", {{-10, 0}, {12, 0}}, folded, 15.5, 0},
+    });
+}
+
+TEST(FillCutArea, FailureIsAnErrorAndLeavesTheTotals)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<HdmxPoints, HdmxPoints> cases[] = {
+        {{}, flat},
+        {flat, {}},
+        {flat, {{-10, -1}, {0, nan}, {10, -1}}},
+        {{{-10, 0}, {inf, 0}}, embankment},
+        {flat, {{-10, -1}, {-4, 1e308}, {4, 1e308}, {10, -1}}}, // the region's area overflows
+    };
+    for (const auto &[previous, current] : cases) {
+        double cut = 5;
+        double fill = -3;
+        EXPECT_THROW(CalcFillCutArea(previous, current, cut, fill), GeometryError);
+        EXPECT_EQ(cut, 5);
+        EXPECT_EQ(fill, -3);
+    }
+}
+
+// The search over every pair of segments, as a yardstick for the pruned one.
+std::vector<Crossing> crossingsOfAllPairs(const HdmxPoints &previous, const HdmxPoints &current)
+{
+    const auto slope = [](PlanePoint a, PlanePoint b) { return b.x == a.x ? 1000000 : (b.y - a.y) / (b.x - a.x); };
+    std::vector<Crossing> crossings;
+    for (int s = 0; s + 1 < int(previous.size()); ++s) {
+        const PlanePoint p1 = previous[s], p2 = previous[s + 1];
+        const double kP = slope(p1, p2), bP = p1.y - kP * p1.x;
+        for (int t = 0; t + 1 < int(current.size()); ++t) {
+            const PlanePoint c1 = current[t], c2 = current[t + 1];
+            const double kC = slope(c1, c2), bC = c2.y - kC * c2.x;
+            if (std::fabs(kP - kC) < 0.001)
+                continue;
+            const double x = (bC - bP) / (kP - kC), y = kC * x + bC;
+            const double left = std::max(std::min(p1.x, p2.x), std::min(c1.x, c2.x));
+            const double right = std::min(std::max(p1.x, p2.x), std::max(c1.x, c2.x));
+            const double bottom = std::max(std::min(p1.y, p2.y), std::min(c1.y, c2.y));
+            const double top = std::min(std::max(p1.y, p2.y), std::max(c1.y, c2.y));
+            const double d = crossings.empty() ? 999 : std::hypot(x - crossings.back().point.x, y - crossings.back().point.y);
+            if (x - left < -0.02 || x - right > 0.02 || y - bottom < -0.02 || y - top > 0.02 || d <= 0.02)
+                continue;
+            crossings.push_back({{x, y}, s, t});
+        }
+    }
+    return crossings;
+}
+
+TEST(FillCutArea, PrunedSearchFindsEveryPairsCrossingsInOrder)
+{
+    // Lines that fold back, stand vertical, repeat points, touch at vertices and pass within the 0.02 reach
+    // of each other's ends.
+    std::mt19937 random(6);
+    const double steps[] = {-1, -0.5, 0, 0.01, 0.03, 0.5, 1};
+    const double heights[] = {-1, -0.5, -0.01, 0, 0.01, 0.5, 1};
+    std::uniform_int_distribution<int> pick(0, 6);
+    for (int round = 0; round < 300; ++round) {
+        HdmxPoints previous{{0, 0}}, current{{0, 0}};
+        for (int i = 0; i < 40; ++i) {
+            previous.push_back({previous.back().x + steps[pick(random)], heights[pick(random)]});
+            current.push_back({current.back().x + steps[pick(random)], heights[pick(random)]});
+        }
+        const auto expected = crossingsOfAllPairs(previous, current);
+        ASSERT_EQ(FindCrossings(previous, current), expected) << "round " << round;
+    }
+    EXPECT_EQ(FindCrossings(flat, embankment), (std::vector<Crossing>{{{-8, 0}, 0, 0}, {{8, 0}, 0, 2}}));
+}
+
+} // namespace
+} // namespace terravol
