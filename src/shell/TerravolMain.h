@@ -6,6 +6,10 @@
 
 namespace terravol {
 
+class DrawingDocument;
+class DrawingSpace;
+class DrawingWindow;
+
 // The state that the windows share between them. One object for the whole run; tests start each case on a
 // fresh one with reset().
 struct TerravolMain
@@ -39,6 +43,12 @@ struct TerravolMain
     // Which windows are open
     bool ProBaseLoaded = false;
     bool PointFormLoaded = false;
+
+    // The drawing window and its drawing, attached by InitAutoCAD; null until then.
+    DrawingWindow *AcadApp = nullptr;
+    DrawingDocument *AcadDoc = nullptr;
+    DrawingSpace *AcadModelSpace = nullptr;
+    DrawingSpace *AcadPaperSpace = nullptr;
 
     static TerravolMain &instance();
     static void reset();
