@@ -8,7 +8,7 @@ namespace terravol {
 
 class DrawingDocument;
 
-// The drawing as a DXF file (AutoCAD 2007 format, UTF-8, so Chinese texts travel as they are): its line
+// The drawing as a DXF file (version AC1021, which is UTF-8, so Chinese texts travel as they are): its line
 // types with their dash patterns, its text styles, LTSCALE and the entities of model space and paper space
 // with colour, line type, line-type scale, line weight, text style and alignment.
 std::string dxfText(const DrawingDocument &document);
