@@ -14,8 +14,6 @@ constexpr double VerticalSlope = 1000000;
 constexpr double ParallelSlopes = 0.001;  // slopes closer than this never cross
 constexpr double BoxReach = 0.02;         // how far a crossing may lie outside both segments' box
 constexpr double RepeatDistance = 0.02;   // a crossing this close to the last one is the same crossing
-constexpr double DirectionDistance = 0.02; // a direction point this close to its crossing shows no direction
-constexpr double NoSideAngle = 0.001;
 // Segments whose offset ranges lie further apart than twice BoxReach can never yield a crossing; the
 // extra hundredth absorbs rounding, so pruning by this margin drops no crossing the full search keeps.
 constexpr double PruneMargin = 2 * BoxReach + 0.01;
@@ -130,32 +128,13 @@ void regionOutline(const HdmxPoints &previous, const HdmxPoints &current, const 
     outline.push_back(from.point);
 }
 
-std::optional<PlanePoint> directionPoint(const HdmxPoints &line, int segment, const PlanePoint &crossing)
-{
-    const PlanePoint &next = line[segment + 1];
-    if (PointDistance(crossing.x, crossing.y, next.x, next.y) >= DirectionDistance)
-        return next;
-    if (segment + 2 < static_cast<int>(line.size()))
-        return line[segment + 2];
-    return std::nullopt;
-}
-
 enum class Side { None, Cut, Fill };
 
-Side sideOf(const HdmxPoints &previous, const HdmxPoints &current, const Crossing &from, const Crossing &to,
-            double outlineArea)
+// Walked towards increasing offset, the outline runs clockwise (negative area) where the previous line lies
+// above the current one. The outline as a whole decides: a single point just after the crossing may lie
+// behind it (a crossing is accepted up to BoxReach past a segment's end) or beyond the next crossing.
+Side sideOf(const Crossing &from, const Crossing &to, double outlineArea)
 {
-    const auto currentDirection = directionPoint(current, from.currentSegment, from.point);
-    const auto previousDirection = directionPoint(previous, from.previousSegment, from.point);
-    if (currentDirection && previousDirection) {
-        const double angle = IncludedAngle(from.point.x, from.point.y, currentDirection->x, currentDirection->y,
-                                           previousDirection->x, previousDirection->y);
-        if (std::fabs(angle) < NoSideAngle)
-            return Side::None;
-        return angle > 0 ? Side::Cut : Side::Fill;
-    }
-    // A line ends at the crossing: the outline's turning decides instead. Walked towards increasing
-    // offset, it runs clockwise (negative area) where the previous line lies above the current one.
     const double turning = outlineArea * (to.point.x - from.point.x);
     if (turning == 0)
         return Side::None;
@@ -201,7 +180,7 @@ void CalcFillCutArea(const HdmxPoints &previous, const HdmxPoints &current, doub
         regionOutline(previous, current, crossings[k], crossings[k + 1], outline);
         // The closing repeat of crossing k stays out of the fan.
         const double area = PolygonArea(outline, static_cast<int>(outline.size()) - 1);
-        switch (sideOf(previous, current, crossings[k], crossings[k + 1], area)) {
+        switch (sideOf(crossings[k], crossings[k + 1], area)) {
         case Side::Cut:
             newCut = std::fabs(newCut) + std::fabs(area);
             break;

@@ -109,13 +109,19 @@ TEST(FillCutArea, DenseLinesHaveNoFixedLimit)
     });
 }
 
-TEST(FillCutArea, SideFromTheOutlineWhereTheLineEndsAtTheCrossing)
+TEST(FillCutArea, SideFollowsTheRegionsOutline)
 {
-    // The previous line ends at the first crossing, so it has no direction point there.
     const HdmxPoints folded{{12, 1}, {8, -1}, {-6, -1}, {-8, 1}};
     expectAreas({
-        {"previous line ends at crossing", flat, folded, 15.5, 0},
-        {"same region with a direction point", {{-10, 0}, {12, 0}}, folded, 15.5, 0},
+        // The previous line ends at the first crossing: no point of it follows the crossing.
+        {"previous line ends at the crossing", flat, folded, 15.5, 0},
+        {"same region, previous line going on", {{-10, 0}, {12, 0}}, folded, 15.5, 0},
+        // The left crossing is accepted 0.019 past the end (-5, -0.019) of the first segment, so the
+        // segment's end point lies 0.027 behind the crossing.
+        {"point after the crossing lies behind it", flat, {{-6, -1.019}, {-5, -0.019}, {0, 3.981}, {5, -0.019}, {6, -1.019}}, 0, 19.810406125, 1e-5},
+        // The previous line's first point after the crossing (0, 0) is within 0.02 of it; its next point
+        // lies beyond the second crossing, below the current line.
+        {"point after the crossing lies beyond the region", {{-1, -1}, {0.01, 0.01}, {5, -0.01}, {10, -0.5}}, flat, 0.012525, 0, 1e-8},
     });
 }
 

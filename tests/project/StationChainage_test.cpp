@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "project/StationChainage.h"
+#include "shell/TerravolMain.h"
+#include "support/ProjectDatabases.h"
+#include "support/ScriptedMessages.h"
+
+namespace terravol {
+namespace {
+
+// The break table of the worked example: K10+050 of the first numbering is AK10+000 of the second.
+class StationChainageTest : public test::BothDatabasesTest
+{
+protected:
+    void SetUp() override
+    {
+        BothDatabasesTest::SetUp();
+        TerravolMain::reset();
+        const qint64 contract =
+            *db.insertReturningKey("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"一标"}, "CONTRACT_ID");
+        const qint64 project = *db.insertReturningKey(
+            "INSERT INTO DBPROJECT (CONTRACT_ID, PROJECT_NAME) VALUES (?, ?)", {contract, "主线"}, "PROJECT_ID");
+        ASSERT_TRUE(db.exec("INSERT INTO DBBREAKSTATION (PROJECT_ID, STATION_NAME1, STATION_NAME2, STATION) "
+                            "VALUES (?, 'K10+050', 'AK10+000', 10050)",
+                            {project}));
+        terravolMain().ConnectString = scratch->connectString();
+        terravolMain().ProjectID = project;
+    }
+};
+
+TEST_P(StationChainageTest, PlacesNamesThroughTheProjectsBreakRows)
+{
+    struct Case
+    {
+        QString typed;
+        QString normalised;
+        double chainage;
+    };
+    const Case cases[] = {
+        {"k3+120", "K3+120", 3120},
+        {" ak10+250.5 ", "AK10+250.5", 10300.5},
+        {"BK11+000", "BK11+000", 11050},
+        {"12+000", "12+000", -1},
+    };
+    for (const Case &c : cases) {
+        QString name = c.typed;
+        EXPECT_DOUBLE_EQ(StaNameToStation(name), c.chainage) << c.typed.toStdString();
+        EXPECT_EQ(name, c.normalised);
+    }
+    EXPECT_TRUE(test::ScriptedMessages::instance().messages().isEmpty());
+}
+
+TEST_P(StationChainageTest, ANameBeforeItsBreakIsReportedAndCannotBePlaced)
+{
+    QString name = "AK9+990";
+    EXPECT_EQ(StaNameToStation(name), -1);
+    const auto &messages = test::ScriptedMessages::instance().messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].text, " 桩号:AK9+990 有误! 请与断链表核对检查");
+    EXPECT_EQ(messages[0].icon, MsgIcon::Critical);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StationChainageTest, test::bothEngines(), test::engineName);
+
+} // namespace
+} // namespace terravol
