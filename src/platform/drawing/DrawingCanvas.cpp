@@ -56,7 +56,6 @@ QFont fontFor(const TextStyle *style)
 
 DrawingCanvas::DrawingCanvas(DrawingDocument &document, QWidget *parent) : QWidget(parent), m_document(document)
 {
-    setAutoFillBackground(false);
     setMinimumSize(200, 150);
     connect(&m_document, &DrawingDocument::changed, this, qOverload<>(&QWidget::update));
 }

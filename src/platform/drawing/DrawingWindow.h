@@ -31,8 +31,6 @@ public:
     // Shows the whole drawing.
     void ZoomExtents();
 
-    DrawingCanvas *canvas() const { return m_canvas; }
-
 private:
     void saveAsDxf();
 
