@@ -10,6 +10,10 @@
 
 namespace terravol {
 
+class DrawingDocument;
+class DrawingSpace;
+class DrawingWindow;
+
 // The state that the windows share between them. One object for the whole run; tests start each case on a
 // fresh one with reset().
 struct TerravolMain
@@ -48,6 +52,12 @@ struct TerravolMain
     std::shared_ptr<ExcelApplication> ExcelApp;
     std::shared_ptr<Workbook> ExcelBook;
     Worksheet *ExcelSheet = nullptr;
+
+    // The drawing window and its drawing, attached by InitAutoCAD; null until then.
+    DrawingWindow *AcadApp = nullptr;
+    DrawingDocument *AcadDoc = nullptr;
+    DrawingSpace *AcadModelSpace = nullptr;
+    DrawingSpace *AcadPaperSpace = nullptr;
 
     static TerravolMain &instance();
     static void reset();

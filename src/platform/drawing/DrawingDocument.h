@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/drawing/DrawingEntities.h"
+
+namespace terravol {
+
+// A call the drawing refuses: an unknown command text, a line type that cannot be loaded, a property
+// value it cannot show. Callers that go on past a failed drawing step catch it.
+class DrawingError : public std::runtime_error
+{
+public:
+    explicit DrawingError(const QString &what) : std::runtime_error(what.toStdString()) {}
+};
+
+// A dash pattern in drawing units: dashes positive, gaps negative, scaled by LTSCALE and the entity's
+// line-type scale when shown.
+struct Linetype
+{
+    QString name;
+    QString description;
+    std::vector<double> pattern;
+};
+
+// The line types of a drawing: "Continuous" always, the others once loaded from the line type library.
+class LinetypeTable
+{
+public:
+    LinetypeTable();
+
+    // Loads `name` from the library file "acad.lin"; a name the drawing already has, an unknown name or
+    // another file is refused.
+    void Load(const QString &name, const QString &fileName);
+    // Case-insensitive, as the CAD application matches names.
+    const Linetype *find(const QString &name) const;
+    const std::vector<Linetype> &entries() const { return m_entries; }
+
+private:
+    std::vector<Linetype> m_entries;
+};
+
+struct TextStyle
+{
+    QString name;
+    QString font;
+};
+
+struct DrawingExtents
+{
+    double minX;
+    double minY;
+    double maxX;
+    double maxY;
+};
+
+// One space of the drawing (model space or paper space): its entities in the order they were added.
+class DrawingSpace
+{
+public:
+    explicit DrawingSpace(DrawingDocument &document) : m_document(document) {}
+
+    // An open polyline through the flat list x0, y0, x1, y1, ...
+    LwPolyline *AddLightWeightPolyline(const std::vector<double> &xyPairs);
+    Line *AddLine(DrawingPoint startPoint, DrawingPoint endPoint);
+    // In the document's current text style, aligned left on its base line.
+    Text *AddText(const QString &textString, DrawingPoint insertionPoint, double height);
+
+    const std::vector<std::unique_ptr<Entity>> &entities() const { return m_entities; }
+    void eraseAll();
+
+private:
+    template<class T> T *add(std::unique_ptr<T> entity);
+
+    DrawingDocument &m_document;
+    std::vector<std::unique_ptr<Entity>> m_entities;
+};
+
+// The drawing that the program's cross-sections are drawn into. Property and method names follow the CAD
+// automation model the drawing routines are written against.
+class DrawingDocument : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DrawingDocument(QObject *parent = nullptr);
+
+    DrawingSpace &ModelSpace() { return m_modelSpace; }
+    const DrawingSpace &ModelSpace() const { return m_modelSpace; }
+    DrawingSpace &PaperSpace() { return m_paperSpace; }
+    const DrawingSpace &PaperSpace() const { return m_paperSpace; }
+    LinetypeTable &Linetypes() { return m_linetypes; }
+    const LinetypeTable &Linetypes() const { return m_linetypes; }
+
+    // Only "LTSCALE" (a positive number) is a variable of this drawing.
+    void SetVariable(const QString &name, double value);
+    double ltscale() const { return m_ltscale; }
+
+    // Runs a command line as typed, each carriage return standing for Enter. Understood are the text style
+    // command ("-style", name, font, six empty answers), the line-type scale command ("ltscale", a number)
+    // and erasing everything ("Erase", "All", an empty answer); any other text is refused.
+    void SendCommand(const QString &text);
+
+    const std::vector<TextStyle> &textStyles() const { return m_textStyles; }
+    const TextStyle &currentTextStyle() const;
+    const TextStyle *findTextStyle(const QString &name) const;
+
+    // The box around every model-space entity (texts by an estimate of their width); none when empty.
+    std::optional<DrawingExtents> extents() const;
+
+signals:
+    void changed();
+
+private:
+    void defineTextStyle(const QString &name, const QString &font);
+
+    DrawingSpace m_modelSpace{*this};
+    DrawingSpace m_paperSpace{*this};
+    LinetypeTable m_linetypes;
+    double m_ltscale = 1.0;
+    std::vector<TextStyle> m_textStyles;
+    QString m_currentTextStyle;
+};
+
+} // namespace terravol

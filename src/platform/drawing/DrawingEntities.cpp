@@ -1,0 +1,62 @@
+#include "platform/drawing/DrawingEntities.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/drawing/DrawingDocument.h"
+
+namespace terravol {
+
+namespace {
+// The widths a drawing file can carry, in hundredths of a millimetre.
+constexpr std::array kLineweights{0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80, 90, 100, 106, 120,
+                                  140, 158, 200, 211};
+} // namespace
+
+void Entity::setColor(int index)
+{
+    if ((index < kColorRed || index > kColorWhite) && index != kColorByLayer)
+        throw DrawingError(QStringLiteral("Colour index %1 is not one the drawing shows").arg(index));
+    m_color = index;
+}
+
+void Entity::setLinetype(const QString &name)
+{
+    if (name.compare(QLatin1String("ByLayer"), Qt::CaseInsensitive) == 0) {
+        m_linetype = QStringLiteral("ByLayer");
+        return;
+    }
+    const Linetype *linetype = m_document.Linetypes().find(name);
+    if (!linetype)
+        throw DrawingError(QStringLiteral("Line type \"%1\" is not loaded").arg(name));
+    m_linetype = linetype->name;
+}
+
+void Entity::setLinetypeScale(double scale)
+{
+    if (!(scale > 0))
+        throw DrawingError(QStringLiteral("Line type scale %1 is not positive").arg(scale));
+    m_linetypeScale = scale;
+}
+
+void Entity::setLineweight(int hundredthsOfMillimetre)
+{
+    if (hundredthsOfMillimetre != kLineweightByLayer
+        && std::find(kLineweights.begin(), kLineweights.end(), hundredthsOfMillimetre) == kLineweights.end())
+        throw DrawingError(QStringLiteral("Line weight %1 is not a standard weight").arg(hundredthsOfMillimetre));
+    m_lineweight = hundredthsOfMillimetre;
+}
+
+void Entity::Update()
+{
+    emit m_document.changed();
+}
+
+void Text::setAlignment(int alignment)
+{
+    if (alignment != kAlignmentLeft && alignment != kAlignmentMiddleCenter)
+        throw DrawingError(QStringLiteral("Text alignment %1 is not supported").arg(alignment));
+    m_alignment = alignment;
+}
+
+} // namespace terravol

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace terravol {
+
+class DrawingDocument;
+
+// The drawing as a DXF file (version AC1021, which is UTF-8, so Chinese texts travel as they are): its line
+// types with their dash patterns, its text styles, LTSCALE and the entities of model space and paper space
+// with colour, line type, line-type scale, line weight, text style and alignment.
+std::string dxfText(const DrawingDocument &document);
+
+// Writes dxfText to `path`; throws DrawingError when the file cannot be written.
+void saveDxf(const DrawingDocument &document, const QString &path);
+
+} // namespace terravol

@@ -1,0 +1,179 @@
+#include <QImage>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "platform/drawing/DrawingCanvas.h"
+#include "platform/drawing/DrawingDocument.h"
+
+namespace terravol {
+namespace {
+
+const QChar kEnter(13);
+
+QString command(std::initializer_list<QString> answers)
+{
+    QString text;
+    for (const QString &answer : answers)
+        text += answer + kEnter;
+    return text;
+}
+
+TEST(DrawingDocumentTest, UnderstandsTheStyleLtscaleAndEraseCommands)
+{
+    DrawingDocument document;
+    document.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+    document.ModelSpace().AddText(QStringLiteral("甲"), {0, 0, 0}, 1);
+
+    document.SendCommand(command({"-style", "Zelmut", "宋体", "", "", "", "", ""}));
+    EXPECT_EQ(document.currentTextStyle().name, QStringLiteral("Zelmut"));
+    EXPECT_EQ(document.currentTextStyle().font, QStringLiteral("宋体"));
+    EXPECT_EQ(document.ModelSpace().AddText(QStringLiteral("乙"), {0, 0, 0}, 1)->styleName(), QStringLiteral("Zelmut"));
+    // Running the style command again changes the style instead of adding a second one.
+    document.SendCommand(command({"-STYLE", "zelmut", "黑体", "", "", "", "", ""}));
+    EXPECT_EQ(document.textStyles().size(), 2u);
+    EXPECT_EQ(document.currentTextStyle().font, QStringLiteral("黑体"));
+
+    document.SendCommand(command({"ltscale", "2"}));
+    EXPECT_EQ(document.ltscale(), 2.0);
+
+    document.PaperSpace().AddLine({0, 0, 0}, {1, 1, 0});
+    document.SendCommand(command({"Erase", "All", ""}));
+    EXPECT_TRUE(document.ModelSpace().entities().empty());
+    EXPECT_EQ(document.PaperSpace().entities().size(), 1u);
+}
+
+TEST(DrawingDocumentTest, RefusesEveryOtherCommandText)
+{
+    const QString refused[] = {
+        command({"ZOOM", "E"}),
+        command({"-style", "Zelmut", "宋体"}),                        // too few answers
+        command({"-style", "", "宋体", "", "", "", "", ""}),      // no style name
+        command({"ltscale", "two"}),
+        command({"ltscale", "0"}),
+        command({"Erase", "All"}),                                     // selection not ended
+        command({"Erase", "Last", ""}),
+        QStringLiteral("ltscale") + kEnter + QStringLiteral("2"),     // not ended by Enter
+        QString(),
+    };
+    for (const QString &text : refused) {
+        DrawingDocument document;
+        document.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+        EXPECT_THROW(document.SendCommand(text), DrawingError) << text.toStdString();
+        EXPECT_EQ(document.ltscale(), 1.0);
+        EXPECT_EQ(document.ModelSpace().entities().size(), 1u);
+        EXPECT_EQ(document.currentTextStyle().name, QStringLiteral("Standard"));
+    }
+}
+
+TEST(DrawingDocumentTest, LoadsLineTypesOnceFromTheLibraryAndMatchesTheirNamesInAnyCase)
+{
+    DrawingDocument document;
+    Line *line = document.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+    EXPECT_THROW(line->setLinetype(QStringLiteral("HIDDEN")), DrawingError);
+
+    document.Linetypes().Load(QStringLiteral("HIDDEN"), QStringLiteral("acad.lin"));
+    EXPECT_THROW(document.Linetypes().Load(QStringLiteral("hidden"), QStringLiteral("acad.lin")), DrawingError);
+    EXPECT_THROW(document.Linetypes().Load(QStringLiteral("DASHDOT"), QStringLiteral("acad.lin")), DrawingError);
+    EXPECT_THROW(document.Linetypes().Load(QStringLiteral("CENTER"), QStringLiteral("other.lin")), DrawingError);
+    EXPECT_EQ(document.Linetypes().entries().size(), 2u);
+
+    line->setLinetype(QStringLiteral("hidden"));
+    EXPECT_EQ(line->linetype(), QStringLiteral("HIDDEN"));
+    line->setLinetype(QStringLiteral("continuous"));
+    EXPECT_EQ(line->linetype(), QStringLiteral("Continuous"));
+}
+
+TEST(DrawingDocumentTest, RefusesPropertiesADrawingFileCannotCarry)
+{
+    DrawingDocument document;
+    LwPolyline *polyline = document.ModelSpace().AddLightWeightPolyline({0, 0, 1, 1});
+    Text *text = document.ModelSpace().AddText(QStringLiteral("甲"), {0, 0, 0}, 1);
+
+    EXPECT_THROW(polyline->setColor(8), DrawingError);
+    EXPECT_THROW(polyline->setColor(0), DrawingError);
+    EXPECT_THROW(polyline->setLineweight(31), DrawingError);
+    EXPECT_THROW(polyline->setLinetypeScale(0), DrawingError);
+    EXPECT_THROW(text->setAlignment(1), DrawingError);
+    EXPECT_EQ(polyline->color(), kColorByLayer);
+    EXPECT_EQ(polyline->lineweight(), kLineweightByLayer);
+    EXPECT_THROW(document.ModelSpace().AddLightWeightPolyline({0, 0, 1}), DrawingError);
+    EXPECT_THROW(document.ModelSpace().AddLightWeightPolyline({0, 0}), DrawingError);
+    EXPECT_THROW(document.ModelSpace().AddText(QStringLiteral("甲"), {0, 0, 0}, 0), DrawingError);
+    EXPECT_THROW(document.SetVariable(QStringLiteral("CLAYER"), 1), DrawingError);
+}
+
+TEST(DrawingDocumentTest, UpdateRedrawsTheWindow)
+{
+    DrawingDocument document;
+    Line *line = document.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+    QSignalSpy changed(&document, &DrawingDocument::changed);
+    line->setColor(kColorRed);
+    line->Update();
+    EXPECT_EQ(changed.count(), 1);
+}
+
+// Antialiasing blends a line's edges into the ground, so a pixel counts as a colour when that colour's
+// channels clearly lead.
+bool isRed(QRgb pixel) { return qRed(pixel) > 120 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
+bool isGreen(QRgb pixel) { return qGreen(pixel) > 120 && qRed(pixel) < 90 && qBlue(pixel) < 90; }
+bool isWhite(QRgb pixel) { return qRed(pixel) > 150 && qGreen(pixel) > 150 && qBlue(pixel) > 150; }
+
+int countPixels(const QImage &image, bool (*matches)(QRgb))
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += matches(image.pixel(x, y));
+    return count;
+}
+
+// Strokes of a colour along the screen row y, from x0 to x1 (the row holding the most of them, of y and the
+// rows beside it, since an antialiased line may sit between two rows).
+int dashCount(const QImage &image, int y, int x0, int x1, bool (*matches)(QRgb))
+{
+    int most = 0;
+    for (int row = y - 1; row <= y + 1; ++row) {
+        int dashes = 0;
+        bool inDash = false;
+        for (int x = x0; x <= x1; ++x) {
+            const bool on = matches(image.pixel(x, row));
+            dashes += on && !inDash;
+            inDash = on;
+        }
+        most = std::max(most, dashes);
+    }
+    return most;
+}
+
+TEST(DrawingCanvasTest, ZoomsToExtentsAndDrawsDashesColoursAndChineseText)
+{
+    DrawingDocument document;
+    document.Linetypes().Load(QStringLiteral("HIDDEN"), QStringLiteral("acad.lin"));
+    LwPolyline *hidden = document.ModelSpace().AddLightWeightPolyline({0, 0, 20, 0});
+    hidden->setColor(kColorRed);
+    hidden->setLinetype(QStringLiteral("HIDDEN"));
+    LwPolyline *solid = document.ModelSpace().AddLightWeightPolyline({0, 5, 20, 5});
+    solid->setColor(kColorGreen);
+    document.ModelSpace().AddText(QStringLiteral("桩号"), {0, 8, 0}, 2);
+    DrawingCanvas canvas(document);
+    canvas.resize(400, 300);
+    canvas.zoomExtents();
+
+    const QImage image = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    const QPointF left = canvas.toScreen(0, 0);
+    const QPointF right = canvas.toScreen(20, 0);
+    EXPECT_GE(left.x(), 0);
+    EXPECT_LE(right.x(), 400);
+    EXPECT_GE(canvas.toScreen(0, 10).y(), 0);
+    // 20 units of HIDDEN (0.375 a pattern) make 53 dashes at LTSCALE 1; the green line is one stroke.
+    const int y = qRound(left.y());
+    EXPECT_NEAR(dashCount(image, y, int(left.x()) + 1, int(right.x()) - 1, isRed), 53, 2);
+    const int greenY = qRound(canvas.toScreen(0, 5).y());
+    EXPECT_EQ(dashCount(image, greenY, int(left.x()) + 1, int(right.x()) - 1, isGreen), 1);
+    const QImage textBand = image.copy(QRectF(canvas.toScreen(0, 10), canvas.toScreen(5, 8)).toRect());
+    EXPECT_GT(countPixels(textBand, isWhite), 20);
+}
+
+} // namespace
+} // namespace terravol
