@@ -1,0 +1,262 @@
+#include "database/ProjectSchema.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include "platform/db/Database.h"
+
+namespace terravol::ProjectSchema {
+
+namespace {
+
+enum class Type { NumberedKey, PlainKey, Int, TinyInt, Text60, DateTime, Length, Ratio };
+enum class Null { Allowed, Refused, RefusedOnDesktop };
+
+struct Column
+{
+    const char *name;
+    Type type;
+    Null null;
+};
+
+struct Table
+{
+    const char *name;
+    QList<Column> columns;
+    bool serverOnly = false;
+};
+
+// Tables in the order of their creation; the first column is the key.
+const QList<Table> &tables()
+{
+    static const QList<Table> all = {
+        {"DBUSER_MANAGE",
+         {{"PRO_USER_ID", Type::PlainKey, Null::Refused},
+          {"PRO_USER_NAME", Type::Text60, Null::Allowed},
+          {"PRO_USER_RIGHT", Type::Int, Null::Allowed}},
+         true},
+        {"DBCONTRACT",
+         {{"CONTRACT_ID", Type::NumberedKey, Null::Refused}, {"CONTRACT_NAME", Type::Text60, Null::Refused}}},
+        {"DBPROJECT",
+         {{"PROJECT_ID", Type::NumberedKey, Null::Refused},
+          {"CONTRACT_ID", Type::Int, Null::Refused},
+          {"PROJECT_NAME", Type::Text60, Null::Refused}}},
+        {"DBSTATION",
+         {{"STATION_ID", Type::NumberedKey, Null::Refused},
+          {"PROJECT_ID", Type::Int, Null::Refused},
+          {"STATION_NAME", Type::Text60, Null::Allowed},
+          {"STATION", Type::Length, Null::Allowed}}},
+        {"DBBREAKSTATION",
+         {{"BREAK_ID", Type::NumberedKey, Null::Refused},
+          {"PROJECT_ID", Type::Int, Null::Allowed},
+          {"STATION_NAME1", Type::Text60, Null::Allowed},
+          {"STATION_NAME2", Type::Text60, Null::Allowed},
+          {"STATION", Type::Length, Null::Allowed}}},
+        {"DBHDM_LINE",
+         {{"LINE_ID", Type::NumberedKey, Null::Refused},
+          {"STATION_ID", Type::Int, Null::Refused},
+          {"LINE_TYPE_ID", Type::Int, Null::Refused},
+          {"LINE_NAME", Type::Text60, Null::Allowed},
+          {"LINE_DATE", Type::DateTime, Null::Refused}}},
+        {"DBLINE_TYPE",
+         {{"LINE_TYPE_ID", Type::NumberedKey, Null::Refused}, {"LINE_NAME", Type::Text60, Null::Refused}}},
+        {"DBPOINT_TYPE",
+         {{"POINT_TYPE_ID", Type::NumberedKey, Null::Refused}, {"POINT_TYPE_NAME", Type::Text60, Null::Refused}}},
+        {"DBHDM_SUBAREA",
+         {{"SUBAREA_ID", Type::NumberedKey, Null::Refused},
+          {"DBHDM_AREA_ID", Type::Int, Null::Refused},
+          {"AREA_TYPE_ID", Type::Int, Null::Refused},
+          {"AREA_RATIO", Type::Ratio, Null::Allowed},
+          {"SUBAREA", Type::Length, Null::Allowed}}},
+        {"DBAREA_TYPE",
+         {{"AREA_TYPE_ID", Type::NumberedKey, Null::Refused},
+          {"AREA_TYPE_NAME", Type::Text60, Null::Refused},
+          {"FILL_CUT_ID", Type::TinyInt, Null::Refused}}},
+        {"DBHDM_AREA",
+         {{"DBHDM_AREA_ID", Type::NumberedKey, Null::Refused},
+          {"LINE_ID", Type::Int, Null::Refused},
+          {"LINE_PRE_ID", Type::Int, Null::Allowed},
+          {"CUT_AREA", Type::Length, Null::Allowed},
+          {"FILL_AREA", Type::Length, Null::Allowed}}},
+        {"DBHDM_POINT",
+         {{"DBHDM_POINT_ID", Type::NumberedKey, Null::Refused},
+          {"ORDER_ID", Type::Int, Null::Refused},
+          {"LINE_ID", Type::Int, Null::Refused},
+          {"POINT_TYPE_ID", Type::Int, Null::Refused},
+          {"DISTANCE", Type::Length, Null::RefusedOnDesktop},
+          {"ELEVATION", Type::Length, Null::Allowed},
+          {"DELTA", Type::Length, Null::Allowed}}},
+    };
+    return all;
+}
+
+struct ForeignKey
+{
+    const char *name;
+    const char *table;
+    const char *column;
+    const char *parent;
+};
+
+// No cascades: a row that others still reference cannot be deleted.
+const QList<ForeignKey> foreignKeys = {
+    {"FK_DBPROJECT_REF_70_DBCONTRACT", "DBPROJECT", "CONTRACT_ID", "DBCONTRACT"},
+    {"FK_DBSTATION_REF_80_DBPROJEC", "DBSTATION", "PROJECT_ID", "DBPROJECT"},
+    {"FK_DBHDM_LI_REF_90_DBSTATION", "DBHDM_LINE", "STATION_ID", "DBSTATION"},
+    {"FK_DBHDM_AR_REF_133_DBHDM_LIN", "DBHDM_AREA", "LINE_ID", "DBHDM_LINE"},
+    {"FK_DBHDM_PO_REF_119_DBHDM_LINE", "DBHDM_POINT", "LINE_ID", "DBHDM_LINE"},
+    {"FK_DBHDM_SUB_REF_157_DBHDM_AR", "DBHDM_SUBAREA", "DBHDM_AREA_ID", "DBHDM_AREA"},
+    {"FK_DBHDM_SUB_REF_161_DBAREA_TYP", "DBHDM_SUBAREA", "AREA_TYPE_ID", "DBAREA_TYPE"},
+    {"FK_DBBREAK_REF_170_DBPROJECT", "DBBREAKSTATION", "PROJECT_ID", "DBPROJECT"},
+    {"FK_DBHDM_LINE_REF_179_DBLINE_TYPE", "DBHDM_LINE", "LINE_TYPE_ID", "DBLINE_TYPE"},
+};
+
+struct UniqueIndex
+{
+    const char *name;
+    const char *table;
+    const char *columns;
+};
+
+const QList<UniqueIndex> uniqueIndexes = {
+    {"Line_idIdx", "DBHDM_LINE", "STATION_ID, LINE_TYPE_ID"},
+    {"Area_idIdx", "DBHDM_AREA", "LINE_ID, LINE_PRE_ID"},
+    {"SubArea_idIdx", "DBHDM_SUBAREA", "AREA_TYPE_ID, DBHDM_AREA_ID"},
+    {"BreakSta_idIdx", "DBBREAKSTATION", "BREAK_ID, PROJECT_ID"},
+    {"Point_idIdx", "DBHDM_POINT", "DBHDM_POINT_ID, LINE_ID"},
+};
+
+QString typeText(const Column &column, bool server)
+{
+    switch (column.type) {
+    case Type::NumberedKey:
+        return server ? QStringLiteral("integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
+                      : QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case Type::PlainKey: return QStringLiteral("integer PRIMARY KEY");
+    case Type::Int: return QStringLiteral("integer");
+    // Neither engine has an unsigned byte; the check keeps the column to its range.
+    case Type::TinyInt:
+        return QStringLiteral("%1 CHECK (%2 BETWEEN 0 AND 255)")
+            .arg(server ? QStringLiteral("smallint") : QStringLiteral("tinyint"), QLatin1String(column.name));
+    case Type::Text60: return QStringLiteral("varchar(60)");
+    case Type::DateTime: return server ? QStringLiteral("timestamp") : QStringLiteral("DATETIME");
+    case Type::Length: return server ? QStringLiteral("numeric(12,3)") : QStringLiteral("REAL");
+    case Type::Ratio: return server ? QStringLiteral("numeric(6,3)") : QStringLiteral("REAL");
+    }
+    return {};
+}
+
+bool refusesNull(const Column &column, bool server)
+{
+    return column.null == Null::Refused || (column.null == Null::RefusedOnDesktop && !server);
+}
+
+QString foreignKeyClause(const ForeignKey &key)
+{
+    return QStringLiteral("CONSTRAINT \"%1\" FOREIGN KEY (%2) REFERENCES %3 (%2)")
+        .arg(QLatin1String(key.name), QLatin1String(key.column), QLatin1String(key.parent));
+}
+
+QString createTableStatement(const Table &table, bool server)
+{
+    QStringList parts;
+    for (const Column &column : table.columns) {
+        QString part = QLatin1String(column.name) + QLatin1Char(' ') + typeText(column, server);
+        if (refusesNull(column, server) && column.type != Type::NumberedKey && column.type != Type::PlainKey)
+            part += QStringLiteral(" NOT NULL");
+        parts.append(part);
+    }
+    if (!server) {
+        for (const ForeignKey &key : foreignKeys)
+            if (qstrcmp(key.table, table.name) == 0)
+                parts.append(foreignKeyClause(key));
+    }
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table.name), parts.join(QStringLiteral(", ")));
+}
+
+DbError runAll(Database &db, const QStringList &statements)
+{
+    DbError lastFailure;
+    for (const QString &sql : statements)
+        if (!db.exec(sql))
+            lastFailure = db.lastError();
+    return lastFailure;
+}
+
+// Keeps the failure of the later step, or the earlier one when the later step went through.
+DbError laterOf(const DbError &earlier, const DbError &later)
+{
+    return later.isError() ? later : earlier;
+}
+
+} // namespace
+
+DbError createTables(Database &db)
+{
+    QStringList statements;
+    for (const Table &table : tables())
+        if (db.isServer() || !table.serverOnly)
+            statements.append(createTableStatement(table, db.isServer()));
+    return runAll(db, statements);
+}
+
+DbError addForeignKeys(Database &db)
+{
+    if (!db.isServer())
+        return {};
+    QStringList statements;
+    for (const ForeignKey &key : foreignKeys)
+        statements.append(QStringLiteral("ALTER TABLE %1 ADD ").arg(QLatin1String(key.table)) + foreignKeyClause(key));
+    return runAll(db, statements);
+}
+
+DbError createIndexes(Database &db)
+{
+    QStringList statements;
+    for (const UniqueIndex &index : uniqueIndexes)
+        statements.append(QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON %2 (%3)")
+                              .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
+    return runAll(db, statements);
+}
+
+DbError insertLineTypes(Database &db)
+{
+    DbError lastFailure;
+    for (const QString &name : {QStringLiteral("地面线"), QStringLiteral("设计线")})
+        if (!db.exec(QStringLiteral("INSERT INTO DBLINE_TYPE (LINE_NAME) VALUES (?)"), {name}))
+            lastFailure = db.lastError();
+    return lastFailure;
+}
+
+DbError create(Database &db)
+{
+    DbError failure = createTables(db);
+    failure = laterOf(failure, addForeignKeys(db));
+    failure = laterOf(failure, createIndexes(db));
+    return laterOf(failure, insertLineTypes(db));
+}
+
+bool createDesktopFile(const QString &path, QString *error)
+{
+    // NewOnly refuses an existing file in the same step that makes the new one. An empty file is an empty
+    // database to the engine, so the ordinary open, which never creates, takes it from here.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = file.exists() ? QStringLiteral("%1 already exists; it was left as it is").arg(path)
+                               : QStringLiteral("Cannot create %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    file.close();
+
+    Database db;
+    const DbError failure = db.open(ConnectString::desktopFile(path)) ? create(db) : db.lastError();
+    if (!failure.isError())
+        return true;
+    *error = QStringLiteral("Cannot lay the schema into %1: %2").arg(path, failure.text);
+    db.close();
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(path + suffix);
+    return false;
+}
+
+} // namespace terravol::ProjectSchema

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/db/Database.h"
+
+namespace terravol {
+
+// The project database schema. The desktop file and the server database hold the same tables, keys,
+// named foreign keys, named unique indexes and seed rows; they differ in types, in DBHDM_POINT.DISTANCE
+// (required only in the file) and in DBUSER_MANAGE (server only).
+namespace ProjectSchema {
+
+// The steps of laying the schema, in the order the server database creation runs them. Each step runs
+// all its statements, also past a failing one, and answers the last failure (kind None when every
+// statement went through). On the desktop file the foreign keys are part of the tables, since the file
+// cannot add them later.
+DbError createTables(Database &db);
+DbError addForeignKeys(Database &db);
+DbError createIndexes(Database &db);
+DbError insertLineTypes(Database &db);
+
+// All four steps into an empty database of either kind.
+DbError create(Database &db);
+
+// Makes a new desktop database file with the schema. Refuses a path where something already exists, and
+// leaves no file behind when it fails; error then says why.
+bool createDesktopFile(const QString &path, QString *error);
+
+} // namespace ProjectSchema
+} // namespace terravol
