@@ -1,0 +1,31 @@
+#include "shell/SplashProgress.h"
+
+namespace terravol {
+
+namespace {
+
+class NoSplash : public SplashProgress
+{
+public:
+    void setStatusText(const QString &) override {}
+    void advanceBar(int) override {}
+    void setBar(int) override {}
+    void unload() override {}
+};
+
+SplashProgress *installed = nullptr;
+
+} // namespace
+
+SplashProgress &splashProgress()
+{
+    static NoSplash none;
+    return installed ? *installed : none;
+}
+
+void installSplashProgress(SplashProgress *progress)
+{
+    installed = progress;
+}
+
+} // namespace terravol
