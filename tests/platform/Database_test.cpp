@@ -1,0 +1,141 @@
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/db/Database.h"
+#include "support/ProjectDatabases.h"
+
+namespace terravol {
+namespace {
+
+TEST(DesktopOpen, WhatIsNotADatabaseFileFailsAndNothingIsCreated)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing.db");
+    const QString notADatabase = dir.filePath("notes.txt");
+    {
+        QFile text(notADatabase);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("these are not the tables you are looking for, not by a long way at all");
+    }
+    for (const QString &path : {QString(), dir.path(), missing, notADatabase}) {
+        SCOPED_TRACE(path.toStdString());
+        Database db;
+        EXPECT_FALSE(db.open(ConnectString::desktopFile(path)));
+        EXPECT_EQ(db.lastError().kind, DbErrorKind::CannotConnect);
+        EXPECT_FALSE(db.isOpen());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"notes.txt"});
+}
+
+class DesktopConnection : public test::DesktopDatabaseTest
+{
+};
+
+TEST_F(DesktopConnection, EveryConnectionChecksKeysAndWritesAheadToALog)
+{
+    Database second;
+    ASSERT_TRUE(second.open(scratch->connectString()));
+    for (Database *connection : {&db, &second}) {
+        EXPECT_EQ(connection->query("PRAGMA foreign_keys")->first().value(0).toInt(), 1);
+        EXPECT_EQ(connection->query("PRAGMA journal_mode")->first().value(0).toString(), "wal");
+        EXPECT_EQ(connection->query("PRAGMA synchronous")->first().value(0).toInt(), 1); // NORMAL
+    }
+}
+
+TEST_F(DesktopConnection, EachObjectOwnsItsConnectionAndRemovesIt)
+{
+    const QStringList before = QSqlDatabase::connectionNames();
+    {
+        Database a, b;
+        ASSERT_TRUE(a.open(scratch->connectString()));
+        ASSERT_TRUE(b.open(scratch->connectString()));
+        EXPECT_EQ(QSqlDatabase::connectionNames().size(), before.size() + 2);
+        ASSERT_TRUE(a.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"甲"}));
+        EXPECT_EQ(b.query("SELECT COUNT(*) FROM DBCONTRACT")->first().value(0).toInt(), 1);
+    }
+    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+}
+
+TEST(ServerOpen, AWrongPasswordOrServerIsACannotConnect)
+{
+    if (!test::testServerConfigured())
+        GTEST_SKIP() << "no test server";
+    ConnectString wrongPassword = test::testServerConnect(kServerMaintenanceDatabase);
+    wrongPassword.password += "x";
+    ConnectString noDatabase = test::testServerConnect("terravol_no_such_database");
+    ConnectString noServer = test::testServerConnect(kServerMaintenanceDatabase);
+    noServer.server = "no-such-host.invalid";
+    for (const ConnectString &where : {wrongPassword, noDatabase, noServer}) {
+        SCOPED_TRACE(where.displayText().toStdString());
+        Database db;
+        EXPECT_FALSE(db.open(where, 1));
+        EXPECT_EQ(db.lastError().kind, DbErrorKind::CannotConnect);
+        EXPECT_FALSE(db.lastError().text.contains(where.password));
+    }
+}
+
+class ServerCatalogue : public test::ServerDatabaseTest
+{
+};
+
+TEST_F(ServerCatalogue, ListsProjectDatabasesAndLogins)
+{
+    // "(Local)" is whatever server libpq reaches by default; the test script points that at its cluster.
+    ConnectString local = test::testServerConnect(kServerMaintenanceDatabase);
+    local.server = kLocalServerName;
+    Database server;
+    ASSERT_TRUE(server.open(local, 1)) << server.lastError().text.toStdString();
+
+    const QStringList databases = serverDatabaseNames(server).value_or(QStringList{});
+    EXPECT_TRUE(databases.contains(scratch->connectString().database));
+    for (const char *hidden : {"postgres", "template0", "template1"})
+        EXPECT_FALSE(databases.contains(hidden)) << hidden;
+    EXPECT_TRUE(serverLoginNames(server).value_or(QStringList{}).contains(local.login));
+}
+
+// Texts that would break a statement if they were pasted into it, and dates, go in and come back as they are.
+class BoundValues : public test::BothDatabasesTest
+{
+};
+
+TEST_P(BoundValues, TextsAndDatesComeBackUnchangedAndKeysAreNumbered)
+{
+    const QString awkward = "K0'; DROP TABLE DBCONTRACT; -- \"路基\" ?";
+    const QDate day(2023, 12, 31);
+    const QString insertContract = "INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)";
+    EXPECT_EQ(db.insertReturningKey(insertContract, {"一"}, "CONTRACT_ID"), 1);
+    const std::optional<qint64> contract = db.insertReturningKey(insertContract, {awkward}, "CONTRACT_ID");
+    EXPECT_EQ(contract, 2);
+    const std::optional<qint64> project = db.insertReturningKey(
+        "INSERT INTO DBPROJECT (CONTRACT_ID, PROJECT_NAME) VALUES (?, ?)", {contract.value_or(0), awkward}, "PROJECT_ID");
+    const std::optional<qint64> station = db.insertReturningKey(
+        "INSERT INTO DBSTATION (PROJECT_ID, STATION_NAME) VALUES (?, ?)", {project.value_or(0), "K0+000.00"}, "STATION_ID");
+    ASSERT_TRUE(db.exec("INSERT INTO DBHDM_LINE (STATION_ID, LINE_TYPE_ID, LINE_DATE) VALUES (?, ?, ?)",
+                        {station.value_or(0), 1, day}))
+        << db.lastError().text.toStdString();
+
+    const std::optional<DbRows> rows =
+        db.query("SELECT CONTRACT_NAME FROM DBCONTRACT WHERE CONTRACT_NAME = ?", {awkward});
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 1);
+    EXPECT_EQ(rows->first().value("contract_name").toString(), awkward);
+    EXPECT_EQ(db.query("SELECT LINE_DATE FROM DBHDM_LINE WHERE LINE_DATE = ?", {day})->first().value(0).toDate(), day);
+}
+
+TEST_P(BoundValues, AMissingTableIsAFailureOfItsOwnKind)
+{
+    EXPECT_FALSE(db.query("SELECT * FROM DBNOTHING"));
+    EXPECT_EQ(db.lastError().kind, DbErrorKind::Other);
+    EXPECT_FALSE(db.lastError().text.isEmpty());
+    EXPECT_TRUE(db.exec("DELETE FROM DBCONTRACT"));
+    EXPECT_FALSE(db.lastError().isError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BoundValues, test::bothEngines(), test::engineName);
+
+} // namespace
+} // namespace terravol
