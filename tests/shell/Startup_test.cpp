@@ -84,6 +84,11 @@ struct DesktopRoadCase
     bool connected;
 };
 
+void PrintTo(const DesktopRoadCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
 class DesktopRoadTest : public StartupTest, public testing::WithParamInterface<DesktopRoadCase>
 {
 };
