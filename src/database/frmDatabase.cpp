@@ -59,6 +59,9 @@ QComboBox *comboBox(const QString &objectName, QWidget *parent)
     return box;
 }
 
+// The caption column is as wide in every frame, so the boxes line up.
+constexpr int kCaptionWidth = 100;
+
 QFrame *frame(QWidget *parent)
 {
     auto *f = new QFrame(parent);
@@ -116,6 +119,7 @@ QWidget *frmDatabase::buildTypeFrame()
     Command2->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
 
     auto *grid = new QGridLayout(f);
+    grid->setColumnMinimumWidth(0, kCaptionWidth);
     grid->addWidget(namedLabel(QStringLiteral("Label1"), QStringLiteral("数据库类型"), f), 0, 0);
     grid->addWidget(cbDatabase_type, 0, 1);
     grid->addWidget(namedLabel(QStringLiteral("DataBase"), QStringLiteral("项目名(SQL)"), f), 1, 0);
@@ -136,6 +140,7 @@ QWidget *frmDatabase::buildServerFrame()
     txtPassWord = namedControl<QLineEdit>(QStringLiteral("txtPassWord"), f);
     txtPassWord->setEchoMode(QLineEdit::Password);
     auto *grid = new QGridLayout(f);
+    grid->setColumnMinimumWidth(0, kCaptionWidth);
     grid->addWidget(namedLabel(QStringLiteral("Label4"), QStringLiteral("服务器名"), f), 0, 0);
     grid->addWidget(cbServer_name, 0, 1);
     grid->addWidget(namedLabel(QStringLiteral("Label5"), QStringLiteral("用户名"), f), 1, 0);

@@ -74,6 +74,8 @@ QWidget *showWindow()
 {
     Window &window = Window::instance();
     window.show();
+    window.raise();
+    window.activateWindow();
     return &window;
 }
 
