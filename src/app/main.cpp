@@ -1,7 +1,9 @@
 #include <QApplication>
 
+#include "shell/Main.h"
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    return terravol::Main() ? app.exec() : 1;
 }

@@ -1,0 +1,311 @@
+#include "database/frmDatabase.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/db/Database.h"
+#include "platform/messages/MessageService.h"
+#include "platform/settings/SettingsStore.h"
+#include "shell/CadLink.h"
+#include "shell/ConnectSetting.h"
+#include "shell/FileChooser.h"
+#include "shell/TerravolMain.h"
+#include "shell/frmLogin.h"
+#include "shell/WindowControls.h"
+#include "shell/frmToolBars.h"
+
+namespace terravol {
+
+namespace {
+
+// A server database name takes letters, digits and "_" only; every other typed character is dropped.
+class DatabaseNameFilter : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QString text = key->text();
+        if (key->key() == Qt::Key_Backspace || text.isEmpty())
+            return false;
+        const QChar c = text.at(0);
+        const bool allowed = text.size() == 1 && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+        return !allowed;
+    }
+};
+
+QComboBox *comboBox(const QString &objectName, QWidget *parent)
+{
+    auto *box = namedControl<QComboBox>(objectName, parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMinimumWidth(220);
+    return box;
+}
+
+// The caption column is as wide in every frame, so the boxes line up.
+constexpr int kCaptionWidth = 100;
+
+QFrame *frame(QWidget *parent)
+{
+    auto *f = new QFrame(parent);
+    f->setFrameShape(QFrame::StyledPanel);
+    return f;
+}
+
+void refill(QComboBox *box, const std::optional<QStringList> &names)
+{
+    box->clear();
+    if (!names)
+        return;
+    for (const QString &name : *names)
+        if (!name.isEmpty())
+            box->addItem(name);
+}
+
+void saveConnectSetting(const QString &key, const QString &value)
+{
+    saveSetting(kConnectSection, key, value);
+}
+
+} // namespace
+
+frmDatabase::frmDatabase() : OnceWindow(fixedDialogFlags())
+{
+    setWindowTitle(QStringLiteral("工程库设置维护"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(buildTypeFrame());
+    layout->addWidget(buildServerFrame());
+    layout->addWidget(buildButtonFrame());
+    DatabaseStatusBar = namedControl<QStatusBar>(QStringLiteral("DatabaseStatusBar"), this);
+    DatabaseStatusBar->setSizeGripEnabled(false);
+    layout->addWidget(DatabaseStatusBar);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cbDatabase_type, &QComboBox::activated, this, &frmDatabase::typeChosen);
+    connect(Command2, &QToolButton::clicked, this, &frmDatabase::browse);
+    connect(cmdLogDatabase, &QPushButton::clicked, this, &frmDatabase::cmdLogDatabase_Click);
+    connect(Command1, &QPushButton::clicked, this, &frmDatabase::cmdLogDatabase_Click);
+}
+
+QWidget *frmDatabase::buildTypeFrame()
+{
+    QFrame *f = frame(this);
+    cbDatabase_type = comboBox(QStringLiteral("cbDatabase_type"), f);
+    cbDatabase_type->addItems({kServerType, kAccessType});
+    cbDatabase_type->setCurrentIndex(0);
+    cbDataBase = comboBox(QStringLiteral("cbDataBase"), f);
+    cbDataBase->lineEdit()->installEventFilter(new DatabaseNameFilter(cbDataBase));
+    cbDataBase->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
+    BKDBPath = namedControl<QLineEdit>(QStringLiteral("BKDBPath"), f);
+    BKDBPath->setMinimumWidth(320);
+    Command2 = namedControl<QToolButton>(QStringLiteral("Command2"), f);
+    Command2->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+
+    auto *grid = new QGridLayout(f);
+    grid->setColumnMinimumWidth(0, kCaptionWidth);
+    grid->addWidget(namedLabel(QStringLiteral("Label1"), QStringLiteral("数据库类型"), f), 0, 0);
+    grid->addWidget(cbDatabase_type, 0, 1);
+    grid->addWidget(namedLabel(QStringLiteral("DataBase"), QStringLiteral("项目名(SQL)"), f), 1, 0);
+    grid->addWidget(cbDataBase, 1, 1);
+    grid->addWidget(namedLabel(QStringLiteral("laDB"), QStringLiteral("项目名(ACCESS)"), f), 2, 0);
+    auto *path = new QHBoxLayout;
+    path->addWidget(BKDBPath, 1);
+    path->addWidget(Command2);
+    grid->addLayout(path, 2, 1);
+    return f;
+}
+
+QWidget *frmDatabase::buildServerFrame()
+{
+    QFrame *f = frame(this);
+    cbServer_name = comboBox(QStringLiteral("cbServer_name"), f);
+    cbUser_name = comboBox(QStringLiteral("cbUser_name"), f);
+    txtPassWord = namedControl<QLineEdit>(QStringLiteral("txtPassWord"), f);
+    txtPassWord->setEchoMode(QLineEdit::Password);
+    auto *grid = new QGridLayout(f);
+    grid->setColumnMinimumWidth(0, kCaptionWidth);
+    grid->addWidget(namedLabel(QStringLiteral("Label4"), QStringLiteral("服务器名"), f), 0, 0);
+    grid->addWidget(cbServer_name, 0, 1);
+    grid->addWidget(namedLabel(QStringLiteral("Label5"), QStringLiteral("用户名"), f), 1, 0);
+    grid->addWidget(cbUser_name, 1, 1);
+    grid->addWidget(namedLabel(QStringLiteral("Label6"), QStringLiteral("密码"), f), 2, 0);
+    grid->addWidget(txtPassWord, 2, 1);
+    return f;
+}
+
+QWidget *frmDatabase::buildButtonFrame()
+{
+    QFrame *f = frame(this);
+    cmdCreateDatabase = namedButton(QStringLiteral("cmdCreateDatabase"), QStringLiteral("新建项目 [&B]"), f);
+    cmdLogDatabase = namedButton(QStringLiteral("cmdLogDatabase"), QStringLiteral("打开项目 [&O]"), f);
+    cmdDT = namedButton(QStringLiteral("cmdDT"), QStringLiteral("导入/导出[&C]"), f);
+    Command1 = namedButton(QStringLiteral("Command1"), QStringLiteral("完    成 [&X]"), f);
+    auto *row = new QHBoxLayout(f);
+    for (QPushButton *b : {cmdCreateDatabase, cmdLogDatabase, cmdDT, Command1})
+        row->addWidget(b);
+    return f;
+}
+
+void frmDatabase::load()
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        chooseType(kAccessType);
+        cbDatabase_type->setEnabled(false);
+    }
+    GetReg();
+    SetButton();
+    LoadDatabase();
+}
+
+void frmDatabase::onUnload()
+{
+    frmToolBars::enableToolbarIfLoaded();
+}
+
+bool frmDatabase::serverMode() const
+{
+    return cbDatabase_type->currentText() == kServerType;
+}
+
+void frmDatabase::chooseType(const QString &type)
+{
+    cbDatabase_type->setCurrentIndex(cbDatabase_type->findText(type));
+    typeChosen();
+}
+
+void frmDatabase::typeChosen()
+{
+    SetButton();
+    LoadDatabase();
+}
+
+void frmDatabase::GetReg()
+{
+    const ConnectSettingValues values = readConnectSetting();
+    cbDatabase_type->setEditText(values.databaseType);
+    cbDataBase->setEditText(values.databaseName);
+    BKDBPath->setText(values.bkDatabasePath);
+    cbServer_name->setEditText(values.serverName);
+    cbUser_name->setEditText(values.userName);
+    GetConnectSetting();
+}
+
+ConnectSettingBoxes frmDatabase::boxes() const
+{
+    return {cbDataBase->currentText(), cbServer_name->currentText(), cbUser_name->currentText(),
+            cbDatabase_type->currentText(), BKDBPath->text(), txtPassWord->text(), std::nullopt};
+}
+
+void frmDatabase::SaveReg()
+{
+    SaveConnectSetting(boxes());
+}
+
+void frmDatabase::SetButton()
+{
+    const bool server = serverMode();
+    for (QWidget *w : {static_cast<QWidget *>(cbServer_name), static_cast<QWidget *>(cbUser_name),
+                       static_cast<QWidget *>(txtPassWord), static_cast<QWidget *>(cbDataBase),
+                       static_cast<QWidget *>(cmdCreateDatabase), static_cast<QWidget *>(cmdDT)})
+        w->setEnabled(server);
+    BKDBPath->setEnabled(!server);
+    Command2->setEnabled(!server);
+}
+
+void frmDatabase::LoadDatabase()
+{
+    if (!serverMode())
+        return;
+    Database master;
+    if (!master.open(ConnectString::serverDatabase(cbServer_name->currentText(), cbUser_name->currentText(),
+                                                   txtPassWord->text(), kServerMaintenanceDatabase),
+                     kProbeTimeoutSeconds)) {
+        showMessage(QStringLiteral("SQL SERVER 数据库没有打开或用户名、密码不正确,请检查"), MsgIcon::Exclamation);
+        return;
+    }
+    // Each box's text is saved before its list is refilled, and put back from the settings afterwards.
+    saveConnectSetting(QStringLiteral("DATABASE_NAME"), cbDataBase->currentText());
+    refill(cbDataBase, serverDatabaseNames(master));
+    saveConnectSetting(QStringLiteral("USER_NAME"), cbUser_name->currentText());
+    refill(cbUser_name, serverLoginNames(master));
+    const QString server = cbServer_name->currentText();
+    saveConnectSetting(QStringLiteral("SERVER_NAME"), server);
+    refill(cbServer_name, QStringList{server});
+    master.close();
+    saveConnectSetting(QStringLiteral("DATABASE_TYPE"), cbDatabase_type->currentText());
+    GetReg();
+}
+
+void frmDatabase::browse()
+{
+    const QString folder = QFileInfo(BKDBPath->text()).absolutePath();
+    BKDBPath->setText(chooseFileToOpen(this, QStringLiteral("选择数据库文件"), folder,
+                                       QStringLiteral("ACCESS文件(*.mdb *.db);;所有文件(*)")));
+    if (BKDBPath->text().isEmpty())
+        GetReg();
+    else
+        SaveReg();
+}
+
+void frmDatabase::SetConnString()
+{
+    TerravolMain &m = terravolMain();
+    if (!serverMode()) {
+        m.ConnectString = ConnectString::desktopFile(m.BKDatabasePath);
+        return;
+    }
+    m.SqlConnectString = ConnectString::serverDatabase(cbServer_name->currentText(), cbUser_name->currentText(),
+                                                       txtPassWord->text(), cbDataBase->currentText());
+    m.ConnectString = m.SqlConnectString;
+}
+
+void frmDatabase::cmdLogDatabase_Click()
+{
+    TerravolMain &m = terravolMain();
+    if (serverMode())
+        SetConnString();
+    else
+        m.ConnectString = ConnectString::desktopFile(BKDBPath->text());
+
+    Database probe;
+    if (!probe.open(m.ConnectString, kProbeTimeoutSeconds)) {
+        showMessage(QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"), MsgIcon::Exclamation);
+        m.DBConnected = false;
+        return;
+    }
+    if (!probe.query(QStringLiteral("select * from DBCONTRACT"))) {
+        showMessage(QStringLiteral("所选项目数据库不是本软件数据库！"), MsgIcon::Critical);
+        show();
+        m.DBConnected = false;
+        return;
+    }
+    m.DBConnected = true;
+    probe.close();
+    showMessage(QStringLiteral("数据库连接成功"), MsgIcon::Information);
+    SaveReg();
+    // The project count opens the gate whatever it finds, even when it cannot be read.
+    m.ProjectReady = true;
+    frmToolBars::instance().show();
+    InitAutoCAD();
+    frmLogin::unload();
+    close();
+}
+
+} // namespace terravol

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "shell/ProgramWindow.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+
+namespace terravol {
+
+struct ConnectSettingBoxes;
+
+// Connections that only probe a database wait this long (the server driver makes it its shortest wait).
+inline constexpr int kProbeTimeoutSeconds = 1;
+
+// Where the project database is: the type, and either the server, login, password and database, or the
+// path of the desktop database file. Keeps these in the connection settings and opens the database.
+class frmDatabase : public OnceWindow<frmDatabase>
+{
+    Q_OBJECT
+
+public:
+    frmDatabase();
+
+    void GetReg();
+    void SaveReg();
+    void SetButton();
+    void LoadDatabase();
+    // Makes the database the boxes describe the project database of the run; DBConnected tells the outcome.
+    void cmdLogDatabase_Click();
+    // The connection from the server boxes, or from the desktop path of the settings as last read.
+    void SetConnString();
+
+    QComboBox *cbDatabase_type;
+    QComboBox *cbDataBase;
+    QLineEdit *BKDBPath;
+    QToolButton *Command2;
+    QComboBox *cbServer_name;
+    QComboBox *cbUser_name;
+    QLineEdit *txtPassWord;
+    QPushButton *cmdCreateDatabase;
+    QPushButton *cmdLogDatabase;
+    QPushButton *cmdDT;
+    QPushButton *Command1;
+    QStatusBar *DatabaseStatusBar;
+
+protected:
+    void load() override;
+    void onUnload() override;
+
+private:
+    QWidget *buildTypeFrame();
+    QWidget *buildServerFrame();
+    QWidget *buildButtonFrame();
+    bool serverMode() const;
+    void chooseType(const QString &type);
+    void typeChosen();
+    void browse();
+    ConnectSettingBoxes boxes() const;
+};
+
+} // namespace terravol

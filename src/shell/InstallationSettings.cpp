@@ -1,0 +1,46 @@
+#include "shell/InstallationSettings.h"
+
+#include "platform/settings/SettingsStore.h"
+#include "shell/ConnectSetting.h"
+
+namespace terravol {
+
+namespace {
+
+const QString kAdminSection = QStringLiteral("ADMIN");
+const QString kAdminUser = QStringLiteral("USER_NAME");
+const QString kAdminPassword = QStringLiteral("PASSWORD_HASH");
+const QString kTypeKey = QStringLiteral("DATABASE_TYPE");
+const QString kPathKey = QStringLiteral("BKDATABASE_PATH");
+
+bool settingExists(const QString &section, const QString &key)
+{
+    // No default can be told apart from a stored text unless the default is something no box can hold.
+    const QString absent(QChar(0));
+    return getSetting(section, key, absent) != absent;
+}
+
+} // namespace
+
+void setAdministrator(const QString &userName, const QString &password)
+{
+    saveSetting(kAdminSection, kAdminUser, userName);
+    saveProtectedSetting(kAdminSection, kAdminPassword, password);
+}
+
+bool isAdministrator(const QString &userName, const QString &password)
+{
+    const QString admin = getSetting(kAdminSection, kAdminUser);
+    return !admin.isEmpty() && userName == admin && protectedSettingMatches(kAdminSection, kAdminPassword, password);
+}
+
+bool adoptDesktopDatabaseWhenUnset(const QString &filePath)
+{
+    if (settingExists(kConnectSection, kTypeKey) || settingExists(kConnectSection, kPathKey))
+        return false;
+    saveSetting(kConnectSection, kTypeKey, kAccessType);
+    saveSetting(kConnectSection, kPathKey, filePath);
+    return true;
+}
+
+} // namespace terravol

@@ -1,0 +1,87 @@
+#include "shell/Main.h"
+
+#include <QLineEdit>
+
+#include "database/frmDatabase.h"
+#include "platform/db/Database.h"
+#include "platform/messages/MessageService.h"
+#include "shell/CadLink.h"
+#include "shell/ConnectSetting.h"
+#include "shell/CurrentProject.h"
+#include "shell/SingleInstance.h"
+#include "shell/TerravolMain.h"
+#include "shell/frmLogin.h"
+#include "shell/frmSplash.h"
+#include "shell/frmToolBars.h"
+
+namespace terravol {
+
+namespace {
+
+void startDesktopRoad()
+{
+    TerravolMain &m = terravolMain();
+    m.ConnectString = ConnectString::desktopFile(m.BKDatabasePath);
+    m.DBConnected = false;
+    Database db;
+    if (!db.open(m.ConnectString)) {
+        showMessage(QStringLiteral("数据连接失败,请检查数据库或数据库名"));
+        frmDatabase::instance().show();
+        return;
+    }
+    if (!db.query(QStringLiteral("select * from DBCONTRACT"))) {
+        showMessage(QStringLiteral("数据连接失败,请重新检查"));
+        frmToolBars::instance().show();
+        frmDatabase::instance().show();
+        return;
+    }
+    frmSplash &splash = frmSplash::instance();
+    splash.show();
+    frmSplash::hold(startupWaits().desktopRoad);
+    splash.advanceBar(10);
+    InitAutoCAD();
+    frmToolBars::instance().show();
+    frmDatabase::instance().cmdLogDatabase_Click();
+}
+
+// The server string is built from the settings alone: nobody has typed a password yet.
+void startLoginRoad()
+{
+    TerravolMain &m = terravolMain();
+    frmLogin &login = frmLogin::instance();
+    login.txtServerName->setText(m.ServerName);
+    login.txtUserName->setText(m.UserName);
+    login.show();
+    m.ContractID = 1;
+    m.ProjectID = currentProjectIdSetting();
+    if (m.DatabaseType != kServerType) {
+        m.ConnectString = ConnectString::desktopFile(m.BKDatabasePath);
+        return;
+    }
+    m.SqlConnectString = ConnectString::serverDatabase(m.ServerName, m.UserName, QString(), m.DatabaseName);
+    m.ConnectString = m.SqlConnectString;
+}
+
+} // namespace
+
+StartupWaits &startupWaits()
+{
+    static StartupWaits waits;
+    return waits;
+}
+
+bool Main()
+{
+    GetConnectSetting();
+    if (!claimSingleInstance()) {
+        showMessage(QStringLiteral("本软件己经运行"), MsgIcon::Critical);
+        return false;
+    }
+    if (terravolMain().DatabaseType == kAccessType)
+        startDesktopRoad();
+    else
+        startLoginRoad();
+    return true;
+}
+
+} // namespace terravol

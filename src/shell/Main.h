@@ -1,0 +1,19 @@
+#pragma once
+
+#include <chrono>
+
+namespace terravol {
+
+// How long start-up keeps the splash up before the drawing window is attached, on each road.
+struct StartupWaits
+{
+    std::chrono::milliseconds desktopRoad{2000};
+    std::chrono::milliseconds loginRoad{3000};
+};
+StartupWaits &startupWaits();
+
+// The program's start: reads the connection settings, refuses a second running copy, then opens the
+// desktop database or shows the login window. Answers false when the program is to end at once.
+bool Main();
+
+} // namespace terravol

@@ -1,0 +1,49 @@
+#include "shell/ProgramWindow.h"
+
+#include <QCloseEvent>
+
+namespace terravol {
+
+namespace {
+QList<ProgramWindow *> loaded;
+}
+
+ProgramWindow::ProgramWindow(Qt::WindowFlags flags) : QWidget(nullptr, flags)
+{
+    loaded.append(this);
+}
+
+ProgramWindow::~ProgramWindow()
+{
+    loaded.removeOne(this);
+}
+
+QList<ProgramWindow *> ProgramWindow::loadedWindows()
+{
+    return loaded;
+}
+
+void ProgramWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    onUnload();
+    // The window may be closing from inside one of its own handlers, so it goes once they have returned;
+    // from now on it is no longer loaded.
+    loaded.removeOne(this);
+    forget();
+    deleteLater();
+}
+
+void ProgramWindow::showEvent(QShowEvent *event)
+{
+    m_hasBeenShown = true;
+    QWidget::showEvent(event);
+}
+
+Qt::WindowFlags fixedDialogFlags()
+{
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+           | Qt::MSWindowsFixedSizeDialogHint;
+}
+
+} // namespace terravol

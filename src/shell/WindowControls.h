@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace terravol {
+
+// Controls carry their names, so that code and tests find them by name.
+template <class Control>
+Control *namedControl(const QString &objectName, QWidget *parent)
+{
+    auto *control = new Control(parent);
+    control->setObjectName(objectName);
+    return control;
+}
+
+inline QPushButton *namedButton(const QString &objectName, const QString &caption, QWidget *parent)
+{
+    auto *button = namedControl<QPushButton>(objectName, parent);
+    button->setText(caption);
+    return button;
+}
+
+inline QLabel *namedLabel(const QString &objectName, const QString &caption, QWidget *parent)
+{
+    auto *label = namedControl<QLabel>(objectName, parent);
+    label->setText(caption);
+    return label;
+}
+
+} // namespace terravol

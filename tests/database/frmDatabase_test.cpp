@@ -1,0 +1,275 @@
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "database/frmDatabase.h"
+#include "platform/settings/SettingsStore.h"
+#include "shell/ConnectSetting.h"
+#include "shell/TerravolMain.h"
+#include "shell/frmLogin.h"
+#include "shell/frmToolBars.h"
+#include "support/ProgramWindows.h"
+#include "support/ProjectDatabases.h"
+
+namespace terravol::test {
+namespace {
+
+QString storedPassword()
+{
+    return getSetting(kConnectSection, QStringLiteral("PASSWORD"));
+}
+
+class DatabaseWindowTest : public ProgramWindowTest
+{
+protected:
+    // Chooses a type as a user picks it from the list.
+    static void chooseType(frmDatabase &window, const QString &type)
+    {
+        window.cbDatabase_type->setCurrentIndex(window.cbDatabase_type->findText(type));
+        emit window.cbDatabase_type->activated(window.cbDatabase_type->currentIndex());
+    }
+};
+
+TEST_F(DatabaseWindowTest, FirstLoadShowsTheDefaultsInDesktopMode)
+{
+    frmDatabase &window = frmDatabase::instance();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("工程库设置维护"));
+    EXPECT_EQ(window.cbDatabase_type->currentText(), kAccessType);
+    EXPECT_EQ(window.BKDBPath->text(), QCoreApplication::applicationDirPath());
+    EXPECT_EQ(window.cbServer_name->currentText(), QStringLiteral("(Local)"));
+    EXPECT_EQ(window.cbUser_name->currentText(), QStringLiteral("sa"));
+    EXPECT_TRUE(window.cbDataBase->currentText().isEmpty());
+    EXPECT_TRUE(window.txtPassWord->text().isEmpty());
+    EXPECT_EQ(window.cbDatabase_type->isEnabled(), QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")));
+    for (QWidget *serverControl : {static_cast<QWidget *>(window.cbServer_name), static_cast<QWidget *>(window.cbUser_name),
+                                   static_cast<QWidget *>(window.txtPassWord), static_cast<QWidget *>(window.cbDataBase),
+                                   static_cast<QWidget *>(window.cmdCreateDatabase), static_cast<QWidget *>(window.cmdDT)})
+        EXPECT_FALSE(serverControl->isEnabled()) << serverControl->objectName().toStdString();
+    EXPECT_TRUE(window.BKDBPath->isEnabled());
+    EXPECT_TRUE(window.Command2->isEnabled());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(DatabaseWindowTest, DatabaseNameTakesOnlyLettersDigitsAndUnderscore)
+{
+    frmDatabase &window = frmDatabase::instance();
+    window.cbDatabase_type->setEditText(kServerType);
+    window.SetButton();
+    window.show();
+    QTest::keyClicks(window.cbDataBase->lineEdit(), QStringLiteral("Road-1.a b"));
+    QKeyEvent chinese(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("中"));
+    QCoreApplication::sendEvent(window.cbDataBase->lineEdit(), &chinese);
+    QTest::keyClicks(window.cbDataBase->lineEdit(), QStringLiteral("_2"));
+    QTest::keyClick(window.cbDataBase->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(window.cbDataBase->currentText(), QStringLiteral("Road1ab_2"));
+    QTest::keyClick(window.cbDataBase->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(window.cbDataBase->currentText(), QStringLiteral("Road1ab_"));
+}
+
+TEST_F(DatabaseWindowTest, BrowseSavesEveryBoxOrRestoresThemWhenCancelled)
+{
+    frmDatabase &window = frmDatabase::instance();
+    window.cbUser_name->setEditText(QStringLiteral("surveyor"));
+    window.txtPassWord->setText(QStringLiteral("pa55word"));
+    answerFileDialog(QStringLiteral("/data/road.db"));
+    window.Command2->click();
+
+    EXPECT_EQ(fileDialogTitles, QStringList{QStringLiteral("选择数据库文件")});
+    EXPECT_TRUE(fileDialogFilters.first().startsWith(QStringLiteral("ACCESS文件(*.mdb *.db);;所有文件")));
+    const ConnectSettingValues saved = readConnectSetting();
+    EXPECT_EQ(saved.bkDatabasePath, QStringLiteral("/data/road.db"));
+    EXPECT_EQ(saved.userName, QStringLiteral("surveyor"));
+    EXPECT_FALSE(storedPassword().isEmpty());
+    EXPECT_FALSE(storedPassword().contains(QStringLiteral("pa55word")));
+
+    window.cbUser_name->setEditText(QStringLiteral("unsaved"));
+    answerFileDialog(QString());
+    window.Command2->click();
+    EXPECT_EQ(window.BKDBPath->text(), QStringLiteral("/data/road.db"));
+    EXPECT_EQ(window.cbUser_name->currentText(), QStringLiteral("surveyor"));
+}
+
+struct OpenCase
+{
+    const char *name;
+    enum { ProjectFile, ForeignFile, MissingFile, EmptyPath } file;
+    QString message;
+    MsgIcon icon;
+    bool connected;
+};
+
+void PrintTo(const OpenCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class OpenActionTest : public DatabaseWindowTest, public testing::WithParamInterface<OpenCase>
+{
+};
+
+// Every outcome from the hidden window, as start-up runs it, and from the finish button of the shown one.
+TEST_P(OpenActionTest, OpensTheDesktopFileOfThePathBox)
+{
+    const OpenCase &c = GetParam();
+    std::optional<ScratchProjectDatabase> project;
+    QString path;
+    switch (c.file) {
+    case OpenCase::ProjectFile:
+        project.emplace(Engine::Desktop);
+        path = project->connectString().filePath;
+        break;
+    case OpenCase::ForeignFile: path = foreignDatabaseFile(); break;
+    case OpenCase::MissingFile: path = missingFile(); break;
+    case OpenCase::EmptyPath: break;
+    }
+    for (const bool fromFinishButton : {false, true}) {
+        SetUp();
+        terravolMain().SqlConnectString = ConnectString::serverDatabase(QStringLiteral("s"), QStringLiteral("u"),
+                                                                        QStringLiteral("p"), QStringLiteral("d"));
+        frmLogin::instance();
+        frmDatabase &window = frmDatabase::instance();
+        window.BKDBPath->setText(path);
+        if (fromFinishButton) {
+            window.show();
+            window.Command1->click();
+        } else {
+            window.cmdLogDatabase_Click();
+        }
+
+        ASSERT_EQ(messages.texts(), QStringList{c.message}) << fromFinishButton;
+        EXPECT_EQ(messages.messages().first().icon, c.icon);
+        const TerravolMain &m = terravolMain();
+        EXPECT_EQ(m.DBConnected, c.connected);
+        EXPECT_EQ(m.ProjectReady, c.connected);
+        EXPECT_EQ(m.ConnectString, ConnectString::desktopFile(path));
+        EXPECT_EQ(m.SqlConnectString.server, QStringLiteral("s"));
+        EXPECT_EQ(readConnectSetting().bkDatabasePath == path, c.connected);
+        EXPECT_EQ(frmDatabase::isLoaded(), !c.connected);
+        EXPECT_EQ(frmLogin::isLoaded(), !c.connected);
+        EXPECT_EQ(frmToolBars::isLoaded() && frmToolBars::instance().isVisible(), c.connected);
+        if (!c.connected)
+            EXPECT_EQ(window.isVisible(), fromFinishButton || c.file == OpenCase::ForeignFile);
+        EXPECT_EQ(QFileInfo::exists(path), c.file == OpenCase::ProjectFile || c.file == OpenCase::ForeignFile);
+        TearDown();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, OpenActionTest,
+    testing::Values(
+        OpenCase{"ProjectFile", OpenCase::ProjectFile, QStringLiteral("数据库连接成功"), MsgIcon::Information, true},
+        OpenCase{"FileWithoutProjectTables", OpenCase::ForeignFile, QStringLiteral("所选项目数据库不是本软件数据库！"),
+                 MsgIcon::Critical, false},
+        OpenCase{"MissingFile", OpenCase::MissingFile, QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"),
+                 MsgIcon::Exclamation, false},
+        OpenCase{"EmptyPath", OpenCase::EmptyPath, QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"),
+                 MsgIcon::Exclamation, false}),
+    [](const testing::TestParamInfo<OpenCase> &info) { return std::string(info.param.name); });
+
+TEST_F(DatabaseWindowTest, OnlyTheExactServerTypeLeavesTheDesktopFile)
+{
+    frmDatabase &window = frmDatabase::instance();
+    window.BKDBPath->setText(missingFile());
+    window.cbDatabase_type->setEditText(QStringLiteral("sql server"));
+    window.cmdLogDatabase_Click();
+    EXPECT_EQ(terravolMain().ConnectString, ConnectString::desktopFile(missingFile()));
+
+    // The connection of the creation takes the desktop path of the settings, not of the box.
+    terravolMain().BKDatabasePath = QStringLiteral("/saved.db");
+    window.SetConnString();
+    EXPECT_EQ(terravolMain().ConnectString, ConnectString::desktopFile(QStringLiteral("/saved.db")));
+}
+
+// The server side against the test server.
+class ServerSettingsTest : public DatabaseWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseWindowTest::SetUp();
+        if (!testServerConfigured())
+            GTEST_SKIP() << "no test server";
+        project.emplace(Engine::Server);
+        ASSERT_TRUE(project->error().isEmpty()) << project->error().toStdString();
+        server = project->connectString();
+    }
+
+    frmDatabase &fillServerBoxes(const QString &password)
+    {
+        frmDatabase &window = frmDatabase::instance();
+        window.cbServer_name->setEditText(server.server);
+        window.cbUser_name->setEditText(server.login);
+        window.txtPassWord->setText(password);
+        window.cbDataBase->setEditText(server.database);
+        chooseType(window, kServerType);
+        return window;
+    }
+
+    std::optional<ScratchProjectDatabase> project;
+    ConnectString server;
+};
+
+QStringList items(const QComboBox *box)
+{
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i)
+        names << box->itemText(i);
+    return names;
+}
+
+TEST_F(ServerSettingsTest, ChoosingTheServerTypeListsItsDatabasesAndLoginsAndKeepsTheBoxes)
+{
+    frmDatabase &window = fillServerBoxes(server.password);
+
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_TRUE(items(window.cbDataBase).contains(server.database));
+    EXPECT_FALSE(items(window.cbDataBase).contains(QStringLiteral("postgres")));
+    EXPECT_FALSE(items(window.cbDataBase).contains(QStringLiteral("template1")));
+    EXPECT_TRUE(items(window.cbUser_name).contains(server.login));
+    EXPECT_EQ(items(window.cbServer_name), QStringList{server.server});
+    EXPECT_EQ(window.cbDataBase->currentText(), server.database);
+    EXPECT_EQ(window.cbUser_name->currentText(), server.login);
+    EXPECT_EQ(window.cbServer_name->currentText(), server.server);
+    EXPECT_TRUE(window.cbServer_name->isEnabled());
+    EXPECT_FALSE(window.BKDBPath->isEnabled());
+    const ConnectSettingValues saved = readConnectSetting();
+    EXPECT_EQ(saved.databaseType, kServerType);
+    EXPECT_EQ(saved.databaseName, server.database);
+    EXPECT_TRUE(storedPassword().isEmpty());
+}
+
+TEST_F(ServerSettingsTest, AWrongPasswordLeavesListsAndSettingsAlone)
+{
+    frmDatabase &window = fillServerBoxes(QStringLiteral("wrong"));
+
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("SQL SERVER 数据库没有打开或用户名、密码不正确,请检查")});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(window.cbDataBase->count(), 0);
+    EXPECT_EQ(readConnectSetting().databaseType, kAccessType);
+}
+
+TEST_F(ServerSettingsTest, OpeningTheServerDatabaseSavesTheBoxesWithThePasswordHashed)
+{
+    fillServerBoxes(server.password).cmdLogDatabase->click();
+
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("数据库连接成功")});
+    EXPECT_EQ(terravolMain().ConnectString, server);
+    EXPECT_EQ(terravolMain().SqlConnectString, server);
+    EXPECT_TRUE(terravolMain().DBConnected);
+    EXPECT_FALSE(frmDatabase::isLoaded());
+    const ConnectSettingValues saved = readConnectSetting();
+    EXPECT_EQ(saved.databaseType, kServerType);
+    EXPECT_EQ(saved.databaseName, server.database);
+    EXPECT_EQ(saved.serverName, server.server);
+    EXPECT_EQ(saved.userName, server.login);
+    EXPECT_FALSE(storedPassword().contains(server.password));
+    EXPECT_TRUE(protectedSettingMatches(kConnectSection, QStringLiteral("PASSWORD"), server.password));
+}
+
+} // namespace
+} // namespace terravol::test

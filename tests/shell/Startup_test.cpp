@@ -1,0 +1,287 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolBar>
+
+#include "database/frmDatabase.h"
+#include "platform/settings/SettingsStore.h"
+#include "shell/ConnectSetting.h"
+#include "shell/InstallationSettings.h"
+#include "shell/Main.h"
+#include "shell/SplashProgress.h"
+#include "shell/TerravolMain.h"
+#include "shell/frmLogin.h"
+#include "shell/frmSplash.h"
+#include "shell/frmToolBars.h"
+#include "support/ProgramWindows.h"
+#include "support/ProjectDatabases.h"
+
+namespace terravol::test {
+namespace {
+
+void saveConnection(const QString &key, const QString &value)
+{
+    saveSetting(kConnectSection, key, value);
+}
+
+QStringList visibleWindows()
+{
+    QStringList names;
+    if (frmToolBars::isLoaded() && frmToolBars::instance().isVisible())
+        names << QStringLiteral("frmToolBars");
+    if (frmDatabase::isLoaded() && frmDatabase::instance().isVisible())
+        names << QStringLiteral("frmDatabase");
+    if (frmLogin::isLoaded() && frmLogin::instance().isVisible())
+        names << QStringLiteral("frmLogin");
+    if (frmSplash::isLoaded())
+        names << QStringLiteral("frmSplash");
+    return names;
+}
+
+class StartupTest : public ProgramWindowTest
+{
+};
+
+TEST_F(StartupTest, FirstRunFailsOnTheProgramFolderAndOpensTheSettingsWindow)
+{
+    ASSERT_TRUE(Main());
+
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("数据连接失败,请检查数据库或数据库名")});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::None);
+    EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmDatabase")});
+    EXPECT_EQ(terravolMain().ConnectString, ConnectString::desktopFile(QCoreApplication::applicationDirPath()));
+    EXPECT_FALSE(terravolMain().DBConnected);
+}
+
+TEST_F(StartupTest, ASecondCopyIsRefused)
+{
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    QLockFile firstCopy(QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+                            .filePath(QStringLiteral("terravol.lock")));
+    ASSERT_TRUE(firstCopy.tryLock());
+
+    EXPECT_FALSE(Main());
+
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("本软件己经运行")});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
+    EXPECT_TRUE(ProgramWindow::loadedWindows().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(firstCopy.fileName()));
+}
+
+struct DesktopRoadCase
+{
+    const char *name;
+    enum { ProjectFile, ForeignFile, MissingFile } file;
+    QStringList messages;
+    QStringList windows;
+    bool connected;
+};
+
+void PrintTo(const DesktopRoadCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class DesktopRoadTest : public StartupTest, public testing::WithParamInterface<DesktopRoadCase>
+{
+};
+
+TEST_P(DesktopRoadTest, OpensTheFileOfTheSettings)
+{
+    const DesktopRoadCase &c = GetParam();
+    std::optional<ScratchProjectDatabase> project;
+    QString path;
+    switch (c.file) {
+    case DesktopRoadCase::ProjectFile:
+        project.emplace(Engine::Desktop);
+        path = project->connectString().filePath;
+        break;
+    case DesktopRoadCase::ForeignFile: path = foreignDatabaseFile(); break;
+    case DesktopRoadCase::MissingFile: path = missingFile(); break;
+    }
+    saveConnection(QStringLiteral("DATABASE_TYPE"), kAccessType);
+    saveConnection(QStringLiteral("BKDATABASE_PATH"), path);
+
+    ASSERT_TRUE(Main());
+
+    EXPECT_EQ(messages.texts(), c.messages);
+    EXPECT_EQ(visibleWindows(), c.windows);
+    EXPECT_EQ(terravolMain().DBConnected, c.connected);
+    EXPECT_EQ(terravolMain().ProjectReady, c.connected);
+    EXPECT_EQ(terravolMain().ConnectString, ConnectString::desktopFile(path));
+    EXPECT_EQ(QFileInfo::exists(path), c.file != DesktopRoadCase::MissingFile);
+    if (c.connected)
+        EXPECT_TRUE(frmToolBars::instance().Toolbar1->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DesktopRoadTest,
+    testing::Values(
+        DesktopRoadCase{"ProjectFile", DesktopRoadCase::ProjectFile, {QStringLiteral("数据库连接成功")},
+                        {QStringLiteral("frmToolBars")}, true},
+        DesktopRoadCase{"FileWithoutProjectTables", DesktopRoadCase::ForeignFile,
+                        {QStringLiteral("数据连接失败,请重新检查")},
+                        {QStringLiteral("frmToolBars"), QStringLiteral("frmDatabase")}, false},
+        DesktopRoadCase{"MissingFile", DesktopRoadCase::MissingFile,
+                        {QStringLiteral("数据连接失败,请检查数据库或数据库名")}, {QStringLiteral("frmDatabase")}, false}),
+    [](const testing::TestParamInfo<DesktopRoadCase> &info) { return std::string(info.param.name); });
+
+// The login road against the test server.
+class LoginRoadTest : public StartupTest
+{
+protected:
+    void SetUp() override
+    {
+        StartupTest::SetUp();
+        if (!testServerConfigured())
+            GTEST_SKIP() << "no test server";
+        server = testServerConnect(kServerMaintenanceDatabase);
+        saveConnection(QStringLiteral("DATABASE_TYPE"), kServerType);
+        saveConnection(QStringLiteral("SERVER_NAME"), server.server);
+        saveConnection(QStringLiteral("USER_NAME"), server.login);
+        saveConnection(QStringLiteral("DATABASE_NAME"), server.database);
+    }
+
+    frmLogin &logIn(const QString &user, const QString &password)
+    {
+        EXPECT_TRUE(Main());
+        frmLogin &login = frmLogin::instance();
+        login.txtUserName->setText(user);
+        login.txtPassword->setText(password);
+        login.cmdOK->click();
+        return login;
+    }
+
+    ConnectString server;
+};
+
+TEST_F(LoginRoadTest, ShowsTheLoginFilledFromTheSettingsWithoutTouchingTheServer)
+{
+    ASSERT_TRUE(Main());
+
+    frmLogin &login = frmLogin::instance();
+    EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmLogin")});
+    EXPECT_EQ(login.txtServerName->text(), server.server);
+    EXPECT_EQ(login.txtUserName->text(), server.login);
+    EXPECT_TRUE(login.txtPassword->text().isEmpty());
+    EXPECT_EQ(login.focusWidget(), login.txtPassword);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_FALSE(frmDatabase::isLoaded());
+    const ConnectString expected = ConnectString::serverDatabase(server.server, server.login, QString(), server.database);
+    EXPECT_EQ(terravolMain().SqlConnectString, expected);
+    EXPECT_EQ(terravolMain().ConnectString, expected);
+}
+
+TEST_F(LoginRoadTest, RightPasswordReachesTheToolbar)
+{
+    logIn(server.login, server.password);
+
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("数据连接成功")});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Information);
+    EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmToolBars")});
+    EXPECT_FALSE(frmLogin::isLoaded());
+    EXPECT_TRUE(frmToolBars::instance().Toolbar1->isEnabled());
+    EXPECT_TRUE(terravolMain().DBConnected);
+    EXPECT_TRUE(terravolMain().ProjectReady);
+    EXPECT_EQ(terravolMain().ConnectString, server);
+}
+
+TEST_F(LoginRoadTest, WrongPasswordKeepsTheLoginWithAnEmptyPasswordBox)
+{
+    frmLogin &login = logIn(server.login, QStringLiteral("not the password"));
+
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("数据连接失败,请检查 SQL SERVER 服务器或服务器名")});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmLogin")});
+    EXPECT_TRUE(login.txtPassword->text().isEmpty());
+    EXPECT_FALSE(terravolMain().DBConnected);
+}
+
+TEST_F(LoginRoadTest, OnlyTheExactAdministratorReachesTheSettingsWindowAfterAFailedLogin)
+{
+    struct Case
+    {
+        bool administratorSet;
+        QString user, password;
+        bool settingsWindow;
+    };
+    const Case cases[] = {
+        {true, QStringLiteral("Admin"), QStringLiteral("s3cret"), true},
+        {true, QStringLiteral("admin"), QStringLiteral("s3cret"), false},
+        {true, QStringLiteral("Admin"), QStringLiteral("S3cret"), false},
+        {false, QStringLiteral(""), QStringLiteral(""), false},
+    };
+    for (const Case &c : cases) {
+        TearDown();
+        SetUp();
+        if (c.administratorSet)
+            setAdministrator(QStringLiteral("Admin"), QStringLiteral("s3cret"));
+        logIn(c.user, c.password);
+        EXPECT_EQ(frmDatabase::isLoaded(), c.settingsWindow) << c.user.toStdString() << "/" << c.password.toStdString();
+        EXPECT_EQ(messages.texts().first(), QStringLiteral("数据连接失败,请检查 SQL SERVER 服务器或服务器名"));
+    }
+}
+
+TEST_F(StartupTest, AnUnknownTypeTakesTheLoginRoadToTheDesktopFile)
+{
+    ScratchProjectDatabase project(Engine::Desktop);
+    saveConnection(QStringLiteral("DATABASE_TYPE"), QStringLiteral("Access"));
+    saveConnection(QStringLiteral("BKDATABASE_PATH"), project.connectString().filePath);
+
+    ASSERT_TRUE(Main());
+    ASSERT_EQ(visibleWindows(), QStringList{QStringLiteral("frmLogin")});
+    frmLogin::instance().cmdOK->click();
+
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("数据连接成功")});
+    EXPECT_EQ(terravolMain().ConnectString, project.connectString());
+    EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmToolBars")});
+}
+
+TEST_F(StartupTest, LoginButtonsEndTheProgramOrOpenTheSettingsWindow)
+{
+    saveConnection(QStringLiteral("DATABASE_TYPE"), kServerType);
+    ASSERT_TRUE(Main());
+    frmLogin::instance().cmdCancel->click();
+    EXPECT_EQ(programEnds, 1);
+
+    frmLogin::instance().Command1->click();
+    EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmDatabase")});
+    EXPECT_FALSE(frmLogin::isLoaded());
+}
+
+TEST_F(StartupTest, SplashBarStopsShortOfItsEndAndTheSplashReportsOnlyWhileLoaded)
+{
+    frmSplash &splash = frmSplash::instance();
+    EXPECT_EQ(&splashProgress(), static_cast<SplashProgress *>(&splash));
+    EXPECT_EQ(splash.Label1->text(), QStringLiteral("正在启动系统"));
+    EXPECT_TRUE(splash.Timer1->isActive());
+
+    const struct
+    {
+        int from, step, to;
+    } steps[] = {{0, 10, 10}, {110, 10, 120}, {115, 10, 115}, {120, 20, 120}};
+    for (const auto &s : steps) {
+        splash.setBar(s.from);
+        splash.advanceBar(s.step);
+        EXPECT_EQ(splash.StarProgressBar->value(), s.to) << s.from << "+" << s.step;
+    }
+    splash.setBar(30);
+    QMetaObject::invokeMethod(splash.Timer1, "timeout");
+    EXPECT_EQ(splash.StarProgressBar->value(), 40);
+
+    splashProgress().setStatusText(QStringLiteral("正在初始化AUTOCAD"));
+    EXPECT_EQ(splash.Label1->text(), QStringLiteral("正在初始化AUTOCAD"));
+    splashProgress().unload();
+    EXPECT_FALSE(frmSplash::isLoaded());
+    EXPECT_NE(&splashProgress(), static_cast<SplashProgress *>(&splash));
+}
+
+} // namespace
+} // namespace terravol::test

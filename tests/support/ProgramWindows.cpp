@@ -1,0 +1,67 @@
+#include "support/ProgramWindows.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include "shell/FileChooser.h"
+#include "shell/Main.h"
+#include "shell/ProgramEnd.h"
+#include "shell/ProgramWindow.h"
+#include "shell/SingleInstance.h"
+#include "shell/TerravolMain.h"
+
+namespace terravol::test {
+
+void ProgramWindowTest::SetUp()
+{
+    QSettings(QStringLiteral("PROJECT")).clear();
+    messages.clear();
+    TerravolMain::reset();
+    startupWaits() = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+    // The single-instance lock of this test program is its own, whatever runs beside it.
+    qputenv("XDG_RUNTIME_DIR", m_runtimeDir.path().toLocal8Bit());
+    setProgramEndHandler([this] { ++programEnds; });
+    setFileChooser([this](const QString &title, const QString &filter) {
+        fileDialogTitles.append(title);
+        fileDialogFilters.append(filter);
+        return m_fileAnswer;
+    });
+}
+
+void ProgramWindowTest::TearDown()
+{
+    for (ProgramWindow *window : ProgramWindow::loadedWindows())
+        delete window;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    releaseSingleInstance();
+    setProgramEndHandler({});
+    setFileChooser({});
+}
+
+void ProgramWindowTest::answerFileDialog(const QString &file)
+{
+    m_fileAnswer = file;
+}
+
+QString ProgramWindowTest::foreignDatabaseFile()
+{
+    const QString path = dir.filePath(QStringLiteral("foreign.db"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        EXPECT_TRUE(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE NOTES (ID INTEGER PRIMARY KEY)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+    return path;
+}
+
+QString ProgramWindowTest::missingFile() const
+{
+    return dir.filePath(QStringLiteral("missing.db"));
+}
+
+} // namespace terravol::test
