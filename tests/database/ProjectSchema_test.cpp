@@ -179,6 +179,33 @@ TEST_P(ProjectSchemaTest, ClassRatioAndSideAsEachEngineKeepsThem)
     }
 }
 
+TEST_P(ProjectSchemaTest, BothEnginesTakeAndRefuseTheSameTextsAndIntegers)
+{
+    const Keys k = fillProject();
+    const QString sixty(60, QChar(0x8DEF)); // 路: one character, three bytes
+    const struct
+    {
+        const char *sql;
+        QVariantList params;
+        bool taken;
+    } cases[] = {
+        {"INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {sixty}, true},
+        {"INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {sixty + "x"}, false},
+        {"UPDATE DBSTATION SET STATION_NAME = ?", {sixty + "x"}, false},
+        {"UPDATE DBHDM_POINT SET POINT_TYPE_ID = ?", {qint64(2147483647)}, true},
+        {"UPDATE DBHDM_POINT SET POINT_TYPE_ID = ?", {qint64(2147483648)}, false},
+        {"UPDATE DBHDM_POINT SET ORDER_ID = ?", {qint64(-2147483649)}, false},
+        {"UPDATE DBHDM_AREA SET LINE_PRE_ID = ?", {qint64(1) << 40}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.sql, c.params.first().toString().left(8)).toStdString());
+        EXPECT_EQ(db.exec(c.sql, c.params), c.taken) << db.lastError().text.toStdString();
+        if (!c.taken)
+            EXPECT_EQ(db.lastError().kind, DbErrorKind::Other);
+    }
+    EXPECT_EQ(single("SELECT LINE_PRE_ID FROM DBHDM_AREA").toLongLong(), k.stageLine);
+}
+
 TEST_P(ProjectSchemaTest, ANewDatabaseHoldsOnlyTheTwoSeedLineTypes)
 {
     const std::optional<DbRows> types = db.query("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE ORDER BY LINE_TYPE_ID");
