@@ -185,13 +185,13 @@ QString createTableStatement(const Table &table, bool server)
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(QLatin1String(table.name), parts.join(QStringLiteral(", ")));
 }
 
-DbError runAll(Database &db, const QStringList &statements)
+// A step stops at the statement that the database refuses; what the step made before it stays.
+DbError runUntilRefused(Database &db, const QStringList &statements)
 {
-    DbError lastFailure;
     for (const QString &sql : statements)
         if (!db.exec(sql))
-            lastFailure = db.lastError();
-    return lastFailure;
+            return db.lastError();
+    return {};
 }
 
 // Keeps the failure of the later step, or the earlier one when the later step went through.
@@ -208,7 +208,7 @@ DbError createTables(Database &db)
     for (const Table &table : tables())
         if (db.isServer() || !table.serverOnly)
             statements.append(createTableStatement(table, db.isServer()));
-    return runAll(db, statements);
+    return runUntilRefused(db, statements);
 }
 
 DbError addForeignKeys(Database &db)
@@ -218,7 +218,7 @@ DbError addForeignKeys(Database &db)
     QStringList statements;
     for (const ForeignKey &key : foreignKeys)
         statements.append(QStringLiteral("ALTER TABLE %1 ADD ").arg(QLatin1String(key.table)) + foreignKeyClause(key));
-    return runAll(db, statements);
+    return runUntilRefused(db, statements);
 }
 
 DbError createIndexes(Database &db)
@@ -227,16 +227,15 @@ DbError createIndexes(Database &db)
     for (const UniqueIndex &index : uniqueIndexes)
         statements.append(QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON %2 (%3)")
                               .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
-    return runAll(db, statements);
+    return runUntilRefused(db, statements);
 }
 
 DbError insertLineTypes(Database &db)
 {
-    DbError lastFailure;
     for (const QString &name : {QStringLiteral("地面线"), QStringLiteral("设计线")})
         if (!db.exec(QStringLiteral("INSERT INTO DBLINE_TYPE (LINE_NAME) VALUES (?)"), {name}))
-            lastFailure = db.lastError();
-    return lastFailure;
+            return db.lastError();
+    return {};
 }
 
 DbError create(Database &db)

@@ -11,16 +11,17 @@ namespace terravol {
 // (required only in the file) and in DBUSER_MANAGE (server only).
 namespace ProjectSchema {
 
-// The steps of laying the schema, in the order the server database creation runs them. Each step runs
-// all its statements, also past a failing one, and answers the last failure (kind None when every
-// statement went through). On the desktop file the foreign keys are part of the tables, since the file
-// cannot add them later.
+// The steps of laying the schema, in the order the server database creation runs them. Each step ends at
+// the first statement that the database refuses and answers that failure (kind None when every statement
+// went through); what it made before stays. On the desktop file the foreign keys are part of the tables,
+// since the file cannot add them later.
 DbError createTables(Database &db);
 DbError addForeignKeys(Database &db);
 DbError createIndexes(Database &db);
 DbError insertLineTypes(Database &db);
 
-// All four steps into an empty database of either kind.
+// All four steps into an empty database of either kind, each also after an earlier one failed; answers
+// the failure of the latest step that had one.
 DbError create(Database &db);
 
 // Makes a new desktop database file with the schema. Refuses a path where something already exists, and

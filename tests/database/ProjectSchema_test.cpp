@@ -206,6 +206,32 @@ TEST_P(ProjectSchemaTest, BothEnginesTakeAndRefuseTheSameTextsAndIntegers)
     EXPECT_EQ(single("SELECT LINE_PRE_ID FROM DBHDM_AREA").toLongLong(), k.stageLine);
 }
 
+// A step stops at the statement that the database refuses, so what comes after it in the step is not made.
+TEST_P(ProjectSchemaTest, AStepEndsAtItsFirstRefusedStatement)
+{
+    const Keys k = fillProject();
+    const QString secondArea = "INSERT INTO DBHDM_AREA (LINE_ID, LINE_PRE_ID) VALUES (?, ?)";
+    const struct
+    {
+        const char *removal;
+        DbError (*step)(Database &);
+        QString probe;
+        QVariantList params;
+        bool probeGoesThrough;
+    } cases[] = {
+        // The first table exists already, so the last one is not made again.
+        {"DROP TABLE DBHDM_POINT", ProjectSchema::createTables, "SELECT COUNT(*) FROM DBHDM_POINT", {}, false},
+        // Likewise the first index, so the area records' index stays missing.
+        {"DROP INDEX \"Area_idIdx\"", ProjectSchema::createIndexes, secondArea, {k.designLine, k.stageLine}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.removal);
+        ASSERT_TRUE(db.exec(c.removal)) << db.lastError().text.toStdString();
+        EXPECT_EQ(c.step(db).kind, DbErrorKind::Other);
+        EXPECT_EQ(db.exec(c.probe, c.params), c.probeGoesThrough);
+    }
+}
+
 TEST_P(ProjectSchemaTest, ANewDatabaseHoldsOnlyTheTwoSeedLineTypes)
 {
     const std::optional<DbRows> types = db.query("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE ORDER BY LINE_TYPE_ID");
