@@ -86,7 +86,11 @@ TEST_F(ServerCatalogue, ListsProjectDatabasesAndLogins)
 {
     // "(Local)" is whatever server libpq reaches by default; the test script points that at its cluster.
     ConnectString local = test::testServerConnect(kServerMaintenanceDatabase);
-    local.server = kLocalServerName;
+    for (const QString &name : {QStringLiteral("(local)"), kLocalServerName}) {
+        local.server = name;
+        Database probe;
+        EXPECT_TRUE(probe.open(local, 1)) << name.toStdString() << ": " << probe.lastError().text.toStdString();
+    }
     Database server;
     ASSERT_TRUE(server.open(local, 1)) << server.lastError().text.toStdString();
 

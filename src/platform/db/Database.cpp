@@ -117,7 +117,8 @@ bool Database::openDesktopFile(QSqlDatabase &db)
 
 bool Database::openServer(QSqlDatabase &db, int timeoutSeconds)
 {
-    if (m_where.server != kLocalServerName)
+    // Server names, "(Local)" among them, are typed in any letter case.
+    if (m_where.server.compare(kLocalServerName, Qt::CaseInsensitive) != 0)
         db.setHostName(m_where.server);
     db.setUserName(m_where.login);
     db.setPassword(m_where.password);
