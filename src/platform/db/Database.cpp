@@ -38,6 +38,9 @@ DbErrorKind kindOf(const QSqlError &error, bool server)
 
 // The shortest connect time-out that libpq accepts.
 constexpr int kShortestServerTimeout = 2;
+// Where no time-out is asked for: libpq alone waits until the network gives up, minutes on end with the
+// window frozen, when a server does not answer.
+constexpr int kDefaultServerTimeout = 15;
 
 } // namespace
 
@@ -123,9 +126,8 @@ bool Database::openServer(QSqlDatabase &db, int timeoutSeconds)
     db.setUserName(m_where.login);
     db.setPassword(m_where.password);
     db.setDatabaseName(m_where.database);
-    if (timeoutSeconds > 0)
-        db.setConnectOptions(
-            QStringLiteral("connect_timeout=%1").arg(std::max(timeoutSeconds, kShortestServerTimeout)));
+    const int timeout = timeoutSeconds > 0 ? std::max(timeoutSeconds, kShortestServerTimeout) : kDefaultServerTimeout;
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(timeout));
     if (!db.open())
         return fail(DbErrorKind::CannotConnect, db.lastError().text());
     return true;

@@ -45,8 +45,8 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    // The time-out applies to servers; <= 0 leaves the driver's default, and libpq waits at least two
-    // seconds. A desktop file is never created by opening it, and a folder or an empty path fails.
+    // The time-out applies to servers; <= 0 means 15 seconds, and libpq waits at least two. A desktop file
+    // is never created by opening it, and a folder or an empty path fails.
     bool open(const ConnectString &where, int timeoutSeconds = 0);
     void close();
     bool isOpen() const;
