@@ -51,14 +51,15 @@ std::optional<PlanePoint> crossingOf(const Segment &previous, const Segment &cur
         return std::nullopt;
     const double x = (current.intercept - previous.intercept) / (previous.slope - current.slope);
     const double y = current.slope * x + current.intercept;
+    // Checked before the box test: an overflow must fail the computation, not drop the crossing unseen.
+    if (!std::isfinite(x) || !std::isfinite(y))
+        throw GeometryError("arithmetic fault in the crossing search");
     const double left = MaxValue(previous.minX, current.minX);
     const double right = MinValue(previous.maxX, current.maxX);
     const double bottom = MaxValue(previous.minY, current.minY);
     const double top = MinValue(previous.maxY, current.maxY);
     if (x - left < -BoxReach || x - right > BoxReach || y - bottom < -BoxReach || y - top > BoxReach)
         return std::nullopt;
-    if (!std::isfinite(x) || !std::isfinite(y))
-        throw GeometryError("arithmetic fault in the crossing search");
     return PlanePoint{x, y};
 }
 

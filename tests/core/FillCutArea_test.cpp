@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -122,7 +124,99 @@ TEST(FillCutArea, SideFollowsTheRegionsOutline)
         // The previous line's first point after the crossing (0, 0) is within 0.02 of it; its next point
         // lies beyond the second crossing, below the current line.
         {"point after the crossing lies beyond the region", {{-1, -1}, {0.01, 0.01}, {5, -0.01}, {10, -0.5}}, flat, 0.012525, 0, 1e-8},
+        // The lines leave the crossing at (0, 0) less than 0.001 apart in angle, yet enclose a region.
+        {"crossing at a grazing angle", {{-10, 0}, {20, 0}}, {{-10, -0.010000001}, {10, 0.010000001}, {12, -1}}, 0, 0.050099014920694, 1e-9},
     });
+}
+
+// Random sections typed left to right, with strictly increasing offsets on both lines.
+HdmxPoints randomLine(std::mt19937 &random)
+{
+    std::uniform_real_distribution<double> step(0.05, 4), rise(-1.5, 1.5);
+    HdmxPoints line{{-20 + step(random), rise(random)}};
+    while (line.back().x < 20)
+        line.push_back({line.back().x + step(random), line.back().y + rise(random)});
+    return line;
+}
+
+double elevationAt(const HdmxPoints &line, double x)
+{
+    const auto after = std::clamp(std::ranges::upper_bound(line, x, {}, &PlanePoint::x), line.begin() + 1, line.end() - 1);
+    const PlanePoint &a = after[-1], &b = *after;
+    return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+}
+
+// The side the previous line takes over the open stretch between two crossings: +1 above (cut), -1 below
+// (fill), 0 when the lines meet or cross again inside it, so that the stretch holds no single region.
+int sideBetween(const HdmxPoints &previous, const HdmxPoints &current, double from, double to)
+{
+    std::set<int> sides;
+    for (const HdmxPoints *line : {&previous, &current}) {
+        for (const PlanePoint &p : *line) {
+            if (p.x <= from + 1e-6 || p.x >= to - 1e-6)
+                continue;
+            const double above = elevationAt(previous, p.x) - elevationAt(current, p.x);
+            sides.insert(std::fabs(above) < 1e-9 ? 0 : above > 0 ? 1 : -1);
+        }
+    }
+    return sides.size() == 1 ? *sides.begin() : 0;
+}
+
+// The side by the angle at crossing k from the current line's next point to the previous line's next point,
+// or 0 where that angle cannot tell: a next point within 0.02 of the crossing (the one after it would
+// stand in), a next point behind the crossing or beyond the region, or an angle below 0.001.
+int angleSide(const HdmxPoints &previous, const HdmxPoints &current, const Crossing &from, const Crossing &to)
+{
+    const PlanePoint c = from.point, p = previous[from.previousSegment + 1], q = current[from.currentSegment + 1];
+    const auto ahead = [&](PlanePoint next, int segment, int nextSegment, int lastIndex) {
+        return PointDistance(c.x, c.y, next.x, next.y) >= 0.02 && next.x > c.x
+            && (segment + 1 <= nextSegment || (segment == nextSegment && segment + 1 <= lastIndex));
+    };
+    if (!ahead(p, from.previousSegment, to.previousSegment, int(previous.size()) - 1)
+        || !ahead(q, from.currentSegment, to.currentSegment, int(current.size()) - 1))
+        return 0;
+    const double angle = IncludedAngle(c.x, c.y, q.x, q.y, p.x, p.y);
+    return std::fabs(angle) < 0.001 ? 0 : angle > 0 ? 1 : -1;
+}
+
+TEST(FillCutArea, OutlineGivesTheAngleTestsSideWhereverThatTestHolds)
+{
+    // Where the angle test decides every region of a section, it decides as the lines lie, and the outline
+    // rule gives the same totals.
+    std::mt19937 random(4102);
+    int sectionsCompared = 0;
+    for (int round = 0; round < 4000; ++round) {
+        const HdmxPoints previous = randomLine(random), current = randomLine(random);
+        const std::vector<Crossing> crossings = FindCrossings(previous, current);
+        double cut = 0, fill = 0;
+        bool angleHolds = crossings.size() >= 2;
+        for (std::size_t k = 0; angleHolds && k + 1 < crossings.size(); ++k) {
+            const Crossing &from = crossings[k], &to = crossings[k + 1];
+            const int side = angleSide(previous, current, from, to);
+            const int truth = sideBetween(previous, current, from.point.x, to.point.x);
+            angleHolds = side != 0 && truth != 0;
+            if (angleHolds) {
+                ASSERT_EQ(side, truth) << "round " << round << ", region " << k;
+            }
+            std::vector<PlanePoint> outline{from.point};
+            for (int m = from.previousSegment + 1; m <= to.previousSegment; ++m)
+                outline.push_back(previous[m]);
+            outline.insert(outline.end(), {to.point, to.point});
+            for (int m = to.currentSegment; m > from.currentSegment; --m)
+                outline.push_back(current[m]);
+            outline.push_back(from.point);
+            const double area = std::fabs(PolygonArea(outline, int(outline.size()) - 1));
+            (side > 0 ? cut : fill) += area;
+        }
+        if (!angleHolds)
+            continue;
+        ++sectionsCompared;
+        double outlineCut = 0, outlineFill = 0;
+        CalcFillCutArea(previous, current, outlineCut, outlineFill);
+        ASSERT_NEAR(outlineCut, cut, 1e-9) << "round " << round;
+        ASSERT_NEAR(outlineFill, fill, 1e-9) << "round " << round;
+    }
+    EXPECT_GT(sectionsCompared, 1000);
 }
 
 TEST(FillCutArea, FailureIsAnErrorAndLeavesTheTotals)
@@ -135,6 +229,7 @@ TEST(FillCutArea, FailureIsAnErrorAndLeavesTheTotals)
         {flat, {{-10, -1}, {0, nan}, {10, -1}}},
         {{{-10, 0}, {inf, 0}}, embankment},
         {flat, {{-10, -1}, {-4, 1e308}, {4, 1e308}, {10, -1}}}, // the region's area overflows
+        {{{1e303, 0}, {1e303, 1}}, {{0, 0.5}, {2e303, 0.5}}}, // the vertical segment's intercept overflows
     };
     for (const auto &[previous, current] : cases) {
         double cut = 5;
