@@ -42,7 +42,9 @@ protected:
             return QObject::eventFilter(watched, event);
         const auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
-        if (key->key() == Qt::Key_Backspace || text.isEmpty())
+        // Tab moves on to the next box; it is no typed character.
+        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab
+            || text.isEmpty())
             return false;
         const QChar c = text.at(0);
         const bool allowed = text.size() == 1 && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
@@ -50,11 +52,15 @@ protected:
     }
 };
 
+// A typed text stays as typed: no completion from the list, and a text that names an entry (in any letter
+// case) is not taken as a choice of that entry. Only choosing from the list chooses.
 QComboBox *comboBox(const QString &objectName, QWidget *parent)
 {
     auto *box = namedControl<QComboBox>(objectName, parent);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    box->setCompleter(nullptr);
+    QObject::disconnect(box->lineEdit(), SIGNAL(editingFinished()), box, nullptr);
     box->setMinimumWidth(220);
     return box;
 }
@@ -77,6 +83,16 @@ void refill(QComboBox *box, const std::optional<QStringList> &names)
     for (const QString &name : *names)
         if (!name.isEmpty())
             box->addItem(name);
+}
+
+// The built-in administrators' login is listed under its short name.
+std::optional<QStringList> loginListEntries(std::optional<QStringList> logins)
+{
+    if (logins)
+        for (QString &login : *logins)
+            if (login == QLatin1String("BUILTIN\\Administrators"))
+                login = QStringLiteral("Administrators");
+    return logins;
 }
 
 void saveConnectSetting(const QString &key, const QString &value)
@@ -137,8 +153,7 @@ QWidget *frmDatabase::buildServerFrame()
     QFrame *f = frame(this);
     cbServer_name = comboBox(QStringLiteral("cbServer_name"), f);
     cbUser_name = comboBox(QStringLiteral("cbUser_name"), f);
-    txtPassWord = namedControl<QLineEdit>(QStringLiteral("txtPassWord"), f);
-    txtPassWord->setEchoMode(QLineEdit::Password);
+    txtPassWord = passwordBox(QStringLiteral("txtPassWord"), f);
     auto *grid = new QGridLayout(f);
     grid->setColumnMinimumWidth(0, kCaptionWidth);
     grid->addWidget(namedLabel(QStringLiteral("Label4"), QStringLiteral("服务器名"), f), 0, 0);
@@ -244,7 +259,7 @@ void frmDatabase::LoadDatabase()
     saveConnectSetting(QStringLiteral("DATABASE_NAME"), cbDataBase->currentText());
     refill(cbDataBase, serverDatabaseNames(master));
     saveConnectSetting(QStringLiteral("USER_NAME"), cbUser_name->currentText());
-    refill(cbUser_name, serverLoginNames(master));
+    refill(cbUser_name, loginListEntries(serverLoginNames(master)));
     const QString server = cbServer_name->currentText();
     saveConnectSetting(QStringLiteral("SERVER_NAME"), server);
     refill(cbServer_name, QStringList{server});

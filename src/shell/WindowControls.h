@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace terravol {
@@ -26,6 +27,15 @@ inline QLabel *namedLabel(const QString &objectName, const QString &caption, QWi
     auto *label = namedControl<QLabel>(objectName, parent);
     label->setText(caption);
     return label;
+}
+
+// A password box shows a "*" for each character, whatever the style would draw.
+inline QLineEdit *passwordBox(const QString &objectName, QWidget *parent)
+{
+    auto *box = namedControl<QLineEdit>(objectName, parent);
+    box->setEchoMode(QLineEdit::Password);
+    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    return box;
 }
 
 } // namespace terravol

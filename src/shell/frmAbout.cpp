@@ -1,9 +1,6 @@
 #include "shell/frmAbout.h"
 
-#include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +14,7 @@
 
 #include "platform/messages/MessageService.h"
 #include "platform/settings/SettingsStore.h"
+#include "shell/HelpPage.h"
 #include "shell/ProgramPictures.h"
 #include "shell/WindowControls.h"
 #include "shell/frmToolBars.h"
@@ -31,7 +29,6 @@ constexpr int kVersionMinor = 2;
 constexpr int kVersionRevision = 260;
 
 const QString kAboutSection = QStringLiteral("ABOUT");
-const QString kHelpFile = QStringLiteral("terravol.html");
 
 // Programs that show what the machine is made of; the first one installed is started.
 const QStringList kSystemInformationPrograms = {QStringLiteral("hardinfo2"), QStringLiteral("hardinfo"),
@@ -145,7 +142,7 @@ frmAbout::frmAbout() : OnceWindow(fixedDialogFlags())
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cmdOK, &QPushButton::clicked, this, &QWidget::close);
-    connect(Command1, &QPushButton::clicked, this, &frmAbout::openHelp);
+    connect(Command1, &QPushButton::clicked, this, openHelpPage);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::StartSysInfo);
 }
 
@@ -169,13 +166,6 @@ void frmAbout::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Escape: cmdOK->click(); break;
     default: OnceWindow::keyPressEvent(event);
     }
-}
-
-void frmAbout::openHelp()
-{
-    const QString page = QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFile);
-    if (!QFileInfo::exists(page) || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
-        showMessage(QStringLiteral("无法打开帮助文件 ") + QDir::toNativeSeparators(page), MsgIcon::Critical);
 }
 
 void frmAbout::StartSysInfo()

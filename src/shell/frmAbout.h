@@ -33,7 +33,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void openHelp();
     void StartSysInfo();
 };
 

@@ -36,10 +36,12 @@ QLabel *caption(const QString &objectName, const QString &text, QWidget *buddy, 
     return label;
 }
 
+constexpr int kBoxWidth = 200;
+
 QLineEdit *textBox(const QString &objectName, QWidget *parent)
 {
     auto *box = namedControl<QLineEdit>(objectName, parent);
-    box->setMinimumWidth(200);
+    box->setMinimumWidth(kBoxWidth);
     return box;
 }
 
@@ -53,8 +55,8 @@ frmLogin::frmLogin() : OnceWindow(fixedDialogFlags())
     frame->setFrameShape(QFrame::StyledPanel);
     txtServerName = textBox(QStringLiteral("txtServerName"), frame);
     txtUserName = textBox(QStringLiteral("txtUserName"), frame);
-    txtPassword = textBox(QStringLiteral("txtPassword"), frame);
-    txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword = passwordBox(QStringLiteral("txtPassword"), frame);
+    txtPassword->setMinimumWidth(kBoxWidth);
     auto *boxes = new QGridLayout(frame);
     boxes->addWidget(caption(QStringLiteral("lblServer(2)"), QStringLiteral("数据库服务器:"), txtServerName, frame), 0, 0);
     boxes->addWidget(txtServerName, 0, 1);

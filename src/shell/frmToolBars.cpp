@@ -7,12 +7,14 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
+#include "shell/HelpPage.h"
 #include "shell/ProgramEnd.h"
 #include "shell/ProgramPictures.h"
 #include "shell/TerravolMain.h"
@@ -145,6 +147,8 @@ void frmToolBars::load()
     TerravolMain &m = terravolMain();
     if (m.DBConnected)
         m.ProjectReady = true;
+    // F1 opens the help page from every window of the program while this one is up.
+    new QShortcut(QKeySequence::HelpContents, this, openHelpPage, Qt::ApplicationShortcut);
 }
 
 void frmToolBars::enableToolbarIfLoaded()

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -69,6 +70,44 @@ TEST_F(DatabaseWindowTest, DatabaseNameTakesOnlyLettersDigitsAndUnderscore)
     EXPECT_EQ(window.cbDataBase->currentText(), QStringLiteral("Road1ab_2"));
     QTest::keyClick(window.cbDataBase->lineEdit(), Qt::Key_Backspace);
     EXPECT_EQ(window.cbDataBase->currentText(), QStringLiteral("Road1ab_"));
+
+    QApplication::setActiveWindow(&window);
+    window.cbDataBase->setFocus();
+    QTest::keyClick(window.cbDataBase->lineEdit(), Qt::Key_Tab);
+    EXPECT_FALSE(window.cbDataBase->hasFocus());
+}
+
+TEST_F(DatabaseWindowTest, ATypedTypeStaysAsTypedUntilAnEntryIsChosen)
+{
+    frmDatabase &window = frmDatabase::instance();
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(window.cbDatabase_type, Qt::Key_Down);
+    ASSERT_EQ(window.cbDatabase_type->currentText(), kAccessType);
+    for (const QString &typed : {QStringLiteral("sql server"), QStringLiteral("SQL SERVER"), QStringLiteral("S")}) {
+        window.cbDatabase_type->setFocus();
+        window.cbDatabase_type->clearEditText();
+        QTest::keyClicks(window.cbDatabase_type->lineEdit(), typed);
+        QTest::keyClick(window.cbDatabase_type->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(window.cbDatabase_type->lineEdit(), Qt::Key_Tab);
+        EXPECT_EQ(window.cbDatabase_type->currentText(), typed);
+        EXPECT_FALSE(window.cbServer_name->isEnabled()) << typed.toStdString();
+    }
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    window.cbDatabase_type->setFocus();
+    QTest::keyClick(window.cbDatabase_type, Qt::Key_Up);
+    EXPECT_EQ(window.cbDatabase_type->currentText(), kServerType);
+    EXPECT_TRUE(window.cbServer_name->isEnabled());
+}
+
+TEST_F(DatabaseWindowTest, PasswordBoxesShowAStarForEachCharacter)
+{
+    for (QLineEdit *box : {frmDatabase::instance().txtPassWord, frmLogin::instance().txtPassword}) {
+        box->setEnabled(true);
+        QTest::keyClicks(box, QStringLiteral("pa55"));
+        EXPECT_EQ(box->displayText(), QStringLiteral("****")) << box->objectName().toStdString();
+    }
 }
 
 TEST_F(DatabaseWindowTest, BrowseSavesEveryBoxOrRestoresThemWhenCancelled)
@@ -152,8 +191,9 @@ TEST_P(OpenActionTest, OpensTheDesktopFileOfThePathBox)
         EXPECT_EQ(frmDatabase::isLoaded(), !c.connected);
         EXPECT_EQ(frmLogin::isLoaded(), !c.connected);
         EXPECT_EQ(frmToolBars::isLoaded() && frmToolBars::instance().isVisible(), c.connected);
-        if (!c.connected)
+        if (!c.connected) {
             EXPECT_EQ(window.isVisible(), fromFinishButton || c.file == OpenCase::ForeignFile);
+        }
         EXPECT_EQ(QFileInfo::exists(path), c.file == OpenCase::ProjectFile || c.file == OpenCase::ForeignFile);
         TearDown();
     }
@@ -224,13 +264,20 @@ QStringList items(const QComboBox *box)
 
 TEST_F(ServerSettingsTest, ChoosingTheServerTypeListsItsDatabasesAndLoginsAndKeepsTheBoxes)
 {
+    Database cluster;
+    ASSERT_TRUE(cluster.open(server));
+    const QString builtinAdministrators = QStringLiteral("\"BUILTIN\\Administrators\"");
+    cluster.exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(builtinAdministrators));
     frmDatabase &window = fillServerBoxes(server.password);
+    cluster.exec(QStringLiteral("DROP ROLE %1").arg(builtinAdministrators));
 
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_TRUE(items(window.cbDataBase).contains(server.database));
     EXPECT_FALSE(items(window.cbDataBase).contains(QStringLiteral("postgres")));
     EXPECT_FALSE(items(window.cbDataBase).contains(QStringLiteral("template1")));
     EXPECT_TRUE(items(window.cbUser_name).contains(server.login));
+    EXPECT_TRUE(items(window.cbUser_name).contains(QStringLiteral("Administrators")));
+    EXPECT_FALSE(items(window.cbUser_name).contains(QStringLiteral("BUILTIN\\Administrators")));
     EXPECT_EQ(items(window.cbServer_name), QStringList{server.server});
     EXPECT_EQ(window.cbDataBase->currentText(), server.database);
     EXPECT_EQ(window.cbUser_name->currentText(), server.login);

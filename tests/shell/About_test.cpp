@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QUrl>
 
 #include "shell/frmAbout.h"
+#include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
 
 namespace terravol::test {
@@ -74,6 +76,24 @@ TEST_F(AboutTest, HelpAndLinksGoToTheDesktop)
     EXPECT_EQ(recorder.urls.at(2).scheme(), QStringLiteral("mailto"));
     EXPECT_TRUE(about.Label2->text().endsWith(recorder.urls.at(2).path()));
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_F(AboutTest, F1OpensTheHelpPageFromEveryWindowOnceTheMainWindowIsUp)
+{
+    frmAbout &about = frmAbout::instance();
+    about.show();
+    QApplication::setActiveWindow(&about);
+    QTest::keyClick(&about, Qt::Key_F1);
+    EXPECT_TRUE(recorder.urls.isEmpty());
+
+    frmToolBars::instance().show();
+    for (QWidget *window : {static_cast<QWidget *>(&about), static_cast<QWidget *>(&frmToolBars::instance())}) {
+        recorder.urls.clear();
+        QApplication::setActiveWindow(window);
+        QTest::keyClick(window, Qt::Key_F1);
+        ASSERT_EQ(recorder.urls.size(), 1) << window->objectName().toStdString();
+        EXPECT_EQ(QFileInfo(recorder.urls.first().toLocalFile()).fileName(), QStringLiteral("terravol.html"));
+    }
 }
 
 TEST_F(AboutTest, SystemInformationRunsWhenInstalledAndIsReportedMissingOtherwise)
