@@ -49,7 +49,8 @@ void put(Worksheet &sheet, Cells &expected, QChar column, int row, const QVarian
 
 // Fills pages as the standard table does: 30 stations a page, the last station of a page opening the next.
 // The type name stands in the page model when its pages are copied.
-Cells writeStandardTable(Worksheet &pageModel, Worksheet &sheet, const QString &type, int stations)
+Cells writeStandardTable(Worksheet &pageModel, Worksheet &sheet, const QString &type, int stations,
+                         const QString &maker)
 {
     Cells expected;
     const QString range = QStringLiteral("K0+000.00 ~ K%1+000.00").arg(stations);
@@ -72,7 +73,7 @@ Cells writeStandardTable(Worksheet &pageModel, Worksheet &sheet, const QString &
             }
         }
         put(sheet, expected, 'E', top + 66, total);
-        put(sheet, expected, 'B', top + 68, QStringLiteral("张工"));
+        put(sheet, expected, 'B', top + 68, maker);
         put(sheet, expected, 'D', top + 68, QStringLiteral("李工"));
         if (first + 30 >= stations)
             return expected;
@@ -137,13 +138,15 @@ TEST(Workbook, TablesBuiltFromTheTemplateReadBackPageByPage)
     ASSERT_TRUE(standard && regional);
 
     std::map<QString, Cells> expected;
-    for (const auto &[type, stations] : {std::pair{QStringLiteral("土方"), 70}, std::pair{QStringLiteral("石方"), 5}}) {
+    // The second table has no maker: its cell stays empty, as an empty text leaves it in a spreadsheet program.
+    for (const auto &[type, stations, maker] : {std::tuple{QStringLiteral("土方"), 70, QStringLiteral("张工")},
+                                                std::tuple{QStringLiteral("石方"), 5, QString()}}) {
         standard->setText(4, 4, type);
         standard->setText(4, 5, type);
         Worksheet &sheet = book->insertSheet(type, *standard);
         for (const auto &[columns, width] : {std::pair{"A:A", 18.0}, {"B:C", 12.0}, {"D:E", 16.0}})
             ASSERT_TRUE(sheet.setColumnWidth(QString::fromLatin1(columns), width));
-        expected[sheet.name()] = writeStandardTable(*standard, sheet, type, stations);
+        expected[sheet.name()] = writeStandardTable(*standard, sheet, type, stations, maker);
     }
     // A type name already in use is given a free name in front of the regional page model.
     Worksheet &sheet = book->insertSheet(QStringLiteral("土方"), *regional);
@@ -174,6 +177,7 @@ TEST(Workbook, TablesBuiltFromTheTemplateReadBackPageByPage)
     const QJsonObject data = read[QStringLiteral("data")].toObject();
     for (const auto &[name, cells] : expected)
         expectCells(data[name].toObject(), cells);
+    EXPECT_FALSE(data[QStringLiteral("石方")][QStringLiteral("cells")].toObject().contains(QStringLiteral("B68")));
     for (const auto &[model, name, pages, lastColumn] :
          {std::tuple{"sheet1", "土方", 3, 'E'}, {"sheet1", "石方", 1, 'E'}, {"sheet3", "土方 (2)", 1, 'K'}})
         expectPageModelOnEveryPage(data[QString::fromUtf8(model)].toObject(), data[QString::fromUtf8(name)].toObject(),
