@@ -130,9 +130,11 @@ Formats makeFormats(lxw_workbook *book)
     format_set_text_wrap(f.heading);
     f.station = make(true, LXW_ALIGN_CENTER, "@", false, 10);
     f.elevation = make(true, LXW_ALIGN_CENTER, "0.000", false, 10);
-    f.quantity = make(true, LXW_ALIGN_RIGHT, "0.00", false, 10);
+    f.quantity = make(true, LXW_ALIGN_RIGHT, "0.000", false, 10);
+    format_set_indent(f.quantity, 1);
     f.totalLabel = make(true, LXW_ALIGN_CENTER, nullptr, true, 10);
-    f.total = make(true, LXW_ALIGN_RIGHT, "0.00", true, 10);
+    f.total = make(true, LXW_ALIGN_RIGHT, "0.000", true, 10);
+    format_set_indent(f.total, 1);
     f.unit = make(false, LXW_ALIGN_RIGHT, nullptr, false, 10);
     return f;
 }

@@ -2,6 +2,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 #include "platform/drawing/DrawingCanvas.h"
 #include "platform/drawing/DrawingDocument.h"
 
@@ -100,6 +103,33 @@ TEST(DrawingDocumentTest, RefusesPropertiesADrawingFileCannotCarry)
     EXPECT_THROW(document.ModelSpace().AddLightWeightPolyline({0, 0}), DrawingError);
     EXPECT_THROW(document.ModelSpace().AddText(QStringLiteral("甲"), {0, 0, 0}, 0), DrawingError);
     EXPECT_THROW(document.SetVariable(QStringLiteral("CLAYER"), 1), DrawingError);
+}
+
+// A size worked out by dividing by zero (a sheet without room for a table column) must not reach the drawing:
+// the file would carry "inf" and no reader could open it.
+TEST(DrawingDocumentTest, RefusesCoordinatesAndSizesThatAreNotFinite)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    DrawingDocument document;
+    Text *text = document.ModelSpace().AddText(QStringLiteral("甲"), {0, 0, 0}, 1);
+    const std::function<void()> refused[] = {
+        [&] { document.ModelSpace().AddLightWeightPolyline({0, 0, -inf, 1}); },
+        [&] { document.ModelSpace().AddLightWeightPolyline({0, nan, 1, 1}); },
+        [&] { document.ModelSpace().AddLine({0, 0, 0}, {inf, 1, 0}); },
+        [&] { document.ModelSpace().AddLine({0, 0, nan}, {1, 1, 0}); },
+        [&] { document.ModelSpace().AddText(QStringLiteral("张工"), {-inf, 2, 0}, 0.75); },
+        [&] { document.ModelSpace().AddText(QStringLiteral("张工"), {1, 2, 0}, inf); },
+        [&] { text->setTextAlignmentPoint({nan, 0, 0}); },
+        [&] { text->setLinetypeScale(inf); },
+        [&] { document.SetVariable(QStringLiteral("LTSCALE"), inf); },
+    };
+    for (size_t i = 0; i < std::size(refused); ++i)
+        EXPECT_THROW(refused[i](), DrawingError) << "case " << i;
+    EXPECT_EQ(document.ModelSpace().entities().size(), 1u);
+    EXPECT_EQ(text->textAlignmentPoint().x, 0.0);
+    EXPECT_EQ(text->linetypeScale(), 1.0);
+    EXPECT_EQ(document.ltscale(), 1.0);
 }
 
 TEST(DrawingDocumentTest, UpdateRedrawsTheWindow)

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -48,7 +49,8 @@ void put(Worksheet &sheet, Cells &expected, QChar column, int row, const QVarian
 
 // Fills pages as the standard table does: 30 stations a page, the last station of a page opening the next.
 // The type name stands in the page model when its pages are copied.
-Cells writeStandardTable(Worksheet &pageModel, Worksheet &sheet, const QString &type, int stations)
+Cells writeStandardTable(Worksheet &pageModel, Worksheet &sheet, const QString &type, int stations,
+                         const QString &maker)
 {
     Cells expected;
     const QString range = QStringLiteral("K0+000.00 ~ K%1+000.00").arg(stations);
@@ -71,7 +73,7 @@ Cells writeStandardTable(Worksheet &pageModel, Worksheet &sheet, const QString &
             }
         }
         put(sheet, expected, 'E', top + 66, total);
-        put(sheet, expected, 'B', top + 68, QStringLiteral("张工"));
+        put(sheet, expected, 'B', top + 68, maker);
         put(sheet, expected, 'D', top + 68, QStringLiteral("李工"));
         if (first + 30 >= stations)
             return expected;
@@ -136,13 +138,15 @@ TEST(Workbook, TablesBuiltFromTheTemplateReadBackPageByPage)
     ASSERT_TRUE(standard && regional);
 
     std::map<QString, Cells> expected;
-    for (const auto &[type, stations] : {std::pair{QStringLiteral("土方"), 70}, std::pair{QStringLiteral("石方"), 5}}) {
+    // The second table has no maker: its cell stays empty, as an empty text leaves it in a spreadsheet program.
+    for (const auto &[type, stations, maker] : {std::tuple{QStringLiteral("土方"), 70, QStringLiteral("张工")},
+                                                std::tuple{QStringLiteral("石方"), 5, QString()}}) {
         standard->setText(4, 4, type);
         standard->setText(4, 5, type);
         Worksheet &sheet = book->insertSheet(type, *standard);
         for (const auto &[columns, width] : {std::pair{"A:A", 18.0}, {"B:C", 12.0}, {"D:E", 16.0}})
             ASSERT_TRUE(sheet.setColumnWidth(QString::fromLatin1(columns), width));
-        expected[sheet.name()] = writeStandardTable(*standard, sheet, type, stations);
+        expected[sheet.name()] = writeStandardTable(*standard, sheet, type, stations, maker);
     }
     // A type name already in use is given a free name in front of the regional page model.
     Worksheet &sheet = book->insertSheet(QStringLiteral("土方"), *regional);
@@ -173,6 +177,7 @@ TEST(Workbook, TablesBuiltFromTheTemplateReadBackPageByPage)
     const QJsonObject data = read[QStringLiteral("data")].toObject();
     for (const auto &[name, cells] : expected)
         expectCells(data[name].toObject(), cells);
+    EXPECT_FALSE(data[QStringLiteral("石方")][QStringLiteral("cells")].toObject().contains(QStringLiteral("B68")));
     for (const auto &[model, name, pages, lastColumn] :
          {std::tuple{"sheet1", "土方", 3, 'E'}, {"sheet1", "石方", 1, 'E'}, {"sheet3", "土方 (2)", 1, 'K'}})
         expectPageModelOnEveryPage(data[QString::fromUtf8(model)].toObject(), data[QString::fromUtf8(name)].toObject(),
@@ -185,6 +190,66 @@ TEST(Workbook, TablesBuiltFromTheTemplateReadBackPageByPage)
                                      {"E", 6.7109375},  {"F", 6.7109375}, {"G", 6.7109375}, {"H", 11.7109375},
                                      {"I", 11.7109375}, {"J", 5.7109375}, {"K", 11.7109375}};
     EXPECT_EQ(data[QStringLiteral("土方 (2)")][QStringLiteral("widths")].toObject(), regionalWidths);
+}
+
+// Each cell the two tables write, on one page of its page model: where it lies and the format its value needs
+// (nullptr for a text, which any format shows as written).
+struct WrittenCells
+{
+    QChar column;
+    int firstRow;
+    int lastRow;
+    const char *format;
+};
+
+// The cells a page model's merged ranges hide behind their first cell.
+QSet<QString> hiddenByMerges(const QJsonArray &merges)
+{
+    QSet<QString> hidden;
+    for (const QJsonValue merge : merges) {
+        const QStringList ends = merge.toString().split(QLatin1Char(':'));
+        const auto [firstColumn, firstRow] = std::pair{ends[0].front(), ends[0].mid(1).toInt()};
+        const auto [lastColumn, lastRow] = std::pair{ends[1].front(), ends[1].mid(1).toInt()};
+        for (QChar column = firstColumn; column <= lastColumn; column = QChar(column.unicode() + 1))
+            for (int row = firstRow; row <= lastRow; ++row)
+                if (column != firstColumn || row != firstRow)
+                    hidden.insert(cell(column, row));
+    }
+    return hidden;
+}
+
+TEST(Workbook, ThePageModelsShowEveryWrittenValueInFull)
+{
+    const QJsonObject data = readBack(kTemplate)[QStringLiteral("data")].toObject();
+    const std::map<QString, std::vector<WrittenCells>> written{
+        {QStringLiteral("sheet1"),
+         {{'B', 3, 3, nullptr}, {'D', 4, 4, nullptr}, {'E', 4, 4, nullptr}, {'A', 6, 64, "@"}, {'B', 6, 64, "0.000"},
+          {'C', 6, 64, "0.000"}, {'D', 6, 64, "0.000"}, {'E', 7, 63, "0.000"}, {'E', 66, 66, "0.000"},
+          {'B', 68, 68, nullptr}, {'D', 68, 68, nullptr}}},
+        // The roadbed, top and bottom widths are written as texts; the elevations shrink into their narrow
+        // columns rather than lose their millimetres.
+        {QStringLiteral("sheet3"),
+         {{'B', 3, 3, nullptr}, {'K', 4, 4, nullptr}, {'A', 6, 64, "@"}, {'B', 6, 64, "@"}, {'C', 6, 64, "General"},
+          {'D', 6, 64, "0.000"}, {'E', 6, 64, "@"}, {'F', 6, 64, "0.000"}, {'G', 6, 64, "@"}, {'H', 6, 64, "0.000"},
+          {'I', 7, 63, "0.000"}, {'J', 7, 63, "General"}, {'K', 7, 63, "0.000"}, {'K', 66, 66, "0.000"},
+          {'B', 68, 68, nullptr}, {'E', 68, 68, nullptr}}},
+    };
+    for (const auto &[name, cells] : written) {
+        const QJsonObject model = data[name].toObject();
+        const QJsonObject styles = model[QStringLiteral("styles")].toObject();
+        const QSet<QString> hidden = hiddenByMerges(model[QStringLiteral("merges")].toArray());
+        for (const WrittenCells &written : cells) {
+            // Station rows and the volume rows between them come every second row.
+            const int step = written.lastRow > written.firstRow ? 2 : 1;
+            for (int row = written.firstRow; row <= written.lastRow; row += step) {
+                const QString reference = cell(written.column, row);
+                EXPECT_FALSE(hidden.contains(reference)) << name.toStdString() << " " << reference.toStdString();
+                if (written.format)
+                    EXPECT_EQ(styles[reference][0].toString(), QString::fromLatin1(written.format))
+                        << name.toStdString() << " " << reference.toStdString();
+            }
+        }
+    }
 }
 
 TEST(Workbook, SheetNamesAreMadeValid)

@@ -116,19 +116,22 @@ LwPolyline *DrawingSpace::AddLightWeightPolyline(const std::vector<double> &xyPa
     std::vector<DrawingPoint> vertices;
     vertices.reserve(xyPairs.size() / 2);
     for (size_t i = 0; i < xyPairs.size(); i += 2)
-        vertices.push_back({xyPairs[i], xyPairs[i + 1], 0});
+        requireFinite(vertices.emplace_back(DrawingPoint{xyPairs[i], xyPairs[i + 1], 0}));
     return add(std::make_unique<LwPolyline>(m_document, std::move(vertices)));
 }
 
 Line *DrawingSpace::AddLine(DrawingPoint startPoint, DrawingPoint endPoint)
 {
+    requireFinite(startPoint);
+    requireFinite(endPoint);
     return add(std::make_unique<Line>(m_document, startPoint, endPoint));
 }
 
 Text *DrawingSpace::AddText(const QString &textString, DrawingPoint insertionPoint, double height)
 {
-    if (!(height > 0))
-        throw DrawingError(QStringLiteral("Text height %1 is not positive").arg(height));
+    if (!isPositiveNumber(height))
+        throw DrawingError(QStringLiteral("Text height %1 is not a positive number").arg(height));
+    requireFinite(insertionPoint);
     return add(std::make_unique<Text>(m_document, textString, insertionPoint, height,
                                       m_document.currentTextStyle().name));
 }
@@ -148,8 +151,8 @@ void DrawingDocument::SetVariable(const QString &name, double value)
 {
     if (name.compare(QLatin1String("LTSCALE"), Qt::CaseInsensitive) != 0)
         throw DrawingError(QStringLiteral("Unknown drawing variable \"%1\"").arg(name));
-    if (!(value > 0))
-        throw DrawingError(QStringLiteral("LTSCALE must be positive"));
+    if (!isPositiveNumber(value))
+        throw DrawingError(QStringLiteral("LTSCALE must be a positive number"));
     m_ltscale = value;
     emit changed();
 }

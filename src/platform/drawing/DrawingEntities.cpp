@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/drawing/DrawingDocument.h"
 
@@ -12,6 +13,15 @@ namespace {
 constexpr std::array kLineweights{0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80, 90, 100, 106, 120,
                                   140, 158, 200, 211};
 } // namespace
+
+void requireFinite(const DrawingPoint &point)
+{
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
+        throw DrawingError(QStringLiteral("The point (%1, %2, %3) is not a point of the drawing")
+                               .arg(point.x)
+                               .arg(point.y)
+                               .arg(point.z));
+}
 
 void Entity::setColor(int index)
 {
@@ -34,8 +44,8 @@ void Entity::setLinetype(const QString &name)
 
 void Entity::setLinetypeScale(double scale)
 {
-    if (!(scale > 0))
-        throw DrawingError(QStringLiteral("Line type scale %1 is not positive").arg(scale));
+    if (!isPositiveNumber(scale))
+        throw DrawingError(QStringLiteral("Line type scale %1 is not a positive number").arg(scale));
     m_linetypeScale = scale;
 }
 
@@ -57,6 +67,12 @@ void Text::setAlignment(int alignment)
     if (alignment != kAlignmentLeft && alignment != kAlignmentMiddleCenter)
         throw DrawingError(QStringLiteral("Text alignment %1 is not supported").arg(alignment));
     m_alignment = alignment;
+}
+
+void Text::setTextAlignmentPoint(DrawingPoint point)
+{
+    requireFinite(point);
+    m_alignmentPoint = point;
 }
 
 } // namespace terravol

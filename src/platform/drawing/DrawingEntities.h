@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <vector>
 
 namespace terravol {
@@ -27,6 +28,12 @@ inline constexpr int kColorWhite = 7;
 inline constexpr int kColorByLayer = 256;
 
 inline constexpr int kLineweightByLayer = -1;
+
+// A point must lie somewhere: the CAD application refuses infinite or undefined coordinates, and a drawing
+// file could not carry them. Throws DrawingError.
+void requireFinite(const DrawingPoint &point);
+// A scale or a height the drawing can use: above 0 and finite.
+inline bool isPositiveNumber(double value) { return value > 0 && std::isfinite(value); }
 
 inline constexpr int kAlignmentLeft = 0;
 inline constexpr int kAlignmentMiddleCenter = 10;
@@ -118,7 +125,7 @@ public:
     int alignment() const { return m_alignment; }
     void setAlignment(int alignment);
     DrawingPoint textAlignmentPoint() const { return m_alignmentPoint; }
-    void setTextAlignmentPoint(DrawingPoint point) { m_alignmentPoint = point; }
+    void setTextAlignmentPoint(DrawingPoint point);
 
 private:
     QString m_textString;

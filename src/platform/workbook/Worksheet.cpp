@@ -204,6 +204,10 @@ bool Worksheet::setText(int row, int column, const QString &text)
     Cell *cell = cellAt(row, column);
     if (!cell)
         return false;
+    if (text.isEmpty()) {
+        cell->kind = CellKind::Blank;
+        return true;
+    }
     const QByteArray utf8 = text.toUtf8();
     cell->kind = CellKind::Text;
     cell->index = m_strings.add(std::string_view(utf8.constData(), std::size_t(utf8.size())));

@@ -28,6 +28,7 @@ public:
     const QString &name() const { return m_name; }
 
     // A new value keeps the cell's format; a cell that had none takes its row's. False outside the sheet.
+    // An empty text empties the cell, as it does when typed into a spreadsheet program.
     bool setText(int row, int column, const QString &text);
     bool setNumber(int row, int column, double value);
 
