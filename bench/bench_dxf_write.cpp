@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kSheets = 5000;
 constexpr double kSheetLength = 74;
-constexpr double kSheetHeight = 52;
 const char *const kPython = "/usr/bin/python3";
 
 Text *label(DrawingSpace &space, const QString &text, double x, double y, double height = 0.75)

@@ -135,12 +135,6 @@ private:
         handleTag(handleCode, handle);
         handleTag(330, owner);
     }
-    void reactor(unsigned owner)
-    {
-        tag(102, "{ACAD_REACTORS");
-        handleTag(330, owner);
-        tag(102, "}");
-    }
 
     void headerVariable(const char *name, int groupCode, auto value)
     {
