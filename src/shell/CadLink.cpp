@@ -11,7 +11,6 @@ namespace terravol {
 namespace {
 
 constexpr int kBarStep = 10;
-constexpr int kBarFull = 120;
 constexpr QChar kEnter(13);
 
 // The set-up goes on past a step the drawing refuses, such as loading a line type it already has.
@@ -73,7 +72,7 @@ void InitAutoCAD()
     splash.advanceBar(kBarStep);
     main.AcadPaperSpace = &main.AcadDoc->PaperSpace();
     prepareDrawing(*main.AcadDoc, splash);
-    splash.setBar(kBarFull);
+    splash.setBar(SplashProgress::kBarFull);
     splash.unload();
 }
 

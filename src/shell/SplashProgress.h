@@ -9,6 +9,9 @@ namespace terravol {
 class SplashProgress
 {
 public:
+    // The bar's end, which the CAD set-up reaches when it is done.
+    static constexpr int kBarFull = 120;
+
     virtual ~SplashProgress() = default;
     virtual void setStatusText(const QString &text) = 0;
     virtual void advanceBar(int step) = 0;

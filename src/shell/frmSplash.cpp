@@ -44,7 +44,7 @@ frmSplash::frmSplash() : OnceWindow(Qt::SplashScreen | Qt::FramelessWindowHint)
 
     StarProgressBar = new QProgressBar(this);
     StarProgressBar->setObjectName(QStringLiteral("StarProgressBar"));
-    StarProgressBar->setRange(0, kBarMaximum);
+    StarProgressBar->setRange(0, kBarFull);
     StarProgressBar->setValue(0);
     StarProgressBar->setTextVisible(false);
     StarProgressBar->setGeometry(12, height() - kBarHeight - 8, width() - 24, kBarHeight);
@@ -92,7 +92,7 @@ void frmSplash::setStatusText(const QString &text)
 void frmSplash::advanceBar(int step)
 {
     const int value = StarProgressBar->value() + step;
-    if (value <= kBarMaximum)
+    if (value <= kBarFull)
         StarProgressBar->setValue(value);
 }
 

@@ -20,8 +20,6 @@ class frmSplash : public OnceWindow<frmSplash>, public SplashProgress
     Q_OBJECT
 
 public:
-    static constexpr int kBarMaximum = 120;
-
     frmSplash();
     ~frmSplash() override;
 
