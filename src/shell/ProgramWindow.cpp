@@ -1,6 +1,8 @@
 #include "shell/ProgramWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 namespace terravol {
 
@@ -21,6 +23,12 @@ ProgramWindow::~ProgramWindow()
 QList<ProgramWindow *> ProgramWindow::loadedWindows()
 {
     return loaded;
+}
+
+void ProgramWindow::centreOnScreen()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void ProgramWindow::closeEvent(QCloseEvent *event)

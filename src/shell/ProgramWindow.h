@@ -27,6 +27,9 @@ protected:
     // Drops the window from its slot so that the next touch loads a new one.
     virtual void forget() = 0;
 
+    // In the middle of the primary screen's free area, at the window's present size.
+    void centreOnScreen();
+
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

@@ -2,13 +2,11 @@
 
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -84,8 +82,7 @@ frmLogin::frmLogin() : OnceWindow(fixedDialogFlags())
     connect(cmdCancel, &QPushButton::clicked, this, [] { endProgram(); });
 
     adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen();
 }
 
 void frmLogin::keyPressEvent(QKeyEvent *event)

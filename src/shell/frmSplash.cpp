@@ -1,10 +1,8 @@
 #include "shell/frmSplash.h"
 
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QTimer>
 
 #include "shell/ProgramPictures.h"
@@ -54,8 +52,7 @@ frmSplash::frmSplash() : OnceWindow(Qt::SplashScreen | Qt::FramelessWindowHint)
     Timer1->setInterval(kTimerInterval);
     connect(Timer1, &QTimer::timeout, this, [this] { advanceBar(kTimerStep); });
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen();
 }
 
 frmSplash::~frmSplash()
