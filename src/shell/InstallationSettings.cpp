@@ -13,13 +13,6 @@ const QString kAdminPassword = QStringLiteral("PASSWORD_HASH");
 const QString kTypeKey = QStringLiteral("DATABASE_TYPE");
 const QString kPathKey = QStringLiteral("BKDATABASE_PATH");
 
-bool settingExists(const QString &section, const QString &key)
-{
-    // No default can be told apart from a stored text unless the default is something no box can hold.
-    const QString absent(QChar(0));
-    return getSetting(section, key, absent) != absent;
-}
-
 } // namespace
 
 void setAdministrator(const QString &userName, const QString &password)
@@ -36,7 +29,7 @@ bool isAdministrator(const QString &userName, const QString &password)
 
 bool adoptDesktopDatabaseWhenUnset(const QString &filePath)
 {
-    if (settingExists(kConnectSection, kTypeKey) || settingExists(kConnectSection, kPathKey))
+    if (hasSetting(kConnectSection, kTypeKey) || hasSetting(kConnectSection, kPathKey))
         return false;
     saveSetting(kConnectSection, kTypeKey, kAccessType);
     saveSetting(kConnectSection, kPathKey, filePath);

@@ -13,6 +13,9 @@ TEST(SettingsStore, KeepsTextsBySectionAndKeyUnderTheApplication)
     saveSetting("SECTION_B", "KEY", "other");
     EXPECT_EQ(getSetting("SECTION_A", "KEY", "x"), " 原样 保存 ");
     EXPECT_EQ(QSettings("PROJECT").value("SECTION_B/KEY").toString(), "other");
+    EXPECT_FALSE(hasSetting("SECTION_A", "ABSENT"));
+    saveSetting("SECTION_A", "EMPTY", "");
+    EXPECT_TRUE(hasSetting("SECTION_A", "EMPTY"));
 }
 
 TEST(SettingsStore, ASecretIsStoredAsAHashThatOnlyTheSameTextMatches)

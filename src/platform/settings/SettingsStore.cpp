@@ -46,6 +46,11 @@ void saveSetting(const QString &section, const QString &key, const QString &valu
     QSettings(kApplication).setValue(keyPath(section, key), value);
 }
 
+bool hasSetting(const QString &section, const QString &key)
+{
+    return QSettings(kApplication).contains(keyPath(section, key));
+}
+
 void saveProtectedSetting(const QString &section, const QString &key, const QString &secret)
 {
     saveSetting(section, key, hashSecret(secret));
