@@ -213,13 +213,13 @@ void frmDatabase::typeChosen()
 
 void frmDatabase::GetReg()
 {
-    const ConnectSettingValues values = readConnectSetting();
-    cbDatabase_type->setEditText(values.databaseType);
-    cbDataBase->setEditText(values.databaseName);
-    BKDBPath->setText(values.bkDatabasePath);
-    cbServer_name->setEditText(values.serverName);
-    cbUser_name->setEditText(values.userName);
     GetConnectSetting();
+    const TerravolMain &m = terravolMain();
+    cbDatabase_type->setEditText(m.DatabaseType);
+    cbDataBase->setEditText(m.DatabaseName);
+    BKDBPath->setText(m.BKDatabasePath);
+    cbServer_name->setEditText(m.ServerName);
+    cbUser_name->setEditText(m.UserName);
 }
 
 ConnectSettingBoxes frmDatabase::boxes() const
