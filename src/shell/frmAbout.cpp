@@ -99,10 +99,12 @@ frmAbout::frmAbout() : OnceWindow(fixedDialogFlags())
     lblDescription = namedLabel(QStringLiteral("lblDescription"),
                                 QStringLiteral("由道路横断面计算路基填挖土石方数量，输出数量计算表和横断面图。"), this);
     lblDescription->setWordWrap(true);
-    Label1 = linkLabel(QStringLiteral("Label1"), QStringLiteral("公司主页: ") + homePage(), this);
-    new LinkOpener(Label1, QUrl(homePage()));
-    Label2 = linkLabel(QStringLiteral("Label2"), QStringLiteral("技术支持: ") + supportMail(), this);
-    new LinkOpener(Label2, QUrl(QStringLiteral("mailto:") + supportMail()));
+    const QString home = homePage();
+    Label1 = linkLabel(QStringLiteral("Label1"), QStringLiteral("公司主页: ") + home, this);
+    new LinkOpener(Label1, QUrl(home));
+    const QString mail = supportMail();
+    Label2 = linkLabel(QStringLiteral("Label2"), QStringLiteral("技术支持: ") + mail, this);
+    new LinkOpener(Label2, QUrl(QStringLiteral("mailto:") + mail));
     auto *line = namedControl<QFrame>(QStringLiteral("Line1"), this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);
