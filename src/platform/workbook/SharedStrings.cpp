@@ -41,8 +41,8 @@ std::uint32_t SharedStrings::add(std::string_view utf8)
 
 std::string SharedStrings::xml() const
 {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" uniqueCount=\"";
+    std::string out = xml::kDeclaration;
+    out += "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" uniqueCount=\"";
     xml::appendNumber(out, (long long)m_items.size());
     out += "\">";
     for (const std::string &item : m_items) {

@@ -58,7 +58,7 @@ std::string resolve(const std::string &folder, std::string_view target)
 
 std::string partXml(const pugi::xml_document &doc)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n" + xml::toString(doc.document_element());
+    return xml::kDeclaration + xml::toString(doc.document_element());
 }
 
 QString zipReason(int code)

@@ -335,7 +335,7 @@ std::string Worksheet::xml() const
         breaks.text().set(kBreaksMark);
     }
 
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    std::string text = xml::kDeclaration;
     text += xml::toString(root);
     std::string part;
     appendColumns(part);

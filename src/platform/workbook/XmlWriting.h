@@ -11,6 +11,9 @@ namespace terravol::xml {
 inline constexpr int kMaxRows = 1048576;
 inline constexpr int kMaxColumns = 16384;
 
+// The first line of every part this layer writes.
+inline constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
 // "A" -> 1, "XFD" -> 16384; 0 for anything that is not a column.
 int columnNumber(std::string_view letters);
 void appendColumnLetters(std::string &out, int column);
