@@ -147,12 +147,7 @@ void Worksheet::readCell(const pugi::xml_node &element, Row &row, int rowNumber,
         m_rawCells.push_back(std::move(raw));
     }
     // Cells of a row are kept by column even where a file lists them otherwise.
-    auto at = std::lower_bound(row.cells.begin(), row.cells.end(), cell.column,
-                               [](const Cell &c, std::uint32_t col) { return c.column < col; });
-    if (at != row.cells.end() && at->column == cell.column)
-        *at = cell;
-    else
-        row.cells.insert(at, cell);
+    cellIn(row, cell) = cell;
 }
 
 void Worksheet::readLayout(const pugi::xml_node &root)
@@ -191,12 +186,16 @@ Worksheet::Cell *Worksheet::cellAt(int row, int column)
         m_rows.resize(row);
     Row &line = m_rows[row - 1];
     line.present = true;
-    auto at = std::lower_bound(line.cells.begin(), line.cells.end(), std::uint32_t(column),
+    return &cellIn(line, {std::uint32_t(column), line.styled ? line.style : 0, CellKind::Blank, 0, 0.0});
+}
+
+Worksheet::Cell &Worksheet::cellIn(Row &row, const Cell &absent)
+{
+    auto at = std::lower_bound(row.cells.begin(), row.cells.end(), absent.column,
                                [](const Cell &c, std::uint32_t col) { return c.column < col; });
-    if (at != line.cells.end() && at->column == std::uint32_t(column))
-        return &*at;
-    const Cell blank{std::uint32_t(column), line.styled ? line.style : 0, CellKind::Blank, 0, 0.0};
-    return &*line.cells.insert(at, blank);
+    if (at != row.cells.end() && at->column == absent.column)
+        return *at;
+    return *row.cells.insert(at, absent);
 }
 
 bool Worksheet::setText(int row, int column, const QString &text)

@@ -75,6 +75,8 @@ private:
     void readCell(const pugi::xml_node &element, Row &row, int rowNumber, int &column);
     void readLayout(const pugi::xml_node &root);
     Cell *cellAt(int row, int column);
+    // The row's cell in the column of `absent`, or `absent` put in its place; a row's cells stay by column.
+    static Cell &cellIn(Row &row, const Cell &absent);
     void copyPrintSetup(Worksheet &target) const;
     void setTabSelected(bool selected);
     std::string xml() const;
