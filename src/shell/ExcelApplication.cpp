@@ -12,16 +12,7 @@
 
 namespace terravol {
 
-namespace {
-bool desktopOpening = true;
-}
-
 ExcelApplication::ExcelApplication(QString folder) : m_folder(std::move(folder)) {}
-
-void ExcelApplication::setDesktopOpening(bool enabled)
-{
-    desktopOpening = enabled;
-}
 
 QString ExcelApplication::show(const Workbook &book) const
 {
@@ -34,7 +25,7 @@ QString ExcelApplication::show(const Workbook &book) const
         showMessage(error);
         return {};
     }
-    if (desktopOpening && !QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
         showMessage(QStringLiteral("工作簿已写入 %1，但桌面上没有可以打开它的电子表格程序").arg(path));
         return {};
     }

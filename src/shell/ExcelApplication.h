@@ -20,9 +20,6 @@ public:
     // failure, which has been reported with its reason.
     QString show(const Workbook &book) const;
 
-    // Tests read the files instead of opening them.
-    static void setDesktopOpening(bool enabled);
-
 private:
     QString m_folder;
 };

@@ -12,6 +12,7 @@
 #include "platform/workbook/Workbook.h"
 #include "shell/ExcelApplication.h"
 #include "shell/TerravolMain.h"
+#include "support/DesktopUrls.h"
 #include "support/ScriptedMessages.h"
 
 namespace terravol {
@@ -342,15 +343,19 @@ TEST(Workbook, FailuresCarryTheirReason)
     EXPECT_TRUE(test::ScriptedMessages::instance().texts().first().startsWith(QStringLiteral("无法写入工作簿文件")));
 }
 
-TEST(Workbook, ShowNamesEachWorkbookAfterItsTemplate)
+TEST(Workbook, ShowNamesEachWorkbookAfterItsTemplateAndHandsItToTheDesktop)
 {
     QTemporaryDir dir;
     QString error;
     auto book = Workbook::load(kTemplate, error);
     ASSERT_TRUE(book);
+    test::DesktopUrls::instance().urls.clear();
     const ExcelApplication excel(dir.path());
-    EXPECT_EQ(excel.show(*book), dir.filePath(QStringLiteral("hdmgcl1.xlsx")));
-    EXPECT_EQ(excel.show(*book), dir.filePath(QStringLiteral("hdmgcl2.xlsx")));
+    const QStringList files = {dir.filePath(QStringLiteral("hdmgcl1.xlsx")), dir.filePath(QStringLiteral("hdmgcl2.xlsx"))};
+    EXPECT_EQ(excel.show(*book), files[0]);
+    EXPECT_EQ(excel.show(*book), files[1]);
+    EXPECT_EQ(test::DesktopUrls::instance().urls,
+              (QList<QUrl>{QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])}));
 }
 
 TEST(Workbook, InitExcelKeepsTheAttachedApplication)

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,22 +9,11 @@
 
 #include "shell/frmAbout.h"
 #include "shell/frmToolBars.h"
+#include "support/DesktopUrls.h"
 #include "support/ProgramWindows.h"
 
 namespace terravol::test {
 namespace {
-
-// Takes the addresses that the window hands to the desktop.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 class AboutTest : public ProgramWindowTest
 {
@@ -33,20 +21,17 @@ protected:
     void SetUp() override
     {
         ProgramWindowTest::SetUp();
-        for (const char *scheme : {"file", "https", "mailto"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
+        recorder.urls.clear();
         savedPath = qgetenv("PATH");
     }
 
     void TearDown() override
     {
-        for (const char *scheme : {"file", "https", "mailto"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         qputenv("PATH", savedPath);
         ProgramWindowTest::TearDown();
     }
 
-    UrlRecorder recorder;
+    DesktopUrls &recorder = DesktopUrls::instance();
     QByteArray savedPath;
 };
 
@@ -118,5 +103,3 @@ TEST_F(AboutTest, SystemInformationRunsWhenInstalledAndIsReportedMissingOtherwis
 
 } // namespace
 } // namespace terravol::test
-
-#include "About_test.moc"

@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "shell/ExcelApplication.h"
+#include "support/DesktopUrls.h"
 #include "support/ScriptedMessages.h"
 
 int main(int argc, char **argv)
@@ -18,9 +18,9 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
 
-    // Nor its folders, nor its desktop programs: tests read the workbooks they make.
+    // Nor its folders, nor its desktop programs: tests read the files and addresses handed to the desktop.
     QStandardPaths::setTestModeEnabled(true);
-    terravol::ExcelApplication::setDesktopOpening(false);
+    terravol::test::DesktopUrls::instance().install();
 
     testing::InitGoogleTest(&argc, argv);
     testing::AddGlobalTestEnvironment(new terravol::test::MessageEnvironment);
