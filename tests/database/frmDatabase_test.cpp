@@ -136,7 +136,7 @@ TEST_F(DatabaseWindowTest, BrowseSavesEveryBoxOrRestoresThemWhenCancelled)
 struct OpenCase
 {
     const char *name;
-    enum { ProjectFile, ForeignFile, MissingFile, EmptyPath } file;
+    DesktopFile file;
     QString message;
     MsgIcon icon;
     bool connected;
@@ -155,17 +155,7 @@ class OpenActionTest : public DatabaseWindowTest, public testing::WithParamInter
 TEST_P(OpenActionTest, OpensTheDesktopFileOfThePathBox)
 {
     const OpenCase &c = GetParam();
-    std::optional<ScratchProjectDatabase> project;
-    QString path;
-    switch (c.file) {
-    case OpenCase::ProjectFile:
-        project.emplace(Engine::Desktop);
-        path = project->connectString().filePath;
-        break;
-    case OpenCase::ForeignFile: path = foreignDatabaseFile(); break;
-    case OpenCase::MissingFile: path = missingFile(); break;
-    case OpenCase::EmptyPath: break;
-    }
+    const QString path = desktopFile(c.file);
     for (const bool fromFinishButton : {false, true}) {
         SetUp();
         terravolMain().SqlConnectString = ConnectString::serverDatabase(QStringLiteral("s"), QStringLiteral("u"),
@@ -192,9 +182,9 @@ TEST_P(OpenActionTest, OpensTheDesktopFileOfThePathBox)
         EXPECT_EQ(frmLogin::isLoaded(), !c.connected);
         EXPECT_EQ(frmToolBars::isLoaded() && frmToolBars::instance().isVisible(), c.connected);
         if (!c.connected) {
-            EXPECT_EQ(window.isVisible(), fromFinishButton || c.file == OpenCase::ForeignFile);
+            EXPECT_EQ(window.isVisible(), fromFinishButton || c.file == DesktopFile::Foreign);
         }
-        EXPECT_EQ(QFileInfo::exists(path), c.file == OpenCase::ProjectFile || c.file == OpenCase::ForeignFile);
+        EXPECT_EQ(QFileInfo::exists(path), c.file == DesktopFile::Project || c.file == DesktopFile::Foreign);
         TearDown();
     }
 }
@@ -202,12 +192,12 @@ TEST_P(OpenActionTest, OpensTheDesktopFileOfThePathBox)
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, OpenActionTest,
     testing::Values(
-        OpenCase{"ProjectFile", OpenCase::ProjectFile, QStringLiteral("数据库连接成功"), MsgIcon::Information, true},
-        OpenCase{"FileWithoutProjectTables", OpenCase::ForeignFile, QStringLiteral("所选项目数据库不是本软件数据库！"),
+        OpenCase{"ProjectFile", DesktopFile::Project, QStringLiteral("数据库连接成功"), MsgIcon::Information, true},
+        OpenCase{"FileWithoutProjectTables", DesktopFile::Foreign, QStringLiteral("所选项目数据库不是本软件数据库！"),
                  MsgIcon::Critical, false},
-        OpenCase{"MissingFile", OpenCase::MissingFile, QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"),
+        OpenCase{"MissingFile", DesktopFile::Missing, QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"),
                  MsgIcon::Exclamation, false},
-        OpenCase{"EmptyPath", OpenCase::EmptyPath, QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"),
+        OpenCase{"EmptyPath", DesktopFile::Empty, QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"),
                  MsgIcon::Exclamation, false}),
     [](const testing::TestParamInfo<OpenCase> &info) { return std::string(info.param.name); });
 

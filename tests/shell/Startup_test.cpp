@@ -78,7 +78,7 @@ TEST_F(StartupTest, ASecondCopyIsRefused)
 struct DesktopRoadCase
 {
     const char *name;
-    enum { ProjectFile, ForeignFile, MissingFile } file;
+    DesktopFile file;
     QStringList messages;
     QStringList windows;
     bool connected;
@@ -96,16 +96,7 @@ class DesktopRoadTest : public StartupTest, public testing::WithParamInterface<D
 TEST_P(DesktopRoadTest, OpensTheFileOfTheSettings)
 {
     const DesktopRoadCase &c = GetParam();
-    std::optional<ScratchProjectDatabase> project;
-    QString path;
-    switch (c.file) {
-    case DesktopRoadCase::ProjectFile:
-        project.emplace(Engine::Desktop);
-        path = project->connectString().filePath;
-        break;
-    case DesktopRoadCase::ForeignFile: path = foreignDatabaseFile(); break;
-    case DesktopRoadCase::MissingFile: path = missingFile(); break;
-    }
+    const QString path = desktopFile(c.file);
     saveConnection(QStringLiteral("DATABASE_TYPE"), kAccessType);
     saveConnection(QStringLiteral("BKDATABASE_PATH"), path);
 
@@ -116,7 +107,7 @@ TEST_P(DesktopRoadTest, OpensTheFileOfTheSettings)
     EXPECT_EQ(terravolMain().DBConnected, c.connected);
     EXPECT_EQ(terravolMain().ProjectReady, c.connected);
     EXPECT_EQ(terravolMain().ConnectString, ConnectString::desktopFile(path));
-    EXPECT_EQ(QFileInfo::exists(path), c.file != DesktopRoadCase::MissingFile);
+    EXPECT_EQ(QFileInfo::exists(path), c.file != DesktopFile::Missing);
     if (c.connected)
         EXPECT_TRUE(frmToolBars::instance().Toolbar1->isEnabled());
 }
@@ -124,12 +115,12 @@ TEST_P(DesktopRoadTest, OpensTheFileOfTheSettings)
 INSTANTIATE_TEST_SUITE_P(
     Files, DesktopRoadTest,
     testing::Values(
-        DesktopRoadCase{"ProjectFile", DesktopRoadCase::ProjectFile, {QStringLiteral("数据库连接成功")},
+        DesktopRoadCase{"ProjectFile", DesktopFile::Project, {QStringLiteral("数据库连接成功")},
                         {QStringLiteral("frmToolBars")}, true},
-        DesktopRoadCase{"FileWithoutProjectTables", DesktopRoadCase::ForeignFile,
+        DesktopRoadCase{"FileWithoutProjectTables", DesktopFile::Foreign,
                         {QStringLiteral("数据连接失败,请重新检查")},
                         {QStringLiteral("frmToolBars"), QStringLiteral("frmDatabase")}, false},
-        DesktopRoadCase{"MissingFile", DesktopRoadCase::MissingFile,
+        DesktopRoadCase{"MissingFile", DesktopFile::Missing,
                         {QStringLiteral("数据连接失败,请检查数据库或数据库名")}, {QStringLiteral("frmDatabase")}, false}),
     [](const testing::TestParamInfo<DesktopRoadCase> &info) { return std::string(info.param.name); });
 

@@ -45,6 +45,19 @@ void ProgramWindowTest::answerFileDialog(const QString &file)
     m_fileAnswer = file;
 }
 
+QString ProgramWindowTest::desktopFile(DesktopFile kind)
+{
+    switch (kind) {
+    case DesktopFile::Project:
+        m_project.emplace(Engine::Desktop);
+        return m_project->connectString().filePath;
+    case DesktopFile::Foreign: return foreignDatabaseFile();
+    case DesktopFile::Missing: return missingFile();
+    case DesktopFile::Empty: break;
+    }
+    return {};
+}
+
 QString ProgramWindowTest::foreignDatabaseFile()
 {
     const QString path = dir.filePath(QStringLiteral("foreign.db"));

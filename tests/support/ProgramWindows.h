@@ -3,10 +3,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
+#include "support/ProjectDatabases.h"
 #include "support/ScriptedMessages.h"
 
 namespace terravol::test {
+
+// The desktop database paths the windows meet: a project file, a file without the project tables, a path
+// where nothing is, and no path at all.
+enum class DesktopFile { Project, Foreign, Missing, Empty };
 
 // Each case starts with no window loaded, empty settings, fresh shared state, no waits at start-up, and
 // neither a real end of the program nor a real file dialog; it leaves no window behind.
@@ -21,8 +27,8 @@ protected:
     QStringList fileDialogTitles;
     QStringList fileDialogFilters;
 
-    // An empty file without the project tables, and a path where nothing is.
-    QString foreignDatabaseFile();
+    // A path of that kind; a project file lasts as long as the test.
+    QString desktopFile(DesktopFile kind);
     QString missingFile() const;
 
     ScriptedMessages &messages = ScriptedMessages::instance();
@@ -30,8 +36,11 @@ protected:
     QTemporaryDir dir;
 
 private:
+    QString foreignDatabaseFile();
+
     QTemporaryDir m_runtimeDir;
     QString m_fileAnswer;
+    std::optional<ScratchProjectDatabase> m_project;
 };
 
 } // namespace terravol::test
