@@ -24,4 +24,8 @@ private:
     QString m_folder;
 };
 
+// Attaches the shared ExcelApp, making it when there is none yet; a failure is reported and leaves ExcelApp
+// unset.
+void InitExcel();
+
 } // namespace terravol

@@ -65,7 +65,4 @@ struct TerravolMain
 
 inline TerravolMain &terravolMain() { return TerravolMain::instance(); }
 
-// Attaches ExcelApp, making it when there is none yet; a failure is reported and leaves ExcelApp unset.
-void InitExcel();
-
 } // namespace terravol
