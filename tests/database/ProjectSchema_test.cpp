@@ -200,8 +200,9 @@ TEST_P(ProjectSchemaTest, BothEnginesTakeAndRefuseTheSameTextsAndIntegers)
     for (const auto &c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.sql, c.params.first().toString().left(8)).toStdString());
         EXPECT_EQ(db.exec(c.sql, c.params), c.taken) << db.lastError().text.toStdString();
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(db.lastError().kind, DbErrorKind::Other);
+        }
     }
     EXPECT_EQ(single("SELECT LINE_PRE_ID FROM DBHDM_AREA").toLongLong(), k.stageLine);
 }

@@ -114,8 +114,9 @@ void expectPageModelOnEveryPage(const QJsonObject &model, const QJsonObject &she
             for (QChar column = 'A'; column <= lastColumn; column = QChar(column.unicode() + 1)) {
                 const QString reference = cell(column, row);
                 EXPECT_EQ(styles[shifted(reference, rows)], modelStyles[reference]) << shifted(reference, rows).toStdString();
-                if (!written.contains(shifted(reference, rows)))
+                if (!written.contains(shifted(reference, rows))) {
                     EXPECT_EQ(cells[shifted(reference, rows)], modelCells[reference]) << shifted(reference, rows).toStdString();
+                }
             }
         }
         for (const QJsonValue merge : model[QStringLiteral("merges")].toArray()) {
@@ -245,9 +246,10 @@ TEST(Workbook, ThePageModelsShowEveryWrittenValueInFull)
             for (int row = written.firstRow; row <= written.lastRow; row += step) {
                 const QString reference = cell(written.column, row);
                 EXPECT_FALSE(hidden.contains(reference)) << name.toStdString() << " " << reference.toStdString();
-                if (written.format)
+                if (written.format) {
                     EXPECT_EQ(styles[reference][0].toString(), QString::fromLatin1(written.format))
                         << name.toStdString() << " " << reference.toStdString();
+                }
             }
         }
     }

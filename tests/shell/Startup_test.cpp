@@ -108,8 +108,9 @@ TEST_P(DesktopRoadTest, OpensTheFileOfTheSettings)
     EXPECT_EQ(terravolMain().ProjectReady, c.connected);
     EXPECT_EQ(terravolMain().ConnectString, ConnectString::desktopFile(path));
     EXPECT_EQ(QFileInfo::exists(path), c.file != DesktopFile::Missing);
-    if (c.connected)
+    if (c.connected) {
         EXPECT_TRUE(frmToolBars::instance().Toolbar1->isEnabled());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
