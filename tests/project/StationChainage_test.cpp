@@ -12,9 +12,8 @@ namespace {
 class StationChainageTest : public test::BothDatabasesTest
 {
 protected:
-    void SetUp() override
+    void seed() override
     {
-        BothDatabasesTest::SetUp();
         TerravolMain::reset();
         const qint64 contract =
             *db.insertReturningKey("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"一标"}, "CONTRACT_ID");

@@ -63,13 +63,14 @@ void ScratchProjectDatabase::makeServerDatabase()
         m_error = ProjectSchema::create(db).text;
 }
 
-void ScratchDatabaseTest::openScratch(Engine engine)
+void ScratchDatabaseTest::SetUp()
 {
-    if (engine == Engine::Server && !testServerConfigured())
+    if (engine() == Engine::Server && !testServerConfigured())
         GTEST_SKIP() << "no test server (TERRAVOL_TEST_PG_HOST is not set)";
-    scratch.emplace(engine);
+    scratch.emplace(engine());
     ASSERT_TRUE(scratch->error().isEmpty()) << scratch->error().toStdString();
     ASSERT_TRUE(db.open(scratch->connectString())) << db.lastError().text.toStdString();
+    seed();
 }
 
 std::string engineName(const testing::TestParamInfo<Engine> &info)
