@@ -141,5 +141,90 @@ TEST_P(BoundValues, AMissingTableIsAFailureOfItsOwnKind)
 
 INSTANTIATE_TEST_SUITE_P(Engines, BoundValues, test::bothEngines(), test::engineName);
 
+// Work in one transaction is stored whole or not at all.
+class Transactions : public test::BothDatabasesTest
+{
+protected:
+    int contracts() { return db.query("SELECT COUNT(*) FROM DBCONTRACT")->first().value(0).toInt(); }
+    bool addContract(const QString &name) { return db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {name}); }
+};
+
+TEST_P(Transactions, OnlyACommitKeepsTheWorkAndAFailedStatementRollsItAllBack)
+{
+    {
+        Transaction work(db);
+        ASSERT_TRUE(work.isActive());
+        ASSERT_TRUE(addContract("left behind"));
+    }
+    EXPECT_EQ(contracts(), 0);
+
+    {
+        Transaction work(db);
+        ASSERT_TRUE(addContract("kept"));
+        ASSERT_TRUE(work.commit()) << db.lastError().text.toStdString();
+    }
+    EXPECT_EQ(contracts(), 1);
+
+    Transaction work(db);
+    ASSERT_TRUE(addContract("first of a refused pair"));
+    EXPECT_FALSE(db.exec("INSERT INTO DBPROJECT (CONTRACT_ID, PROJECT_NAME) VALUES (?, ?)", {999, "no contract"}));
+    EXPECT_FALSE(work.commit());
+    EXPECT_EQ(db.lastError().kind, DbErrorKind::ForeignKey);
+    EXPECT_EQ(contracts(), 1);
+}
+
+TEST_P(Transactions, ANestedTransactionUndoesOnlyItsOwnPart)
+{
+    Transaction outer(db);
+    ASSERT_TRUE(addContract("outer"));
+    {
+        Transaction refused(db);
+        ASSERT_TRUE(refused.isActive());
+        ASSERT_TRUE(addContract("inner, refused"));
+        EXPECT_FALSE(db.exec("INSERT INTO DBPROJECT (CONTRACT_ID, PROJECT_NAME) VALUES (?, ?)", {999, "x"}));
+        EXPECT_FALSE(refused.commit());
+    }
+    {
+        Transaction dropped(db);
+        ASSERT_TRUE(addContract("inner, dropped"));
+    }
+    {
+        Transaction kept(db);
+        ASSERT_TRUE(addContract("inner, kept"));
+        ASSERT_TRUE(kept.commit()) << db.lastError().text.toStdString();
+    }
+    ASSERT_TRUE(outer.commit()) << db.lastError().text.toStdString();
+    QStringList names;
+    const DbRows rows = db.query("SELECT CONTRACT_NAME FROM DBCONTRACT ORDER BY CONTRACT_ID").value_or(DbRows{});
+    for (const QSqlRecord &row : rows)
+        names << row.value(0).toString();
+    EXPECT_EQ(names, (QStringList{"outer", "inner, kept"}));
+}
+
+TEST_P(Transactions, AClosedConnectionCannotBeginOne)
+{
+    db.close();
+    Transaction work(db);
+    EXPECT_FALSE(work.isActive());
+    EXPECT_EQ(db.lastError().kind, DbErrorKind::CannotConnect);
+    EXPECT_FALSE(work.commit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Transactions, test::bothEngines(), test::engineName);
+
+class ServerStatements : public test::ServerDatabaseTest
+{
+};
+
+// The server shows what a connection holds prepared: one statement per text, however often it runs.
+TEST_F(ServerStatements, AStatementIsPreparedOncePerConnection)
+{
+    for (int i = 0; i < 50; ++i)
+        ASSERT_TRUE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {QString::number(i)}));
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(db.query("SELECT CONTRACT_NAME FROM DBCONTRACT WHERE CONTRACT_NAME = ?", {QString::number(i)})->size(), 1);
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM pg_prepared_statements")->first().value(0).toInt(), 2);
+}
+
 } // namespace
 } // namespace terravol

@@ -36,6 +36,15 @@ DbErrorKind kindOf(const QSqlError &error, bool server)
     return DbErrorKind::Other;
 }
 
+// Kept statements are the program's own constant texts, so the cache stays small; the bound only guards
+// against a caller that builds texts from varying parts.
+constexpr qsizetype kMostKeptStatements = 256;
+
+QString savepointName(size_t level)
+{
+    return QStringLiteral("terravol_level_%1").arg(level);
+}
+
 // The shortest connect time-out that libpq accepts.
 constexpr int kShortestServerTimeout = 2;
 // Where no time-out is asked for: libpq alone waits until the network gives up, minutes on end with the
@@ -53,6 +62,9 @@ Database::~Database()
 
 void Database::close()
 {
+    m_statements.clear();
+    m_unprepared = QSqlQuery();
+    m_transactionFailures.clear();
     if (!QSqlDatabase::contains(m_name))
         return;
     QSqlDatabase::database(m_name, false).close();
@@ -133,41 +145,78 @@ bool Database::openServer(QSqlDatabase &db, int timeoutSeconds)
     return true;
 }
 
-bool Database::run(QSqlQuery &q, const QString &sql, const QVariantList &params)
+bool Database::failStatement(const QSqlError &error)
+{
+    fail(kindOf(error, isServer()), error.text());
+    if (!m_transactionFailures.empty() && !m_transactionFailures.back().isError())
+        m_transactionFailures.back() = m_error;
+    return false;
+}
+
+QSqlQuery *Database::preparedStatement(const QString &sql)
+{
+    auto kept = m_statements.find(sql);
+    if (kept != m_statements.end())
+        return &kept.value();
+    QSqlQuery q(connection());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) {
+        failStatement(q.lastError());
+        return nullptr;
+    }
+    if (m_statements.size() >= kMostKeptStatements)
+        m_statements.clear();
+    return &m_statements.insert(sql, q).value();
+}
+
+bool Database::run(const QString &sql, const QVariantList &params, QSqlQuery *&q)
 {
     m_error = {};
     if (!isOpen())
         return fail(DbErrorKind::CannotConnect, QStringLiteral("The database is not open"));
-    bool ok = false;
+    // Statements without values include those a server cannot prepare (CREATE, ALTER ...); they run as
+    // they are.
     if (params.isEmpty()) {
-        ok = q.exec(sql);
-    } else if (q.prepare(sql)) {
-        for (const QVariant &value : params)
-            q.addBindValue(value);
-        ok = q.exec();
+        m_unprepared = QSqlQuery(connection());
+        m_unprepared.setForwardOnly(true);
+        q = &m_unprepared;
+        return q->exec(sql) || failStatement(q->lastError());
     }
-    if (!ok)
-        return fail(kindOf(q.lastError(), isServer()), q.lastError().text());
+    q = preparedStatement(sql);
+    if (!q)
+        return false;
+    for (qsizetype i = 0; i < params.size(); ++i)
+        q->bindValue(int(i), params.at(i));
+    if (!q->exec()) {
+        const QSqlError error = q->lastError();
+        q->finish();
+        return failStatement(error);
+    }
     return true;
 }
 
 bool Database::exec(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q(connection());
-    return run(q, sql, params);
+    QSqlQuery *q = nullptr;
+    const bool ok = run(sql, params, q);
+    if (q)
+        q->finish();
+    return ok;
 }
 
 std::optional<DbRows> Database::query(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q(connection());
-    q.setForwardOnly(true);
-    if (!run(q, sql, params))
+    QSqlQuery *q = nullptr;
+    if (!run(sql, params, q))
         return std::nullopt;
     DbRows rows;
-    while (q.next())
-        rows.append(q.record());
-    if (q.lastError().isValid()) {
-        fail(kindOf(q.lastError(), isServer()), q.lastError().text());
+    while (q->next())
+        rows.append(q->record());
+    const QSqlError error = q->lastError();
+    // A statement left open keeps the desktop file's read snapshot and blocks the next commit.
+    q->finish();
+    if (error.isValid()) {
+        failStatement(error);
         return std::nullopt;
     }
     return rows;
@@ -183,10 +232,97 @@ std::optional<qint64> Database::insertReturningKey(const QString &insertSql, con
             return std::nullopt;
         return rows->first().value(0).toLongLong();
     }
-    QSqlQuery q(connection());
-    if (!run(q, insertSql, params))
+    QSqlQuery *q = nullptr;
+    const bool ok = run(insertSql, params, q);
+    const qint64 key = ok ? q->lastInsertId().toLongLong() : 0;
+    if (q)
+        q->finish();
+    if (!ok)
         return std::nullopt;
-    return q.lastInsertId().toLongLong();
+    return key;
+}
+
+bool Database::beginTransaction()
+{
+    m_error = {};
+    if (!isOpen())
+        return fail(DbErrorKind::CannotConnect, QStringLiteral("The database is not open"));
+    const bool begun = m_transactionFailures.empty()
+                           ? connection().transaction()
+                           : exec(QStringLiteral("SAVEPOINT ") + savepointName(m_transactionFailures.size()));
+    if (!begun) {
+        if (!m_error.isError())
+            fail(DbErrorKind::Other, connection().lastError().text());
+        return false;
+    }
+    m_transactionFailures.emplace_back();
+    return true;
+}
+
+bool Database::commitTransaction()
+{
+    if (m_transactionFailures.empty())
+        return fail(DbErrorKind::CannotConnect, QStringLiteral("The connection closed before the commit"));
+    const DbError failure = m_transactionFailures.back();
+    if (failure.isError()) {
+        rollbackTransaction();
+        m_error = failure;
+        return false;
+    }
+    m_error = {};
+    const size_t level = m_transactionFailures.size() - 1;
+    const bool committed = level == 0 ? connection().commit()
+                                      : exec(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(level));
+    if (!committed) {
+        const DbError refusal =
+            m_error.isError() ? m_error : DbError{DbErrorKind::Other, connection().lastError().text()};
+        rollbackTransaction();
+        m_error = refusal;
+        return false;
+    }
+    m_transactionFailures.pop_back();
+    return true;
+}
+
+// Keeps lastError: a caller reads why the work failed after the rollback that followed.
+void Database::rollbackTransaction()
+{
+    if (m_transactionFailures.empty())
+        return; // the connection closed, and its transaction with it
+    const DbError kept = m_error;
+    const size_t level = m_transactionFailures.size() - 1;
+    if (level == 0) {
+        connection().rollback();
+    } else {
+        const QString savepoint = savepointName(level);
+        exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint);
+        exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+    }
+    m_transactionFailures.pop_back();
+    m_error = kept;
+}
+
+Transaction::Transaction(Database &db) : m_db(db), m_active(db.beginTransaction()) {}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    m_active = false;
+    return m_db.commitTransaction();
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_db.rollbackTransaction();
 }
 
 namespace {

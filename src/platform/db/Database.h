@@ -1,15 +1,16 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
 #include <QVariantList>
 #include <optional>
+#include <vector>
 
 #include "platform/db/ConnectString.h"
-
-class QSqlQuery;
 
 namespace terravol {
 
@@ -37,6 +38,13 @@ using DbRows = QList<QSqlRecord>;
 // One connection to a project database, a desktop file or a server database. Each object owns a
 // connection of its own and closes it when it goes. Values are always bound ("?" placeholders, in order):
 // user texts and dates never become part of a statement's text.
+//
+// A statement with values is prepared once per connection and kept, keyed by its text, for every later call
+// with the same text: write statement texts as constants and let the values vary, never the text. Every
+// result is read whole before the call returns, so a kept statement is free again at once.
+//
+// Inside a Transaction (below) a statement that fails dooms the transaction: its commit rolls back. That is
+// what the server does anyway, and the desktop file is made to agree with it.
 class Database
 {
 public:
@@ -65,14 +73,55 @@ public:
     QSqlDatabase connection() const;
 
 private:
+    friend class Transaction;
+
     bool openDesktopFile(QSqlDatabase &db);
     bool openServer(QSqlDatabase &db, int timeoutSeconds);
     bool fail(DbErrorKind kind, const QString &text);
-    bool run(QSqlQuery &q, const QString &sql, const QVariantList &params);
+    bool failStatement(const QSqlError &error);
+    // Runs sql; q is the statement that ran, for reading its rows. False after a failure (lastError).
+    bool run(const QString &sql, const QVariantList &params, QSqlQuery *&q);
+    QSqlQuery *preparedStatement(const QString &sql);
+
+    bool beginTransaction();
+    bool commitTransaction();
+    void rollbackTransaction();
 
     QString m_name;
     ConnectString m_where;
     DbError m_error;
+    QHash<QString, QSqlQuery> m_statements;
+    QSqlQuery m_unprepared;
+    // One entry per open transaction level, the outermost first: the first failure inside it, if any.
+    std::vector<DbError> m_transactionFailures;
+};
+
+// A unit of work on one connection: begun by the constructor, made lasting only by commit(); every other way
+// out of its scope (an early return, an exception) rolls it back. A Transaction opened while another is open
+// on the same connection nests as a savepoint: rolling it back undoes only its own part, and a failure inside
+// it dooms it without dooming the outer one.
+//
+//     Transaction work(db);
+//     if (!stations.add(...) || !work.commit())
+//         report(db.lastError());
+class Transaction
+{
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    // False when the transaction could not be begun (lastError says why); statements then run on their own.
+    bool isActive() const { return m_active; }
+    // Makes the work lasting. False, with everything rolled back, when a statement inside failed or the
+    // database refused the commit; lastError then holds that failure.
+    bool commit();
+    void rollback();
+
+private:
+    Database &m_db;
+    bool m_active = false;
 };
 
 // The server name that means "the server on this machine": libpq's default host.
