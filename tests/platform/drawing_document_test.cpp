@@ -45,6 +45,29 @@ TEST(DrawingDocumentTest, UnderstandsTheStyleLtscaleAndEraseCommands)
     EXPECT_EQ(document.PaperSpace().entities().size(), 1u);
 }
 
+TEST(DrawingDocumentTest, ABatchSignalsOnceWhenItsOutermostLevelCloses)
+{
+    DrawingDocument document;
+    QSignalSpy changes(&document, &DrawingDocument::changed);
+    {
+        DrawingBatch sheets(document);
+        for (int i = 0; i < 100; ++i)
+            document.ModelSpace().AddLine({0, 0, 0}, {1, double(i), 0});
+        {
+            DrawingBatch sheet(document);
+            document.ModelSpace().AddText(QStringLiteral("K0+000"), {0, 0, 0}, 1)->Update();
+        }
+        EXPECT_EQ(changes.count(), 0);
+    }
+    EXPECT_EQ(changes.count(), 1);
+    {
+        DrawingBatch nothing(document);
+    }
+    EXPECT_EQ(changes.count(), 1);
+    document.ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+    EXPECT_EQ(changes.count(), 2);
+}
+
 TEST(DrawingDocumentTest, RefusesEveryOtherCommandText)
 {
     const QString refused[] = {

@@ -105,7 +105,7 @@ template<class T> T *DrawingSpace::add(std::unique_ptr<T> entity)
 {
     T *added = entity.get();
     m_entities.push_back(std::move(entity));
-    emit m_document.changed();
+    m_document.notifyChanged();
     return added;
 }
 
@@ -139,7 +139,7 @@ Text *DrawingSpace::AddText(const QString &textString, DrawingPoint insertionPoi
 void DrawingSpace::eraseAll()
 {
     m_entities.clear();
-    emit m_document.changed();
+    m_document.notifyChanged();
 }
 
 DrawingDocument::DrawingDocument(QObject *parent) : QObject(parent)
@@ -154,7 +154,7 @@ void DrawingDocument::SetVariable(const QString &name, double value)
     if (!isPositiveNumber(value))
         throw DrawingError(QStringLiteral("LTSCALE must be a positive number"));
     m_ltscale = value;
-    emit changed();
+    notifyChanged();
 }
 
 void DrawingDocument::SendCommand(const QString &text)
@@ -202,7 +202,28 @@ void DrawingDocument::defineTextStyle(const QString &name, const QString &font)
     else
         style = &m_textStyles.emplace_back(TextStyle{name, font});
     m_currentTextStyle = style->name;
-    emit changed();
+    notifyChanged();
+}
+
+void DrawingDocument::notifyChanged()
+{
+    if (m_openBatches > 0)
+        m_changedInBatch = true;
+    else
+        emit changed();
+}
+
+DrawingBatch::DrawingBatch(DrawingDocument &document) : m_document(document)
+{
+    ++m_document.m_openBatches;
+}
+
+DrawingBatch::~DrawingBatch()
+{
+    if (--m_document.m_openBatches > 0 || !m_document.m_changedInBatch)
+        return;
+    m_document.m_changedInBatch = false;
+    emit m_document.changed();
 }
 
 std::optional<DrawingExtents> DrawingDocument::extents() const

@@ -114,6 +114,9 @@ public:
     // The box around every model-space entity (texts by an estimate of their width); none when empty.
     std::optional<DrawingExtents> extents() const;
 
+    // Emits changed(), or, inside a DrawingBatch, once when the batch closes.
+    void notifyChanged();
+
 signals:
     void changed();
 
@@ -126,6 +129,25 @@ private:
     double m_ltscale = 1.0;
     std::vector<TextStyle> m_textStyles;
     QString m_currentTextStyle;
+    int m_openBatches = 0;
+    bool m_changedInBatch = false;
+
+    friend class DrawingBatch;
+};
+
+// Many changes as one: while a batch is open the document signals no change, and when the outermost batch
+// closes it signals once if anything changed. A drawing run opens one around its sheets, so the window
+// repaints once per batch instead of once per entity.
+class DrawingBatch
+{
+public:
+    explicit DrawingBatch(DrawingDocument &document);
+    ~DrawingBatch();
+    DrawingBatch(const DrawingBatch &) = delete;
+    DrawingBatch &operator=(const DrawingBatch &) = delete;
+
+private:
+    DrawingDocument &m_document;
 };
 
 } // namespace terravol

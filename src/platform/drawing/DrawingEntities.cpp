@@ -59,7 +59,7 @@ void Entity::setLineweight(int hundredthsOfMillimetre)
 
 void Entity::Update()
 {
-    emit m_document.changed();
+    m_document.notifyChanged();
 }
 
 void Text::setAlignment(int alignment)
