@@ -2,7 +2,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include "database/ProjectSchema.h"
+#include "data/ProjectSchema.h"
 
 int main(int argc, char **argv)
 {

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include "shell/InstallationSettings.h"
+#include "data/InstallationSettings.h"
 
 int main(int argc, char **argv)
 {

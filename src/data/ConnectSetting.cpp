@@ -1,10 +1,9 @@
-#include "shell/ConnectSetting.h"
+#include "data/ConnectSetting.h"
 
 #include <QCoreApplication>
 
 #include "platform/db/Database.h"
 #include "platform/settings/SettingsStore.h"
-#include "shell/TerravolMain.h"
 
 namespace terravol {
 
@@ -26,17 +25,6 @@ ConnectSettingValues readConnectSetting()
         connectSetting(QStringLiteral("SERVER_NAME"), kLocalServerName),
         connectSetting(QStringLiteral("USER_NAME"), QStringLiteral("sa")),
     };
-}
-
-void GetConnectSetting()
-{
-    const ConnectSettingValues values = readConnectSetting();
-    TerravolMain &main = terravolMain();
-    main.DatabaseType = values.databaseType;
-    main.DatabaseName = values.databaseName;
-    main.BKDatabasePath = values.bkDatabasePath;
-    main.ServerName = values.serverName;
-    main.UserName = values.userName;
 }
 
 void SaveConnectSetting(const ConnectSettingBoxes &boxes)

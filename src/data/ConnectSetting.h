@@ -21,10 +21,6 @@ struct ConnectSettingValues
 
 ConnectSettingValues readConnectSetting();
 
-// Reads the section into the shared variables DatabaseType, DatabaseName, BKDatabasePath, ServerName,
-// UserName of TerravolMain.
-void GetConnectSetting();
-
 // The texts of the settings window's boxes (and of the transfer window's file box) as they are when saved.
 struct ConnectSettingBoxes
 {

@@ -1,4 +1,4 @@
-#include "shell/CurrentProject.h"
+#include "data/CurrentProject.h"
 
 #include <QRegularExpression>
 
@@ -7,6 +7,11 @@
 namespace terravol {
 
 namespace {
+
+const QString kProjectSection = QStringLiteral("PROJECT_NAME");
+const QString kProjectKey = QStringLiteral("PROJECT_ID");
+const QString kContractSection = QStringLiteral("CONTRACT_NAME");
+const QString kContractKey = QStringLiteral("CONTRACT_ID");
 
 qint64 leadingNumber(const QString &text)
 {
@@ -19,7 +24,18 @@ qint64 leadingNumber(const QString &text)
 
 qint64 currentProjectIdSetting()
 {
-    return leadingNumber(getSetting(QStringLiteral("PROJECT_NAME"), QStringLiteral("PROJECT_ID"), QStringLiteral("1")));
+    return leadingNumber(getSetting(kProjectSection, kProjectKey, QStringLiteral("1")));
+}
+
+qint64 currentContractIdSetting()
+{
+    return leadingNumber(getSetting(kContractSection, kContractKey, QStringLiteral("1")));
+}
+
+void saveCurrentProjectSetting(qint64 projectId, qint64 contractId)
+{
+    saveSetting(kProjectSection, kProjectKey, QString::number(projectId));
+    saveSetting(kContractSection, kContractKey, QString::number(contractId));
 }
 
 } // namespace terravol

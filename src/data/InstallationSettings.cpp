@@ -1,7 +1,7 @@
-#include "shell/InstallationSettings.h"
+#include "data/InstallationSettings.h"
 
 #include "platform/settings/SettingsStore.h"
-#include "shell/ConnectSetting.h"
+#include "data/ConnectSetting.h"
 
 namespace terravol {
 

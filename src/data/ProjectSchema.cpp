@@ -1,4 +1,4 @@
-#include "database/ProjectSchema.h"
+#include "data/ProjectSchema.h"
 
 #include <QFile>
 #include <QStringList>
@@ -244,6 +244,27 @@ DbError create(Database &db)
     failure = laterOf(failure, addForeignKeys(db));
     failure = laterOf(failure, createIndexes(db));
     return laterOf(failure, insertLineTypes(db));
+}
+
+DbError probe(Database &db)
+{
+    db.query(QStringLiteral("select * from DBCONTRACT"));
+    return db.lastError();
+}
+
+DbError followStoredKeys(Database &db)
+{
+    if (!db.isServer())
+        return {};
+    QStringList statements;
+    for (const Table &table : tables()) {
+        const Column &key = table.columns.first();
+        if (key.type == Type::NumberedKey)
+            statements.append(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+                                             "COALESCE(MAX(%2), 0) + 1, false) FROM %1")
+                                  .arg(QString::fromLatin1(table.name).toLower(), QString::fromLatin1(key.name).toLower()));
+    }
+    return runUntilRefused(db, statements);
 }
 
 bool createDesktopFile(const QString &path, QString *error)

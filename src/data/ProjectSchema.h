@@ -24,6 +24,13 @@ DbError insertLineTypes(Database &db);
 // the failure of the latest step that had one.
 DbError create(Database &db);
 
+// Whether an open database is a project database: a read of DBCONTRACT (kind None when it answers).
+DbError probe(Database &db);
+
+// After rows were written with keys of their own (copies, generated projects), the next key the database
+// hands out for each numbered table follows the highest one stored. The desktop file does so by itself.
+DbError followStoredKeys(Database &db);
+
 // Makes a new desktop database file with the schema. Refuses a path where something already exists, and
 // leaves no file behind when it fails; error then says why.
 bool createDesktopFile(const QString &path, QString *error);

@@ -1,26 +1,31 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <vector>
 
 #include "core/StationName.h"
-#include "platform/db/ConnectString.h"
+#include "platform/db/Database.h"
 
 namespace terravol {
 
-// The break rows of one project, read afresh from its database at every call.
+// The chainage break rows of one project, read through an open connection at the first name that needs
+// them and kept for the life of the object. Make one per run (a table, a drawing, a recalculation), so a
+// change to the break table counts from the next run. A failed read is tried again at the next name.
 class ProjectBreakRows : public BreakRowSource
 {
 public:
-    ProjectBreakRows(const ConnectString &where, qint64 projectId);
+    ProjectBreakRows(Database &db, qint64 projectId) : m_db(db), m_projectId(projectId) {}
     bool readBreakRows(std::vector<BreakRow> &rows) override;
 
 private:
-    ConnectString m_where;
+    Database &m_db;
     qint64 m_projectId;
+    std::optional<std::vector<BreakRow>> m_rows;
 };
 
-// Actual chainage of a station name of the current project, or -1; `name` is normalised in place. A name
+// Actual chainage of a station name of the breaks' project, or -1; `name` is normalised in place. A name
 // before the break that opens its numbering is reported in a message box.
-double StaNameToStation(QString &name);
+double StaNameToStation(QString &name, ProjectBreakRows &breaks);
 
 } // namespace terravol

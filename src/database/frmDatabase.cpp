@@ -14,43 +14,23 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "data/ConnectSetting.h"
+#include "data/ContractsAndProjects.h"
+#include "data/ProjectSchema.h"
 #include "platform/db/Database.h"
 #include "platform/messages/MessageService.h"
 #include "platform/settings/SettingsStore.h"
-#include "shell/CadLink.h"
-#include "shell/ConnectSetting.h"
-#include "shell/FileChooser.h"
-#include "shell/TerravolMain.h"
-#include "shell/frmLogin.h"
-#include "shell/WindowControls.h"
-#include "shell/frmToolBars.h"
+#include "project/frmProSet.h"
+#include "ui/CadLink.h"
+#include "ui/FileChooser.h"
+#include "ui/KeyFilters.h"
+#include "ui/ShellLinks.h"
+#include "ui/TerravolMain.h"
+#include "ui/WindowControls.h"
 
 namespace terravol {
 
 namespace {
-
-// A server database name takes letters, digits and "_" only; every other typed character is dropped.
-class DatabaseNameFilter : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        const auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        // Tab moves on to the next box; it is no typed character.
-        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab
-            || text.isEmpty())
-            return false;
-        const QChar c = text.at(0);
-        const bool allowed = text.size() == 1 && c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
-        return !allowed;
-    }
-};
 
 // A typed text stays as typed: no completion from the list, and a text that names an entry (in any letter
 // case) is not taken as a choice of that entry. Only choosing from the list chooses.
@@ -127,8 +107,7 @@ QWidget *frmDatabase::buildTypeFrame()
     cbDatabase_type->addItems({kServerType, kAccessType});
     cbDatabase_type->setCurrentIndex(0);
     cbDataBase = comboBox(QStringLiteral("cbDataBase"), f);
-    cbDataBase->lineEdit()->installEventFilter(new DatabaseNameFilter(cbDataBase));
-    cbDataBase->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
+    keepDatabaseNameCharacters(cbDataBase->lineEdit());
     BKDBPath = namedControl<QLineEdit>(QStringLiteral("BKDBPath"), f);
     BKDBPath->setMinimumWidth(320);
     Command2 = namedControl<QToolButton>(QStringLiteral("Command2"), f);
@@ -191,7 +170,7 @@ void frmDatabase::load()
 
 void frmDatabase::onUnload()
 {
-    frmToolBars::enableToolbarIfLoaded();
+    enableMainToolbar();
 }
 
 bool frmDatabase::serverMode() const
@@ -305,7 +284,7 @@ void frmDatabase::cmdLogDatabase_Click()
         m.DBConnected = false;
         return;
     }
-    if (!probe.query(QStringLiteral("select * from DBCONTRACT"))) {
+    if (ProjectSchema::probe(probe).isError()) {
         showMessage(QStringLiteral("所选项目数据库不是本软件数据库！"), MsgIcon::Critical);
         show();
         m.DBConnected = false;
@@ -315,11 +294,11 @@ void frmDatabase::cmdLogDatabase_Click()
     probe.close();
     showMessage(QStringLiteral("数据库连接成功"), MsgIcon::Information);
     SaveReg();
-    // The project count opens the gate whatever it finds, even when it cannot be read.
-    m.ProjectReady = true;
-    frmToolBars::instance().show();
+    countProjectsIntoGate();
+    showToolbarWindow();
     InitAutoCAD();
-    frmLogin::unload();
+    unloadLoginWindow();
+    frmProSet::unload();
     close();
 }
 

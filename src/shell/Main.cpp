@@ -2,17 +2,19 @@
 
 #include <QLineEdit>
 
+#include "data/ConnectSetting.h"
+#include "data/CurrentProject.h"
+#include "data/ProjectSchema.h"
 #include "database/frmDatabase.h"
 #include "platform/db/Database.h"
 #include "platform/messages/MessageService.h"
-#include "shell/CadLink.h"
-#include "shell/ConnectSetting.h"
-#include "shell/CurrentProject.h"
 #include "shell/SingleInstance.h"
-#include "shell/TerravolMain.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSplash.h"
 #include "shell/frmToolBars.h"
+#include "ui/CadLink.h"
+#include "ui/ShellLinks.h"
+#include "ui/TerravolMain.h"
 
 namespace terravol {
 
@@ -29,7 +31,7 @@ void startDesktopRoad()
         frmDatabase::instance().show();
         return;
     }
-    if (!db.query(QStringLiteral("select * from DBCONTRACT"))) {
+    if (ProjectSchema::probe(db).isError()) {
         showMessage(QStringLiteral("数据连接失败,请重新检查"));
         frmToolBars::instance().show();
         frmDatabase::instance().show();
@@ -38,7 +40,7 @@ void startDesktopRoad()
     frmSplash &splash = frmSplash::instance();
     splash.show();
     frmSplash::hold(startupWaits().desktopRoad);
-    splash.advanceBar(10);
+    splash.advance(10);
     InitAutoCAD();
     frmToolBars::instance().show();
     frmDatabase::instance().cmdLogDatabase_Click();
@@ -64,6 +66,11 @@ void startLoginRoad()
 
 } // namespace
 
+void installShellLinks()
+{
+    setShellLinks({[] { frmToolBars::instance().show(); }, frmToolBars::enableToolbarIfLoaded, frmLogin::unload});
+}
+
 StartupWaits &startupWaits()
 {
     static StartupWaits waits;
@@ -72,6 +79,7 @@ StartupWaits &startupWaits()
 
 bool Main()
 {
+    installShellLinks();
     GetConnectSetting();
     if (!claimSingleInstance()) {
         showMessage(QStringLiteral("本软件己经运行"), MsgIcon::Critical);

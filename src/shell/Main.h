@@ -12,6 +12,9 @@ struct StartupWaits
 };
 StartupWaits &startupWaits();
 
+// Links the windows below the shell to the toolbar and login windows (ui/ShellLinks.h). Main() does it first.
+void installShellLinks();
+
 // The program's start: reads the connection settings, refuses a second running copy, then opens the
 // desktop database or shows the login window. Answers false when the program is to end at once.
 bool Main();

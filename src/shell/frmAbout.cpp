@@ -15,8 +15,8 @@
 #include "platform/messages/MessageService.h"
 #include "platform/settings/SettingsStore.h"
 #include "shell/HelpPage.h"
-#include "shell/ProgramPictures.h"
-#include "shell/WindowControls.h"
+#include "ui/ProgramPictures.h"
+#include "ui/WindowControls.h"
 #include "shell/frmToolBars.h"
 
 namespace terravol {

@@ -13,14 +13,14 @@
 #include "database/frmDatabase.h"
 #include "platform/db/Database.h"
 #include "platform/messages/MessageService.h"
-#include "shell/CadLink.h"
-#include "shell/ConnectSetting.h"
-#include "shell/InstallationSettings.h"
+#include "ui/CadLink.h"
+#include "data/ConnectSetting.h"
+#include "data/InstallationSettings.h"
 #include "shell/Main.h"
 #include "shell/ProgramEnd.h"
-#include "shell/TerravolMain.h"
+#include "ui/TerravolMain.h"
 #include "shell/frmSplash.h"
-#include "shell/WindowControls.h"
+#include "ui/WindowControls.h"
 #include "shell/frmToolBars.h"
 
 namespace terravol {
@@ -123,9 +123,9 @@ void frmLogin::cmdOK_Click()
     frmSplash &splash = frmSplash::instance();
     splash.show();
     close();
-    splash.advanceBar(20);
+    splash.advance(20);
     frmSplash::hold(startupWaits().loginRoad);
-    splash.advanceBar(20);
+    splash.advance(20);
     InitAutoCAD();
     frmToolBars &toolBars = frmToolBars::instance();
     toolBars.show();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/ProgramWindow.h"
+#include "ui/ProgramWindow.h"
 
 class QLabel;
 class QLineEdit;

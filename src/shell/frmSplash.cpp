@@ -5,8 +5,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "shell/ProgramPictures.h"
-#include "shell/TopMost.h"
+#include "ui/ProgramPictures.h"
+#include "ui/TopMost.h"
 
 namespace terravol {
 
@@ -50,7 +50,7 @@ frmSplash::frmSplash() : OnceWindow(Qt::SplashScreen | Qt::FramelessWindowHint)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(kTimerInterval);
-    connect(Timer1, &QTimer::timeout, this, [this] { advanceBar(kTimerStep); });
+    connect(Timer1, &QTimer::timeout, this, [this] { advance(kTimerStep); });
 
     centreOnScreen();
 }
@@ -86,16 +86,14 @@ void frmSplash::setStatusText(const QString &text)
     Label1->setText(text);
 }
 
-void frmSplash::advanceBar(int step)
-{
-    const int value = StarProgressBar->value() + step;
-    if (value <= kBarFull)
-        StarProgressBar->setValue(value);
-}
-
-void frmSplash::setBar(int value)
+void frmSplash::setProgress(int value)
 {
     StarProgressBar->setValue(value);
+}
+
+int frmSplash::progress() const
+{
+    return StarProgressBar->value();
 }
 
 void frmSplash::unload()

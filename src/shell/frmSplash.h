@@ -3,9 +3,9 @@
 #include <chrono>
 #include <optional>
 
-#include "shell/ProgramWindow.h"
-#include "shell/SplashProgress.h"
-#include "shell/WaitCursor.h"
+#include "ui/ProgramWindow.h"
+#include "ui/SplashProgress.h"
+#include "platform/messages/WaitCursor.h"
 
 class QLabel;
 class QProgressBar;
@@ -24,9 +24,8 @@ public:
     ~frmSplash() override;
 
     void setStatusText(const QString &text) override;
-    // A step that would pass the bar's end leaves the bar as it is.
-    void advanceBar(int step) override;
-    void setBar(int value) override;
+    void setProgress(int value) override;
+    int progress() const override;
     void unload() override;
 
     // Lets the given time pass while the program goes on processing its events (the bar moves on).

@@ -13,12 +13,13 @@
 #include <QVBoxLayout>
 
 #include "database/frmDatabase.h"
+#include "project/frmProSet.h"
 #include "platform/messages/MessageService.h"
 #include "shell/HelpPage.h"
 #include "shell/ProgramEnd.h"
-#include "shell/ProgramPictures.h"
-#include "shell/TerravolMain.h"
-#include "shell/TopMost.h"
+#include "ui/ProgramPictures.h"
+#include "ui/TerravolMain.h"
+#include "ui/TopMost.h"
 #include "shell/frmAbout.h"
 
 namespace terravol {
@@ -92,6 +93,7 @@ frmToolBars::frmToolBars()
     buildToolbar();
     buildTray();
     setKeyWindow(QStringLiteral("SetDataBase"), showWindow<frmDatabase>);
+    setKeyWindow(QStringLiteral("SetProject"), showWindow<frmProSet>);
     setKeyWindow(QStringLiteral("prohelp"), showWindow<frmAbout>);
 
     resize(pixels(kHorizontalStrip));
@@ -143,10 +145,8 @@ void frmToolBars::load()
     SetTopMost(1, this);
     AniTray1->show();
     Toolbar1->setEnabled(true);
-    // The project count of an opened database opens the gate whatever it finds, even when it cannot be read.
-    TerravolMain &m = terravolMain();
-    if (m.DBConnected)
-        m.ProjectReady = true;
+    if (terravolMain().DBConnected)
+        countProjectsIntoGate();
     // F1 opens the help page from every window of the program while this one is up.
     new QShortcut(QKeySequence::HelpContents, this, openHelpPage, Qt::ApplicationShortcut);
 }

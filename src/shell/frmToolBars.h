@@ -3,7 +3,7 @@
 #include <QHash>
 #include <functional>
 
-#include "shell/ProgramWindow.h"
+#include "ui/ProgramWindow.h"
 
 class QSystemTrayIcon;
 class QToolBar;

@@ -1,10 +1,11 @@
-#include "shell/CadLink.h"
+#include "ui/CadLink.h"
 
+#include "data/LongRun.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DrawingWindow.h"
 #include "platform/messages/MessageService.h"
-#include "shell/SplashProgress.h"
-#include "shell/TerravolMain.h"
+#include "ui/SplashProgress.h"
+#include "ui/TerravolMain.h"
 
 namespace terravol {
 
@@ -23,32 +24,53 @@ template<class Step> void passOver(Step step)
 }
 
 // The running drawing window, else a new one; nullptr when neither can be had.
-DrawingWindow *attachDrawingWindow(SplashProgress &splash)
+DrawingWindow *attachDrawingWindow(LongRun &run)
 {
     DrawingWindow *window = DrawingWindow::running();
-    splash.advanceBar(kBarStep);
+    run.advance(kBarStep);
     if (window)
         return window;
-    splash.setStatusText(QStringLiteral("正在启动AUTOCAD"));
+    run.setStatusText(QStringLiteral("正在启动AUTOCAD"));
     window = DrawingWindow::start();
-    splash.advanceBar(kBarStep);
+    run.advance(kBarStep);
     return window;
 }
 
-void prepareDrawing(DrawingDocument &document, SplashProgress &splash)
+void prepareDrawing(DrawingDocument &document, LongRun &run)
 {
     passOver([&] { document.SetVariable(QStringLiteral("LTSCALE"), 1); });
-    splash.advanceBar(kBarStep);
+    run.advance(kBarStep);
     passOver([&] { document.Linetypes().Load(QStringLiteral("CENTER"), QStringLiteral("acad.lin")); });
     passOver([&] { document.Linetypes().Load(QStringLiteral("HIDDEN"), QStringLiteral("acad.lin")); });
-    splash.advanceBar(kBarStep);
+    run.advance(kBarStep);
     const QString emptyAnswers(6, kEnter);
     passOver([&] {
         document.SendCommand(QStringLiteral("-style") + kEnter + QStringLiteral("Zelmut") + kEnter
                              + QStringLiteral("宋体") + emptyAnswers);
     });
-    splash.advanceBar(kBarStep);
+    run.advance(kBarStep);
     passOver([&] { document.SendCommand(QStringLiteral("ltscale") + kEnter + QStringLiteral("2") + kEnter); });
+}
+
+// The set-up as one run reported to the splash; false when no drawing window could be had.
+bool attachAndPrepare(SplashProgress &splash)
+{
+    LongRun run(splash);
+    run.setStatusText(QStringLiteral("正在初始化AUTOCAD"));
+    DrawingWindow *window = attachDrawingWindow(run);
+    if (!window)
+        return false;
+    TerravolMain &main = terravolMain();
+    main.AcadApp = window;
+    window->setVisible(true);
+    run.advance(kBarStep);
+    main.AcadDoc = window->ActiveDocument();
+    main.AcadModelSpace = &main.AcadDoc->ModelSpace();
+    run.advance(kBarStep);
+    main.AcadPaperSpace = &main.AcadDoc->PaperSpace();
+    prepareDrawing(*main.AcadDoc, run);
+    run.setProgress(SplashProgress::kBarFull);
+    return true;
 }
 
 } // namespace
@@ -56,23 +78,8 @@ void prepareDrawing(DrawingDocument &document, SplashProgress &splash)
 void InitAutoCAD()
 {
     SplashProgress &splash = splashProgress();
-    splash.setStatusText(QStringLiteral("正在初始化AUTOCAD"));
-    DrawingWindow *window = attachDrawingWindow(splash);
-    if (!window) {
+    if (!attachAndPrepare(splash))
         showMessage(QStringLiteral("AUTOCAD 启动失败，请尝试手工启动"), MsgIcon::Exclamation);
-        splash.unload();
-        return;
-    }
-    TerravolMain &main = terravolMain();
-    main.AcadApp = window;
-    window->setVisible(true);
-    splash.advanceBar(kBarStep);
-    main.AcadDoc = window->ActiveDocument();
-    main.AcadModelSpace = &main.AcadDoc->ModelSpace();
-    splash.advanceBar(kBarStep);
-    main.AcadPaperSpace = &main.AcadDoc->PaperSpace();
-    prepareDrawing(*main.AcadDoc, splash);
-    splash.setBar(SplashProgress::kBarFull);
     splash.unload();
 }
 

@@ -1,8 +1,8 @@
-#include "shell/ExcelApplication.h"
+#include "ui/ExcelApplication.h"
 
 #include "platform/messages/MessageService.h"
 #include "platform/workbook/Workbook.h"
-#include "shell/TerravolMain.h"
+#include "ui/TerravolMain.h"
 
 #include <QDesktopServices>
 #include <QDir>

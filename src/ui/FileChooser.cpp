@@ -1,4 +1,4 @@
-#include "shell/FileChooser.h"
+#include "ui/FileChooser.h"
 
 #include <QFileDialog>
 

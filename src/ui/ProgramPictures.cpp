@@ -1,4 +1,4 @@
-#include "shell/ProgramPictures.h"
+#include "ui/ProgramPictures.h"
 
 #include <QLinearGradient>
 #include <QPainter>

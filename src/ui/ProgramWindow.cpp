@@ -1,4 +1,4 @@
-#include "shell/ProgramWindow.h"
+#include "ui/ProgramWindow.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

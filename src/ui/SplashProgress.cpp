@@ -1,4 +1,4 @@
-#include "shell/SplashProgress.h"
+#include "ui/SplashProgress.h"
 
 namespace terravol {
 
@@ -8,8 +8,8 @@ class NoSplash : public SplashProgress
 {
 public:
     void setStatusText(const QString &) override {}
-    void advanceBar(int) override {}
-    void setBar(int) override {}
+    void setProgress(int) override {}
+    int progress() const override { return 0; }
     void unload() override {}
 };
 

@@ -1,21 +1,18 @@
 #pragma once
 
-#include <QString>
+#include "data/LongRun.h"
 
 namespace terravol {
 
-// What the CAD set-up reports while it runs; the splash window shows it. With no splash installed the
-// reports go nowhere.
-class SplashProgress
+// The splash window as the CAD set-up reports to it: the progress of a run, and the window's unload when
+// the set-up is done. With no splash installed the reports go nowhere.
+class SplashProgress : public RunProgress
 {
 public:
     // The bar's end, which the CAD set-up reaches when it is done.
     static constexpr int kBarFull = 120;
 
-    virtual ~SplashProgress() = default;
-    virtual void setStatusText(const QString &text) = 0;
-    virtual void advanceBar(int step) = 0;
-    virtual void setBar(int value) = 0;
+    int progressEnd() const override { return kBarFull; }
     virtual void unload() = 0;
 };
 

@@ -1,4 +1,7 @@
-#include "shell/TerravolMain.h"
+#include "ui/TerravolMain.h"
+
+#include "data/ConnectSetting.h"
+#include "data/ContractsAndProjects.h"
 
 namespace terravol {
 
@@ -14,6 +17,26 @@ TerravolMain &TerravolMain::instance()
 void TerravolMain::reset()
 {
     shared = TerravolMain{};
+}
+
+void GetConnectSetting()
+{
+    const ConnectSettingValues values = readConnectSetting();
+    TerravolMain &main = terravolMain();
+    main.DatabaseType = values.databaseType;
+    main.DatabaseName = values.databaseName;
+    main.BKDatabasePath = values.bkDatabasePath;
+    main.ServerName = values.serverName;
+    main.UserName = values.userName;
+}
+
+void countProjectsIntoGate()
+{
+    TerravolMain &main = terravolMain();
+    Database db;
+    if (db.open(main.ConnectString))
+        ContractsAndProjects(db).projectCount();
+    main.ProjectReady = true;
 }
 
 } // namespace terravol

@@ -6,7 +6,7 @@
 
 #include "platform/db/ConnectString.h"
 #include "platform/workbook/Workbook.h"
-#include "shell/ExcelApplication.h"
+#include "ui/ExcelApplication.h"
 
 namespace terravol {
 
@@ -64,5 +64,13 @@ struct TerravolMain
 };
 
 inline TerravolMain &terravolMain() { return TerravolMain::instance(); }
+
+// Reads the connection settings into DatabaseType, DatabaseName, BKDatabasePath, ServerName and UserName.
+void GetConnectSetting();
+
+// Counts the projects of the database ConnectString names and opens the toolbar's gate (ProjectReady)
+// whatever the count: a database without projects must let the projects window make the first one, and
+// one whose count cannot be read is reported by each work window when it loads.
+void countProjectsIntoGate();
 
 } // namespace terravol

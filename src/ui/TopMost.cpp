@@ -1,4 +1,4 @@
-#include "shell/TopMost.h"
+#include "ui/TopMost.h"
 
 #include <QWidget>
 

@@ -1,12 +1,18 @@
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include "data/ConnectSetting.h"
+#include "data/InstallationSettings.h"
 #include "platform/settings/SettingsStore.h"
-#include "shell/ConnectSetting.h"
-#include "shell/InstallationSettings.h"
-#include "support/ProgramWindows.h"
 
 namespace terravol::test {
 namespace {
 
-using InstallationSettingsTest = ProgramWindowTest;
+class InstallationSettingsTest : public testing::Test
+{
+protected:
+    void SetUp() override { QSettings(QStringLiteral("PROJECT")).clear(); }
+};
 
 TEST_F(InstallationSettingsTest, ADesktopDatabaseIsAdoptedOnlyWhenNoneIsNamed)
 {

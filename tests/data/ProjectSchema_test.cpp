@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "database/ProjectSchema.h"
+#include "data/ProjectSchema.h"
 #include "support/ProjectDatabases.h"
 
 namespace terravol {

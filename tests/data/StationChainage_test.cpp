@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "project/StationChainage.h"
-#include "shell/TerravolMain.h"
+#include "data/ContractsAndProjects.h"
+#include "data/StationChainage.h"
+#include "data/StationsAndBreaks.h"
 #include "support/ProjectDatabases.h"
 #include "support/ScriptedMessages.h"
 
@@ -14,17 +15,16 @@ class StationChainageTest : public test::BothDatabasesTest
 protected:
     void seed() override
     {
-        TerravolMain::reset();
-        const qint64 contract =
-            *db.insertReturningKey("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"一标"}, "CONTRACT_ID");
-        const qint64 project = *db.insertReturningKey(
-            "INSERT INTO DBPROJECT (CONTRACT_ID, PROJECT_NAME) VALUES (?, ?)", {contract, "主线"}, "PROJECT_ID");
-        ASSERT_TRUE(db.exec("INSERT INTO DBBREAKSTATION (PROJECT_ID, STATION_NAME1, STATION_NAME2, STATION) "
-                            "VALUES (?, 'K10+050', 'AK10+000', 10050)",
-                            {project}));
-        terravolMain().ConnectString = scratch->connectString();
-        terravolMain().ProjectID = project;
+        ContractsAndProjects catalog(db);
+        const DbResult<qint64> contract = catalog.addContract("一标");
+        ASSERT_TRUE(contract);
+        const DbResult<qint64> project = catalog.addProject(*contract, "主线");
+        ASSERT_TRUE(project);
+        projectId = *project;
+        ASSERT_TRUE(StationsAndBreaks(db).addBreak({0, projectId, "K10+050", "AK10+000", 10050}));
     }
+
+    qint64 projectId = 0;
 };
 
 TEST_P(StationChainageTest, PlacesNamesThroughTheProjectsBreakRows)
@@ -41,9 +41,10 @@ TEST_P(StationChainageTest, PlacesNamesThroughTheProjectsBreakRows)
         {"BK11+000", "BK11+000", 11050},
         {"12+000", "12+000", -1},
     };
+    ProjectBreakRows breaks(db, projectId);
     for (const Case &c : cases) {
         QString name = c.typed;
-        EXPECT_DOUBLE_EQ(StaNameToStation(name), c.chainage) << c.typed.toStdString();
+        EXPECT_DOUBLE_EQ(StaNameToStation(name, breaks), c.chainage) << c.typed.toStdString();
         EXPECT_EQ(name, c.normalised);
     }
     EXPECT_TRUE(test::ScriptedMessages::instance().messages().isEmpty());
@@ -51,8 +52,9 @@ TEST_P(StationChainageTest, PlacesNamesThroughTheProjectsBreakRows)
 
 TEST_P(StationChainageTest, ANameBeforeItsBreakIsReportedAndCannotBePlaced)
 {
+    ProjectBreakRows breaks(db, projectId);
     QString name = "AK9+990";
-    EXPECT_EQ(StaNameToStation(name), -1);
+    EXPECT_EQ(StaNameToStation(name, breaks), -1);
     const auto &messages = test::ScriptedMessages::instance().messages();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0].text, " 桩号:AK9+990 有误! 请与断链表核对检查");

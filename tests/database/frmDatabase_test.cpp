@@ -9,9 +9,10 @@
 #include <QToolButton>
 
 #include "database/frmDatabase.h"
+#include "project/frmProSet.h"
 #include "platform/settings/SettingsStore.h"
-#include "shell/ConnectSetting.h"
-#include "shell/TerravolMain.h"
+#include "data/ConnectSetting.h"
+#include "ui/TerravolMain.h"
 #include "shell/frmLogin.h"
 #include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
@@ -161,6 +162,8 @@ TEST_P(OpenActionTest, OpensTheDesktopFileOfThePathBox)
         terravolMain().SqlConnectString = ConnectString::serverDatabase(QStringLiteral("s"), QStringLiteral("u"),
                                                                         QStringLiteral("p"), QStringLiteral("d"));
         frmLogin::instance();
+        frmProSet::instance();
+        messages.clear();
         frmDatabase &window = frmDatabase::instance();
         window.BKDBPath->setText(path);
         if (fromFinishButton) {
@@ -180,6 +183,7 @@ TEST_P(OpenActionTest, OpensTheDesktopFileOfThePathBox)
         EXPECT_EQ(readConnectSetting().bkDatabasePath == path, c.connected);
         EXPECT_EQ(frmDatabase::isLoaded(), !c.connected);
         EXPECT_EQ(frmLogin::isLoaded(), !c.connected);
+        EXPECT_EQ(frmProSet::isLoaded(), !c.connected);
         EXPECT_EQ(frmToolBars::isLoaded() && frmToolBars::instance().isVisible(), c.connected);
         if (!c.connected) {
             EXPECT_EQ(window.isVisible(), fromFinishButton || c.file == DesktopFile::Foreign);

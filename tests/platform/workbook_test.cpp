@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/workbook/Workbook.h"
-#include "shell/ExcelApplication.h"
-#include "shell/TerravolMain.h"
+#include "ui/ExcelApplication.h"
+#include "ui/TerravolMain.h"
 #include "support/DesktopUrls.h"
 #include "support/ScriptedMessages.h"
 

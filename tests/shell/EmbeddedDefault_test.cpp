@@ -4,9 +4,9 @@
 #include <QSettings>
 
 #include "platform/settings/SettingsStore.h"
-#include "shell/ConnectSetting.h"
+#include "data/ConnectSetting.h"
 #include "shell/Main.h"
-#include "shell/TerravolMain.h"
+#include "ui/TerravolMain.h"
 #include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
 

@@ -12,11 +12,11 @@
 
 #include "database/frmDatabase.h"
 #include "platform/settings/SettingsStore.h"
-#include "shell/ConnectSetting.h"
-#include "shell/InstallationSettings.h"
+#include "data/ConnectSetting.h"
+#include "data/InstallationSettings.h"
 #include "shell/Main.h"
-#include "shell/SplashProgress.h"
-#include "shell/TerravolMain.h"
+#include "ui/SplashProgress.h"
+#include "ui/TerravolMain.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSplash.h"
 #include "shell/frmToolBars.h"
@@ -260,11 +260,11 @@ TEST_F(StartupTest, SplashBarStopsShortOfItsEndAndTheSplashReportsOnlyWhileLoade
         int from, step, to;
     } steps[] = {{0, 10, 10}, {110, 10, 120}, {115, 10, 115}, {120, 20, 120}};
     for (const auto &s : steps) {
-        splash.setBar(s.from);
-        splash.advanceBar(s.step);
+        splash.setProgress(s.from);
+        splash.advance(s.step);
         EXPECT_EQ(splash.StarProgressBar->value(), s.to) << s.from << "+" << s.step;
     }
-    splash.setBar(30);
+    splash.setProgress(30);
     QMetaObject::invokeMethod(splash.Timer1, "timeout");
     EXPECT_EQ(splash.StarProgressBar->value(), 40);
 

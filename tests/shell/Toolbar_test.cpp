@@ -5,8 +5,9 @@
 #include <QToolBar>
 
 #include "database/frmDatabase.h"
-#include "shell/TerravolMain.h"
-#include "shell/TopMost.h"
+#include "project/frmProSet.h"
+#include "ui/TerravolMain.h"
+#include "ui/TopMost.h"
 #include "shell/frmAbout.h"
 #include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
@@ -118,6 +119,19 @@ TEST_F(ToolbarTest, SettingsAndAboutWindowsGiveTheToolbarBackWhenTheyClose)
     QTest::keyClick(&frmAbout::instance(), Qt::Key_Escape);
     EXPECT_FALSE(frmAbout::isLoaded());
     EXPECT_TRUE(toolBars->Toolbar1->isEnabled());
+}
+
+TEST_F(ToolbarTest, TheProjectsWindowOpensFromItsKeyAndGivesTheToolbarBack)
+{
+    terravolMain().ConnectString = ConnectString::desktopFile(desktopFile(DesktopFile::Project));
+    terravolMain().DBConnected = terravolMain().ProjectReady = true;
+    click(QStringLiteral("SetProject"));
+    ASSERT_TRUE(frmProSet::isLoaded());
+    EXPECT_TRUE(frmProSet::instance().isVisible());
+    EXPECT_FALSE(toolBars->Toolbar1->isEnabled());
+    frmProSet::instance().close();
+    EXPECT_TRUE(toolBars->Toolbar1->isEnabled());
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 TEST_F(ToolbarTest, LoadOfAnOpenedDatabaseOpensTheGate)

@@ -5,12 +5,14 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
-#include "shell/FileChooser.h"
+#include "data/ConnectSetting.h"
+#include "ui/FileChooser.h"
+#include "ui/ShellLinks.h"
 #include "shell/Main.h"
 #include "shell/ProgramEnd.h"
-#include "shell/ProgramWindow.h"
+#include "ui/ProgramWindow.h"
 #include "shell/SingleInstance.h"
-#include "shell/TerravolMain.h"
+#include "ui/TerravolMain.h"
 
 namespace terravol::test {
 
@@ -22,12 +24,32 @@ void ProgramWindowTest::SetUp()
     startupWaits() = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
     // The single-instance lock of this test program is its own, whatever runs beside it.
     qputenv("XDG_RUNTIME_DIR", m_runtimeDir.path().toLocal8Bit());
+    installShellLinks();
     setProgramEndHandler([this] { ++programEnds; });
     setFileChooser([this](const QString &title, const QString &filter) {
         fileDialogTitles.append(title);
         fileDialogFilters.append(filter);
         return m_fileAnswer;
     });
+}
+
+void ProjectWindowTest::SetUp()
+{
+    ProgramWindowTest::SetUp();
+    if (GetParam() == Engine::Server && !testServerConfigured())
+        GTEST_SKIP() << "no test server (TERRAVOL_TEST_PG_HOST is not set)";
+    scratch.emplace(GetParam());
+    ASSERT_TRUE(scratch->error().isEmpty()) << scratch->error().toStdString();
+    ASSERT_TRUE(db.open(scratch->connectString())) << db.lastError().text.toStdString();
+    TerravolMain &m = terravolMain();
+    m.ConnectString = scratch->connectString();
+    if (GetParam() == Engine::Server) {
+        m.DatabaseType = kServerType;
+        m.SqlConnectString = m.ConnectString;
+    } else {
+        m.DatabaseType = kAccessType;
+    }
+    seed();
 }
 
 void ProgramWindowTest::TearDown()
@@ -38,6 +60,7 @@ void ProgramWindowTest::TearDown()
     releaseSingleInstance();
     setProgramEndHandler({});
     setFileChooser({});
+    setShellLinks({});
 }
 
 void ProgramWindowTest::answerFileDialog(const QString &file)

@@ -43,4 +43,18 @@ private:
     std::optional<ScratchProjectDatabase> m_project;
 };
 
+// A window test on a fresh project database of either engine, named by ConnectString and DatabaseType ("ACCESS"
+// for the desktop file, "SQL SERVER" for the server database; SqlConnectString too on the server). A fixture
+// lays its rows in seed(), never in SetUp(): seed() runs only once the database is open, so without a test
+// server the server cases skip. INSTANTIATE_TEST_SUITE_P(Engines, Suite, bothEngines(), engineName).
+class ProjectWindowTest : public ProgramWindowTest, public testing::WithParamInterface<Engine>
+{
+protected:
+    void SetUp() final;
+    virtual void seed() {}
+
+    std::optional<ScratchProjectDatabase> scratch;
+    Database db; // the test's own connection, for seeding and checking
+};
+
 } // namespace terravol::test

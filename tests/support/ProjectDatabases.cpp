@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
-#include "database/ProjectSchema.h"
+#include "data/ProjectSchema.h"
 
 namespace terravol::test {
 

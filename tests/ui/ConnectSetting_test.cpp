@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings/SettingsStore.h"
-#include "shell/ConnectSetting.h"
-#include "shell/TerravolMain.h"
+#include "data/ConnectSetting.h"
+#include "ui/TerravolMain.h"
 
 namespace terravol {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DrawingWindow.h"
-#include "shell/CadLink.h"
-#include "shell/SplashProgress.h"
-#include "shell/TerravolMain.h"
+#include "ui/CadLink.h"
+#include "ui/SplashProgress.h"
+#include "ui/TerravolMain.h"
 #include "support/ScriptedMessages.h"
 
 namespace terravol {
@@ -17,11 +17,21 @@ class RecordingSplash : public SplashProgress
 {
 public:
     void setStatusText(const QString &text) override { events << QStringLiteral("text ") + text; }
-    void advanceBar(int step) override { events << QStringLiteral("advance %1").arg(step); }
-    void setBar(int value) override { events << QStringLiteral("bar %1").arg(value); }
-    void unload() override { events << QStringLiteral("unload"); }
+    void setProgress(int value) override
+    {
+        bar = value;
+        events << QStringLiteral("bar %1").arg(value);
+    }
+    int progress() const override { return bar; }
+    // The next set-up gets a new splash, whose bar starts empty.
+    void unload() override
+    {
+        events << QStringLiteral("unload");
+        bar = 0;
+    }
 
     QStringList events;
+    int bar = 0;
 };
 
 class CadLinkTest : public testing::Test
@@ -44,18 +54,23 @@ protected:
     RecordingSplash splash;
 };
 
-const QStringList kSetUpSteps{QStringLiteral("advance 10"), QStringLiteral("advance 10"), QStringLiteral("advance 10"),
-                              QStringLiteral("advance 10"), QStringLiteral("advance 10"), QStringLiteral("bar 120"),
-                              QStringLiteral("unload")};
+// The drawing's set-up once the window is attached, from the bar at `from`.
+QStringList setUpSteps(int from)
+{
+    QStringList steps;
+    for (int bar = from + 10; bar <= from + 50; bar += 10)
+        steps << QStringLiteral("bar %1").arg(bar);
+    return steps << QStringLiteral("bar 120") << QStringLiteral("unload");
+}
 
 TEST_F(CadLinkTest, StartsTheDrawingWindowWhenNoneRunsAndPreparesItsDrawing)
 {
     InitAutoCAD();
 
     EXPECT_EQ(splash.events.join('|').toStdString(),
-              (QStringList({QStringLiteral("text 正在初始化AUTOCAD"), QStringLiteral("advance 10"),
-                            QStringLiteral("text 正在启动AUTOCAD"), QStringLiteral("advance 10")})
-               + kSetUpSteps)
+              (QStringList({QStringLiteral("text 正在初始化AUTOCAD"), QStringLiteral("bar 10"),
+                            QStringLiteral("text 正在启动AUTOCAD"), QStringLiteral("bar 20")})
+               + setUpSteps(20))
                   .join('|')
                   .toStdString());
     const TerravolMain &main = terravolMain();
@@ -83,7 +98,7 @@ TEST_F(CadLinkTest, AttachesTheRunningWindowAndRepeatsTheWholeSetUp)
     InitAutoCAD();
 
     EXPECT_EQ(splash.events.join('|').toStdString(),
-              (QStringList({QStringLiteral("text 正在初始化AUTOCAD"), QStringLiteral("advance 10")}) + kSetUpSteps)
+              (QStringList({QStringLiteral("text 正在初始化AUTOCAD"), QStringLiteral("bar 10")}) + setUpSteps(10))
                   .join('|')
                   .toStdString());
     EXPECT_EQ(terravolMain().AcadApp, first);
@@ -105,8 +120,8 @@ TEST_F(CadLinkTest, AWindowThatCannotBeStartedIsReportedEachTimeAndLeavesTheRefe
     EXPECT_EQ(messages[0].text, QStringLiteral("AUTOCAD 启动失败，请尝试手工启动"));
     EXPECT_EQ(messages[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(messages[0].buttons, MsgButtons::Ok);
-    const QStringList oneCall{QStringLiteral("text 正在初始化AUTOCAD"), QStringLiteral("advance 10"),
-                              QStringLiteral("text 正在启动AUTOCAD"), QStringLiteral("advance 10"),
+    const QStringList oneCall{QStringLiteral("text 正在初始化AUTOCAD"), QStringLiteral("bar 10"),
+                              QStringLiteral("text 正在启动AUTOCAD"), QStringLiteral("bar 20"),
                               QStringLiteral("unload")};
     EXPECT_EQ(splash.events.join('|').toStdString(), (oneCall + oneCall).join('|').toStdString());
     EXPECT_EQ(terravolMain().AcadApp, nullptr);

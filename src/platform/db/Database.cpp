@@ -204,11 +204,13 @@ bool Database::exec(const QString &sql, const QVariantList &params)
     return ok;
 }
 
-std::optional<DbRows> Database::query(const QString &sql, const QVariantList &params)
+std::optional<DbRows> Database::query(const QString &sql, const QVariantList &params, QSqlRecord *columns)
 {
     QSqlQuery *q = nullptr;
     if (!run(sql, params, q))
         return std::nullopt;
+    if (columns)
+        *columns = q->record();
     DbRows rows;
     while (q->next())
         rows.append(q->record());
@@ -228,8 +230,12 @@ std::optional<qint64> Database::insertReturningKey(const QString &insertSql, con
     // The server's driver does not report identity values as the last insert id.
     if (isServer()) {
         const std::optional<DbRows> rows = query(insertSql + QStringLiteral(" RETURNING ") + keyColumn, params);
-        if (!rows || rows->isEmpty())
+        if (!rows)
             return std::nullopt;
+        if (rows->isEmpty()) {
+            fail(DbErrorKind::Other, QStringLiteral("The insertion gave no key"));
+            return std::nullopt;
+        }
         return rows->first().value(0).toLongLong();
     }
     QSqlQuery *q = nullptr;

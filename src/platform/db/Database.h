@@ -61,7 +61,8 @@ public:
     bool isServer() const { return m_where.kind == ConnectString::Kind::Server; }
 
     bool exec(const QString &sql, const QVariantList &params = {});
-    std::optional<DbRows> query(const QString &sql, const QVariantList &params = {});
+    // columns, when given, receives the result's column names, also when there is no row.
+    std::optional<DbRows> query(const QString &sql, const QVariantList &params = {}, QSqlRecord *columns = nullptr);
     // Runs an INSERT and answers the key that the database gave the new row in keyColumn.
     std::optional<qint64> insertReturningKey(const QString &insertSql, const QVariantList &params,
                                              const QString &keyColumn);

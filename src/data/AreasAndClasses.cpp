@@ -1,0 +1,78 @@
+#include "data/AreasAndClasses.h"
+
+namespace terravol {
+
+namespace {
+
+std::optional<qint64> optionalKey(const QVariant &value)
+{
+    return value.isNull() ? std::nullopt : std::optional<qint64>(value.toLongLong());
+}
+
+QVariant nullableKey(std::optional<qint64> key)
+{
+    return key ? QVariant(*key) : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+} // namespace
+
+DbResult<QList<AreaTypeRow>> AreasAndClasses::areaTypes()
+{
+    return rowsOf(selectRows(m_db, QStringLiteral("SELECT AREA_TYPE_ID, AREA_TYPE_NAME, FILL_CUT_ID FROM DBAREA_TYPE "
+                                                  "ORDER BY FILL_CUT_ID")),
+                  [](const QSqlRecord &row) {
+                      return AreaTypeRow{row.value(0).toLongLong(), row.value(1).toString(),
+                                         static_cast<FillOrCut>(row.value(2).toInt())};
+                  });
+}
+
+DbResult<qint64> AreasAndClasses::addAreaType(const QString &name, FillOrCut fillCut)
+{
+    return insertRow(m_db, QStringLiteral("INSERT INTO DBAREA_TYPE (AREA_TYPE_NAME, FILL_CUT_ID) VALUES (?, ?)"),
+                     {name, static_cast<int>(fillCut)}, QStringLiteral("AREA_TYPE_ID"));
+}
+
+DbResult<qint64> AreasAndClasses::addArea(const AreaRow &area)
+{
+    return insertRow(m_db,
+                     QStringLiteral("INSERT INTO DBHDM_AREA (LINE_ID, LINE_PRE_ID, CUT_AREA, FILL_AREA) "
+                                    "VALUES (?, ?, ?, ?)"),
+                     {area.lineId, nullableKey(area.linePreId), nullable(area.cutArea), nullable(area.fillArea)},
+                     QStringLiteral("DBHDM_AREA_ID"));
+}
+
+DbResult<QList<AreaRow>> AreasAndClasses::areasOf(qint64 lineId)
+{
+    return rowsOf(selectRows(m_db,
+                             QStringLiteral("SELECT DBHDM_AREA_ID, LINE_ID, LINE_PRE_ID, CUT_AREA, FILL_AREA "
+                                            "FROM DBHDM_AREA WHERE LINE_ID = ?"),
+                             {lineId}),
+                  [](const QSqlRecord &row) {
+                      return AreaRow{row.value(0).toLongLong(), row.value(1).toLongLong(), optionalKey(row.value(2)),
+                                     optionalNumber(row.value(3)), optionalNumber(row.value(4))};
+                  });
+}
+
+DbResult<qint64> AreasAndClasses::addSubArea(const SubAreaRow &subArea)
+{
+    return insertRow(m_db,
+                     QStringLiteral("INSERT INTO DBHDM_SUBAREA (DBHDM_AREA_ID, AREA_TYPE_ID, AREA_RATIO, SUBAREA) "
+                                    "VALUES (?, ?, ?, ?)"),
+                     {subArea.areaId, subArea.areaTypeId, nullable(subArea.ratio), nullable(subArea.subArea)},
+                     QStringLiteral("SUBAREA_ID"));
+}
+
+DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOf(qint64 areaId)
+{
+    return rowsOf(selectRows(m_db,
+                             QStringLiteral("SELECT SUBAREA_ID, DBHDM_AREA_ID, AREA_TYPE_ID, AREA_RATIO, SUBAREA "
+                                            "FROM DBHDM_SUBAREA WHERE DBHDM_AREA_ID = ?"),
+                             {areaId}),
+                  [](const QSqlRecord &row) {
+                      return SubAreaRow{row.value(0).toLongLong(), row.value(1).toLongLong(),
+                                        row.value(2).toLongLong(), optionalNumber(row.value(3)),
+                                        optionalNumber(row.value(4))};
+                  });
+}
+
+} // namespace terravol

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "data/DbResult.h"
+
+namespace terravol {
+
+// FILL_CUT_ID of a soil/rock class.
+enum class FillOrCut { Fill = 0, Cut = 1 };
+
+// A soil/rock class: the area types of the whole database (DBAREA_TYPE).
+struct AreaTypeRow
+{
+    qint64 id = 0;
+    QString name;
+    FillOrCut fillCut = FillOrCut::Fill;
+};
+
+// The fill and cut between a station's previous line and its current line (DBHDM_AREA).
+struct AreaRow
+{
+    qint64 id = 0;
+    qint64 lineId = 0;
+    std::optional<qint64> linePreId;
+    std::optional<double> cutArea;
+    std::optional<double> fillArea;
+};
+
+// The share of one class in an area record (DBHDM_SUBAREA).
+struct SubAreaRow
+{
+    qint64 id = 0;
+    qint64 areaId = 0;
+    qint64 areaTypeId = 0;
+    std::optional<double> ratio;
+    std::optional<double> subArea;
+};
+
+// The soil/rock classes, the area records and their sub-areas.
+class AreasAndClasses
+{
+public:
+    explicit AreasAndClasses(Database &db) : m_db(db) {}
+
+    // By FILL_CUT_ID, then in the database's order.
+    DbResult<QList<AreaTypeRow>> areaTypes();
+    DbResult<qint64> addAreaType(const QString &name, FillOrCut fillCut);
+
+    DbResult<qint64> addArea(const AreaRow &area);
+    DbResult<QList<AreaRow>> areasOf(qint64 lineId);
+    DbResult<qint64> addSubArea(const SubAreaRow &subArea);
+    DbResult<QList<SubAreaRow>> subAreasOf(qint64 areaId);
+
+private:
+    Database &m_db;
+};
+
+} // namespace terravol

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QVariant>
+#include <optional>
+#include <utility>
+
+#include "platform/db/Database.h"
+
+namespace terravol {
+
+// What a call of the data layer answers: its value, or the database's failure with its kind. The failure
+// travels with the answer, so a later call on the same connection cannot overwrite it.
+//
+//     const DbResult<QList<ProjectRow>> projects = catalog.projectsOf(contractId);
+//     if (!projects)
+//         return report(projects.error());
+//     for (const ProjectRow &project : *projects) ...
+//
+// Calls that answer no value answer a DbError (kind None after a success).
+template<class T> class DbResult
+{
+public:
+    DbResult(T value) : m_value(std::move(value)) {}
+    // error.kind must not be None.
+    DbResult(DbError error) : m_error(std::move(error)) {}
+
+    bool ok() const { return m_value.has_value(); }
+    explicit operator bool() const { return ok(); }
+
+    const T &value() const { return *m_value; }
+    T &value() { return *m_value; }
+    const T &operator*() const { return *m_value; }
+    T &operator*() { return *m_value; }
+    const T *operator->() const { return &*m_value; }
+    T *operator->() { return &*m_value; }
+    T valueOr(T fallback) const { return m_value ? *m_value : std::move(fallback); }
+
+    const DbError &error() const { return m_error; }
+
+private:
+    std::optional<T> m_value;
+    DbError m_error;
+};
+
+// The data layer's calls onto a connection, answering in its convention.
+DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList &params = {});
+DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params, const QString &keyColumn);
+DbError execute(Database &db, const QString &sql, const QVariantList &params = {});
+
+// Each row of a read turned into a typed row by convert (a function of one QSqlRecord).
+template<class Convert>
+auto rowsOf(const DbResult<DbRows> &rows, Convert convert) -> DbResult<QList<decltype(convert(QSqlRecord()))>>
+{
+    if (!rows)
+        return rows.error();
+    QList<decltype(convert(QSqlRecord()))> converted;
+    converted.reserve(rows->size());
+    for (const QSqlRecord &row : *rows)
+        converted.append(convert(row));
+    return converted;
+}
+
+// The first row of a list, none when it is empty.
+template<class Row> DbResult<std::optional<Row>> firstOf(const DbResult<QList<Row>> &rows)
+{
+    if (!rows)
+        return rows.error();
+    return rows->isEmpty() ? std::nullopt : std::optional<Row>(rows->first());
+}
+
+// Whether a read found any row.
+inline DbResult<bool> anyRow(const DbResult<DbRows> &rows)
+{
+    if (!rows)
+        return rows.error();
+    return !rows->isEmpty();
+}
+
+// Columns that may hold NULL.
+std::optional<double> optionalNumber(const QVariant &value);
+QVariant nullable(std::optional<double> value);
+
+} // namespace terravol

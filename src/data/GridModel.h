@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+#include "data/DbResult.h"
+#include "data/GridSource.h"
+#include "platform/db/Database.h"
+
+namespace terravol {
+
+// How a grid shows one column; columns are named as the SELECT names them, in any letter case.
+struct GridColumn
+{
+    QString name;
+    QString caption;     // empty: the column's name
+    bool hidden = false;
+    bool readOnly = false;
+    QString numberFormat; // "0.0#", "0.000" ...: zeros after the point always shown, "#" only when not zero
+};
+
+class GridModel;
+
+// The row a grid is about to write: its values as they will be stored, which a check may change.
+class GridRowEdit
+{
+public:
+    int row() const { return m_row; }
+    qint64 key() const;
+    QVariant value(const QString &column) const;
+    QVariant storedValue(const QString &column) const;
+    void setValue(const QString &column, const QVariant &value);
+
+private:
+    friend class GridModel;
+    GridRowEdit(const GridModel &model, int row, QVariantList stored, QVariantList values);
+
+    const GridModel &m_model;
+    int m_row;
+    QVariantList m_stored;
+    QVariantList m_values;
+};
+
+// The editable grid model of every grid window. It reads every row of its source at once, so the row count
+// is exact on both engines, and keeps the edits of one row pending until the row is written: a view writes
+// them when its current row changes and when it loses the focus (DataGrid does both). A write stores only
+// the changed columns, every value bound, and shows the row as stored afterwards; a refused write puts the
+// row back to what is stored and reports the refusal with its kind (writeRefused), so the window shows its
+// message. New rows are stored by the data-access classes, which answer the new key, and then shown here
+// (appendStoredRow); deletes go through here (removeStoredRow).
+//
+//     GridModel model(db);
+//     model.setColumns({{"PROJECT_ID", {}, true}, {"CONTRACT_ID", {}, true}, {"PROJECT_NAME", "工程项目名"}});
+//     model.load(ContractsAndProjects::projectGrid(contractId));
+//     dataGrid->setModel(&model);
+//
+// Values shown (DisplayRole) follow the column's number format; values edited (EditRole) are texts, and a
+// text given to a number column must be a number in the C locale, else the edit is refused.
+class GridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    // The row check runs before each write; it may change the values to be written, or refuse the write by
+    // answering false (after showing its own message), which puts the row back to what is stored.
+    using RowCheck = std::function<bool(GridRowEdit &edit)>;
+
+    explicit GridModel(Database &db, QObject *parent = nullptr);
+
+    // How the columns are shown; kept across loads. Columns not named are shown under their own name.
+    void setColumns(const QList<GridColumn> &columns);
+    void setRowCheck(RowCheck check) { m_check = std::move(check); }
+
+    // Reads every row of the source, dropping pending edits; on failure the grid is left empty.
+    DbError load(const GridSource &source);
+    DbError reload();
+    const GridSource &source() const { return m_source; }
+
+    int columnOf(const QString &name) const; // -1 when the source has no such column
+    bool isHidden(int column) const;
+    qint64 key(int row) const;
+    int rowOfKey(qint64 key) const; // -1 when no row has it
+    // The value as shown, a pending edit included.
+    QVariant value(int row, const QString &column) const;
+
+    bool hasPendingEdit() const { return m_pendingRow >= 0; }
+    // Writes the pending row, if any. Answers the refusal (kind None when written or nothing was pending);
+    // after a refusal the row shows what is stored.
+    DbError submitPending();
+    void revertPending();
+
+    // Reads the stored row of that key and shows it after the last row; answers its row.
+    DbResult<int> appendStoredRow(qint64 key);
+    // Deletes the row from its table; a refused delete leaves it (and answers why).
+    DbError removeStoredRow(int row);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+signals:
+    void rowWritten(int row);
+    void writeRefused(int row, const terravol::DbError &error);
+
+private:
+    friend class GridRowEdit;
+
+    const GridColumn *layoutOf(int column) const;
+    std::optional<QVariantList> readStoredRow(qint64 key, DbError &error);
+    void showStoredRow(int row);
+    QVariant shownValue(int row, int column) const;
+    bool isNumberColumn(int column) const;
+    std::optional<QVariant> numberFromText(int column, const QString &text) const;
+
+    Database &m_db;
+    GridSource m_source;
+    QHash<QString, GridColumn> m_layout; // by upper-case name
+    QStringList m_names;                 // as the source names them
+    QList<QMetaType> m_types;            // as the database reports them
+    int m_keyColumn = -1;
+    QList<QVariantList> m_rows;
+    int m_pendingRow = -1;
+    QHash<int, QVariant> m_pending; // column -> value
+    RowCheck m_check;
+    bool m_submitting = false;
+};
+
+} // namespace terravol

@@ -1,0 +1,126 @@
+#include "project/frmContract.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "data/ContractsAndProjects.h"
+#include "platform/messages/MessageService.h"
+#include "project/frmProSet.h"
+#include "ui/DataGrid.h"
+#include "ui/TerravolMain.h"
+#include "ui/TopMost.h"
+#include "ui/WindowControls.h"
+
+namespace terravol {
+
+namespace {
+
+const QString kContractName = QStringLiteral("CONTRACT_NAME");
+const QString kNewContractName = QStringLiteral("新增合同段");
+
+} // namespace
+
+frmContract::frmContract() : OnceWindow(fixedDialogFlags())
+{
+    setWindowTitle(QStringLiteral("合同段设置"));
+
+    DataGrid1 = new DataGrid(QStringLiteral("DataGrid1"), this);
+    m_contracts.setColumns({{QStringLiteral("CONTRACT_ID"), {}, true}, {kContractName, QStringLiteral("合同段名称")}});
+    m_contracts.setRowCheck([this](GridRowEdit &edit) { return checkRename(edit); });
+    DataGrid1->setModel(&m_contracts);
+    DataGrid1->setMinimumSize(260, 220);
+
+    auto *buttons = new QFrame(this);
+    buttons->setFrameShape(QFrame::StyledPanel);
+    cmdAddRecord = namedButton(QStringLiteral("cmdAddRecord"), QStringLiteral("增加记录 [&A]"), buttons);
+    cmdDelRecord = namedButton(QStringLiteral("cmdDelRecord"), QStringLiteral("删除记录 [&D]"), buttons);
+    cmdQuit = namedButton(QStringLiteral("cmdQuit"), QStringLiteral("完    成 [&X]"), buttons);
+    auto *buttonColumn = new QVBoxLayout(buttons);
+    for (QPushButton *button : {cmdAddRecord, cmdDelRecord, cmdQuit})
+        buttonColumn->addWidget(button);
+    buttonColumn->addStretch();
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(DataGrid1, 1);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdAddRecord, &QPushButton::clicked, this, &frmContract::addContract);
+    connect(cmdDelRecord, &QPushButton::clicked, this, &frmContract::deleteContract);
+    connect(cmdQuit, &QPushButton::clicked, this, &QWidget::close);
+
+    adjustSize();
+    centreOnScreen();
+}
+
+void frmContract::load()
+{
+    SetTopMost(1, this);
+    // Closing hands the projects window the contract sections as they are then, and chooses the last one.
+    QPointer<frmProSet> projects = frmProSet::isLoaded() ? &frmProSet::instance() : nullptr;
+    m_opener.open(projects, [this, projects] {
+        projects->fillContractList(ContractsAndProjects(m_db).contracts().valueOr({}));
+        projects->cbContract_name->setCurrentIndex(projects->cbContract_name->count() - 1);
+    });
+    if (!m_db.open(terravolMain().ConnectString) || m_contracts.load(ContractsAndProjects::contractGrid()).isError()) {
+        showMessage(QStringLiteral("请检查数据库连接情况"), MsgIcon::Critical);
+        DataGrid1->setEnabled(false);
+        return;
+    }
+    DataGrid1->setEnabled(m_contracts.rowCount() > 0);
+}
+
+void frmContract::onUnload()
+{
+    m_contracts.submitPending();
+    m_opener.close();
+}
+
+void frmContract::addContract()
+{
+    ContractsAndProjects catalog(m_db);
+    const std::optional<QString> name = freeName(kNewContractName, NameCounter, [&catalog](const QString &candidate) {
+        return catalog.contractNameTaken(candidate);
+    });
+    // Keys start at 1: 0 is a contract section that was not added.
+    const qint64 added = name ? catalog.addContract(*name).valueOr(0) : 0;
+    DataGrid1->setEnabled(true);
+    if (added > 0) {
+        const DbResult<int> row = m_contracts.appendStoredRow(added);
+        if (row)
+            DataGrid1->goToRow(*row);
+    }
+    DataGrid1->setFocus();
+}
+
+void frmContract::deleteContract()
+{
+    const QModelIndex current = DataGrid1->currentIndex();
+    if (m_contracts.rowCount() == 0)
+        return;
+    const DbError refused = m_contracts.removeStoredRow(current.isValid() ? current.row() : 0);
+    m_contracts.reload();
+    if (refused.isError())
+        showMessage(QStringLiteral("请先清除该合同段下其它信息"));
+}
+
+// A renamed contract section keeps a name of its own.
+bool frmContract::checkRename(GridRowEdit &edit)
+{
+    const QString name = edit.value(kContractName).toString();
+    if (name == edit.storedValue(kContractName).toString())
+        return true;
+    if (name.trimmed().isEmpty()) {
+        showMessage(QStringLiteral("请输入合同段名称 ！"), MsgIcon::Exclamation);
+        return false;
+    }
+    const DbResult<bool> taken = ContractsAndProjects(m_db).contractNameTaken(name, edit.key());
+    if (taken && *taken)
+        showMessage(QStringLiteral("合同段名称 [%1] 已经存在，请另取名称").arg(name), MsgIcon::Exclamation);
+    return taken && !*taken;
+}
+
+} // namespace terravol

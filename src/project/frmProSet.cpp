@@ -1,0 +1,284 @@
+#include "project/frmProSet.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "data/CurrentProject.h"
+#include "platform/messages/MessageService.h"
+#include "project/frmContract.h"
+#include "ui/DataGrid.h"
+#include "ui/KeyFilters.h"
+#include "ui/ProgramPictures.h"
+#include "ui/ShellLinks.h"
+#include "ui/TerravolMain.h"
+#include "ui/WindowControls.h"
+
+namespace terravol {
+
+namespace {
+
+const QString kProjectName = QStringLiteral("PROJECT_NAME");
+constexpr int kLongestProjectName = 50;
+
+// Enter in the project box adds the project the box names.
+class EnterRuns : public QObject
+{
+public:
+    EnterRuns(QWidget *box, std::function<void()> run) : QObject(box), m_run(std::move(run))
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_run();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
+QFrame *frame(QWidget *parent)
+{
+    auto *f = new QFrame(parent);
+    f->setFrameShape(QFrame::StyledPanel);
+    return f;
+}
+
+} // namespace
+
+frmProSet::frmProSet() : OnceWindow(fixedDialogFlags())
+{
+    setWindowTitle(QStringLiteral("工程项目管理"));
+
+    QFrame *boxes = frame(this);
+    Label1 = namedLabel(QStringLiteral("Label1"), QStringLiteral("当前合同段："), boxes);
+    cbContract_name = namedControl<QComboBox>(QStringLiteral("cbContract_name"), boxes);
+    cbContract_name->setMinimumWidth(200);
+    refuseTyping(cbContract_name);
+    cmdContract = namedControl<QToolButton>(QStringLiteral("cmdContract"), boxes);
+    cmdContract->setToolTip(QStringLiteral("增加合同段"));
+    cmdContract->setIcon(glyphIcon(QStringLiteral("合"), QColor(0x1f, 0x5f, 0x8b)));
+    Label2 = namedLabel(QStringLiteral("Label2"), QStringLiteral("当前工程："), boxes);
+    txtProject_Name = namedControl<QLineEdit>(QStringLiteral("txtProject_Name"), boxes);
+    txtProject_Name->setMaxLength(kLongestProjectName);
+    auto *boxGrid = new QGridLayout(boxes);
+    boxGrid->addWidget(Label1, 0, 0);
+    boxGrid->addWidget(cbContract_name, 0, 1);
+    boxGrid->addWidget(cmdContract, 0, 2);
+    boxGrid->addWidget(Label2, 1, 0);
+    boxGrid->addWidget(txtProject_Name, 1, 1, 1, 2);
+
+    DataGrid1 = new DataGrid(QStringLiteral("DataGrid1"), this);
+    m_projects.setColumns({{QStringLiteral("PROJECT_ID"), {}, true},
+                           {QStringLiteral("CONTRACT_ID"), {}, true},
+                           {kProjectName, QStringLiteral("工程项目名")}});
+    m_projects.setRowCheck([this](GridRowEdit &edit) { return checkRename(edit); });
+    DataGrid1->setModel(&m_projects);
+    DataGrid1->setMinimumSize(320, 200);
+
+    QFrame *buttons = frame(this);
+    cmdAddRecord = namedButton(QStringLiteral("cmdAddRecord"), QStringLiteral("增加工程 [&A]"), buttons);
+    cmdDelRecord = namedButton(QStringLiteral("cmdDelRecord"), QStringLiteral("删除工程 [&D]"), buttons);
+    cmdQuit = namedButton(QStringLiteral("cmdQuit"), QStringLiteral("完    成 [&X]"), buttons);
+    auto *buttonRow = new QHBoxLayout(buttons);
+    for (QPushButton *button : {cmdAddRecord, cmdDelRecord, cmdQuit})
+        buttonRow->addWidget(button);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(boxes);
+    layout->addWidget(DataGrid1, 1);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cbContract_name, &QComboBox::currentIndexChanged, this, &frmProSet::cbContract_name_Click);
+    connect(cmdContract, &QToolButton::clicked, this, [] { frmContract::instance().show(); });
+    connect(cmdAddRecord, &QPushButton::clicked, this, &frmProSet::addProject);
+    new EnterRuns(txtProject_Name, [this] { addProject(); });
+    connect(cmdDelRecord, &QPushButton::clicked, this, &frmProSet::deleteProject);
+    connect(cmdQuit, &QPushButton::clicked, this, &frmProSet::finish);
+    connect(DataGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmProSet::followGrid);
+    connect(&m_projects, &GridModel::rowWritten, this, &frmProSet::followGrid);
+}
+
+void frmProSet::load()
+{
+    TerravolMain &m = terravolMain();
+    m.ProjectID = currentProjectIdSetting();
+    m.ContractID = currentContractIdSetting();
+    ContractsAndProjects catalog(m_db);
+    DbResult<std::optional<ContractRow>> contract =
+        m_db.open(m.ConnectString) ? catalog.contract(m.ContractID) : DbResult<std::optional<ContractRow>>(m_db.lastError());
+    if (!contract) {
+        showMessage(QStringLiteral("请退出,再检查数据库连接"));
+        DataGrid1->setEnabled(false);
+        return;
+    }
+    if (*contract) {
+        const DbResult<std::optional<ProjectRow>> project = catalog.project(m.ContractID, m.ProjectID);
+        if (project && *project)
+            showProject((*project)->id, (*project)->name);
+    }
+    fillContractList(catalog.contracts().valueOr({}));
+    if (*contract) {
+        const QSignalBlocker quiet(cbContract_name);
+        cbContract_name->setCurrentIndex(cbContract_name->findData(m.ContractID));
+    }
+    m_projects.load(ContractsAndProjects::projectGrid(m.ContractID));
+    DataGrid1->setEnabled(m_projects.rowCount() > 0);
+}
+
+void frmProSet::onUnload()
+{
+    enableMainToolbar();
+}
+
+void frmProSet::fillContractList(const QList<ContractRow> &contracts)
+{
+    const QSignalBlocker quiet(cbContract_name);
+    cbContract_name->clear();
+    for (const ContractRow &contract : contracts)
+        cbContract_name->addItem(contract.name, contract.id);
+    cbContract_name->setCurrentIndex(-1);
+}
+
+// The contract section chosen in the box, when it is still stored.
+std::optional<qint64> frmProSet::chosenContract()
+{
+    if (cbContract_name->currentIndex() < 0)
+        return std::nullopt;
+    const qint64 id = cbContract_name->currentData().toLongLong();
+    const DbResult<std::optional<ContractRow>> contract = ContractsAndProjects(m_db).contract(id);
+    if (!contract || !*contract)
+        return std::nullopt;
+    return id;
+}
+
+void frmProSet::showProject(qint64 id, const QString &name)
+{
+    m_boxProject = id;
+    txtProject_Name->setText(name);
+}
+
+void frmProSet::cbContract_name_Click()
+{
+    const std::optional<qint64> contract = chosenContract();
+    if (!contract)
+        return;
+    m_projects.load(ContractsAndProjects::projectGrid(*contract));
+    if (m_projects.rowCount() > 0)
+        showProject(m_projects.key(0), m_projects.value(0, kProjectName).toString());
+    else
+        showProject(0, QString());
+    DataGrid1->setEnabled(m_projects.rowCount() > 0);
+}
+
+void frmProSet::followGrid()
+{
+    const QModelIndex current = DataGrid1->currentIndex();
+    if (current.isValid() && m_projects.rowCount() > 0)
+        showProject(m_projects.key(current.row()), m_projects.value(current.row(), kProjectName).toString());
+}
+
+void frmProSet::addProject()
+{
+    const QString wanted = txtProject_Name->text();
+    ContractsAndProjects catalog(m_db);
+    const std::optional<qint64> contract = chosenContract();
+    if (!contract) {
+        showMessage(QStringLiteral("请先增加合同段名称 ！"), MsgIcon::Exclamation);
+    } else if (wanted.trimmed().isEmpty()) {
+        showMessage(QStringLiteral("请输入工程项目名称 ！"), MsgIcon::Exclamation);
+    } else {
+        const std::optional<QString> name = freeName(wanted, NameCounter, [&catalog](const QString &candidate) {
+            return catalog.projectNameTaken(candidate);
+        });
+        // Keys start at 1: 0 is a project that was not added.
+        const qint64 added = name ? catalog.addProject(*contract, *name).valueOr(0) : 0;
+        if (added > 0) {
+            const DbResult<int> row = m_projects.appendStoredRow(added);
+            if (row)
+                DataGrid1->goToRow(*row);
+        }
+    }
+    followGrid();
+    DataGrid1->setEnabled(true);
+}
+
+void frmProSet::deleteProject()
+{
+    const QModelIndex current = DataGrid1->currentIndex();
+    if (m_projects.rowCount() == 0)
+        return;
+    if (m_projects.removeStoredRow(current.isValid() ? current.row() : 0).isError()) {
+        showMessage(QStringLiteral("请先清除该工程项下其它信息"));
+        m_projects.reload();
+    }
+}
+
+// A renamed project keeps a name of its own: no other project, in any contract section, may carry it.
+bool frmProSet::checkRename(GridRowEdit &edit)
+{
+    const QString name = edit.value(kProjectName).toString();
+    if (name == edit.storedValue(kProjectName).toString())
+        return true;
+    if (name.trimmed().isEmpty()) {
+        showMessage(QStringLiteral("请输入工程项目名称 ！"), MsgIcon::Exclamation);
+        return false;
+    }
+    const DbResult<bool> taken = ContractsAndProjects(m_db).projectNameTaken(name, edit.key());
+    if (taken && *taken)
+        showMessage(QStringLiteral("工程项目名称 [%1] 已经存在，请另取名称").arg(name), MsgIcon::Exclamation);
+    return taken && !*taken;
+}
+
+bool frmProSet::proSaveReg()
+{
+    TerravolMain &m = terravolMain();
+    ContractsAndProjects catalog(m_db);
+    if (cbContract_name->currentIndex() >= 0) {
+        const qint64 id = cbContract_name->currentData().toLongLong();
+        const DbResult<std::optional<ContractRow>> contract = catalog.contract(id);
+        if (!contract)
+            return false;
+        if (*contract)
+            m.ContractID = id;
+    }
+    const QString name = txtProject_Name->text();
+    DbResult<std::optional<ProjectRow>> project = catalog.project(m.ContractID, m_boxProject);
+    if (project && (!*project || (*project)->name != name))
+        project = catalog.projectNamed(m.ContractID, name);
+    if (!project)
+        return false;
+    m.ProjectID = *project ? (*project)->id : -1;
+    saveCurrentProjectSetting(m.ProjectID, m.ContractID);
+    return true;
+}
+
+void frmProSet::finish()
+{
+    if (!proSaveReg())
+        showMessage(QStringLiteral("请检查数据库连接"), MsgIcon::Exclamation);
+    else if (terravolMain().ProjectID != -1)
+        terravolMain().ProjectReady = true;
+    close();
+}
+
+} // namespace terravol

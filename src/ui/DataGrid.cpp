@@ -1,0 +1,92 @@
+#include "ui/DataGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "data/GridModel.h"
+
+namespace terravol {
+
+DataGrid::DataGrid(const QString &objectName, QWidget *parent) : QTableView(parent)
+{
+    setObjectName(objectName);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
+                    | QAbstractItemView::EditKeyPressed);
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    connect(qApp, &QApplication::focusChanged, this, &DataGrid::focusMoved);
+}
+
+void DataGrid::setModel(QAbstractItemModel *model)
+{
+    m_model = qobject_cast<GridModel *>(model);
+    QTableView::setModel(model);
+    if (!m_model)
+        return;
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyHiddenColumns);
+    connect(m_model, &QAbstractItemModel::headerDataChanged, this, &DataGrid::applyHiddenColumns);
+    // After the view's own handler, which hands an open editor's text to the row being left.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, m_model, [this] { m_model->submitPending(); });
+    applyHiddenColumns();
+}
+
+void DataGrid::applyHiddenColumns()
+{
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        setColumnHidden(column, m_model->isHidden(column));
+}
+
+bool DataGrid::holds(const QWidget *widget) const
+{
+    return widget && (widget == this || isAncestorOf(widget));
+}
+
+// A focus leaving the grid (for a button, another window, or none) writes the pending row; an editor that
+// was open has handed over its text by then.
+void DataGrid::focusMoved(QWidget *from, QWidget *to)
+{
+    if (m_model && holds(from) && !holds(to))
+        m_model->submitPending();
+}
+
+int DataGrid::nextEditableColumn(int row, int after) const
+{
+    for (int column = after + 1; column < m_model->columnCount(); ++column) {
+        if (!isColumnHidden(column) && (m_model->flags(m_model->index(row, column)) & Qt::ItemIsEditable))
+            return column;
+    }
+    return -1;
+}
+
+void DataGrid::goToRow(int row)
+{
+    if (!m_model || row < 0 || row >= m_model->rowCount())
+        return;
+    int column = nextEditableColumn(row, -1);
+    for (int shown = 0; column < 0 && shown < m_model->columnCount(); ++shown)
+        if (!isColumnHidden(shown))
+            column = shown;
+    setCurrentIndex(m_model->index(row, std::max(column, 0)));
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const QModelIndex current = currentIndex();
+    if (!enter || !m_model || !current.isValid()) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
+    const int column = nextEditableColumn(current.row(), current.column());
+    if (column >= 0)
+        setCurrentIndex(m_model->index(current.row(), column));
+    else if (current.row() + 1 < m_model->rowCount())
+        goToRow(current.row() + 1);
+    else
+        emit enterPastLastRow();
+}
+
+} // namespace terravol

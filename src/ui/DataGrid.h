@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointer>
+#include <QTableView>
+
+#include "data/GridModel.h"
+
+namespace terravol {
+
+// The grid of every grid window, over a GridModel. It hides the columns the model hides, writes the pending
+// row when its current row changes and when it loses the focus, and shows no database message of its own
+// (the model reports refusals to the window). Enter moves on: to the next editable column of the row, else
+// to the first editable column of the next row; on the last row it emits enterPastLastRow instead, where a
+// window adds a row when it should.
+class DataGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    DataGrid(const QString &objectName, QWidget *parent);
+
+    void setModel(QAbstractItemModel *model) override;
+    GridModel *gridModel() const { return m_model; }
+    // Makes the row current, in its first editable column (or the first shown one).
+    void goToRow(int row);
+
+signals:
+    void enterPastLastRow();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void applyHiddenColumns();
+    void focusMoved(QWidget *from, QWidget *to);
+    bool holds(const QWidget *widget) const;
+    int nextEditableColumn(int row, int after) const;
+
+    QPointer<GridModel> m_model;
+};
+
+} // namespace terravol

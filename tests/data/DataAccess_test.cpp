@@ -1,0 +1,133 @@
+#include <QDate>
+#include <gtest/gtest.h>
+
+#include "data/AreasAndClasses.h"
+#include "data/ContractsAndProjects.h"
+#include "data/LinesAndPoints.h"
+#include "data/StationsAndBreaks.h"
+#include "support/ProjectDatabases.h"
+
+namespace terravol {
+namespace {
+
+// What goes in through the data-access classes comes back typed, in the orders the windows rely on, on both
+// engines.
+class DataAccessTest : public test::BothDatabasesTest
+{
+protected:
+    void seed() override
+    {
+        contractId = catalog.addContract("一标").valueOr(0);
+        ASSERT_GT(contractId, 0);
+        projectId = catalog.addProject(contractId, "主线").valueOr(0);
+        ASSERT_GT(projectId, 0);
+    }
+
+    ContractsAndProjects catalog{db};
+    qint64 contractId = 0;
+    qint64 projectId = 0;
+};
+
+TEST_P(DataAccessTest, ContractsAndProjectsAreFoundByKeyAndNamesCompareExactly)
+{
+    const qint64 other = *catalog.addContract("二标");
+    const qint64 road = *catalog.addProject(other, "Road");
+
+    EXPECT_EQ(catalog.contracts()->size(), 2);
+    EXPECT_EQ((*catalog.contract(other))->name, "二标");
+    EXPECT_FALSE(*catalog.contract(999));
+    EXPECT_EQ((*catalog.project(other, road))->name, "Road");
+    EXPECT_FALSE(*catalog.project(contractId, road));
+    EXPECT_EQ((*catalog.projectNamed(other, "Road"))->id, road);
+    EXPECT_EQ(*catalog.projectCount(), 2);
+
+    EXPECT_TRUE(*catalog.projectNameTaken("Road"));
+    EXPECT_FALSE(*catalog.projectNameTaken("Road", road));
+    EXPECT_FALSE(*catalog.projectNameTaken("road"));
+    EXPECT_FALSE(*catalog.projectNameTaken("Road "));
+    EXPECT_TRUE(*catalog.contractNameTaken("一标"));
+    EXPECT_FALSE(*catalog.contractNameTaken("一标", contractId));
+}
+
+TEST_P(DataAccessTest, StationsComeByChainageAndBreaksByTheirAfterBreakName)
+{
+    StationsAndBreaks stations(db);
+    ASSERT_TRUE(stations.addStation(projectId, "K0+200.00", 200));
+    ASSERT_TRUE(stations.addStation(projectId, "K0+100.00", 100.5));
+    ASSERT_TRUE(stations.addStation(projectId, QString(), std::nullopt));
+    ASSERT_TRUE(stations.addBreak({0, projectId, "AK5+000", "BK5+100", 9000}));
+    ASSERT_TRUE(stations.addBreak({0, projectId, "K4+000", "AK4+050", 4000}));
+
+    const DbResult<QList<StationRow>> rows = stations.stationsOf(projectId);
+    ASSERT_TRUE(rows);
+    QList<std::optional<double>> chainages;
+    for (const StationRow &row : *rows)
+        chainages << row.station;
+    // NULL sorts first on the desktop file and last on the server: the windows never store it.
+    chainages.removeAll(std::nullopt);
+    EXPECT_EQ(chainages, (QList<std::optional<double>>{100.5, 200}));
+
+    const DbResult<std::vector<BreakRow>> breaks = stations.breakRowsForNames(projectId);
+    ASSERT_TRUE(breaks);
+    ASSERT_EQ(breaks->size(), 2u);
+    EXPECT_EQ((*breaks)[0].stationName2, "AK4+050");
+    EXPECT_EQ((*breaks)[0].station, 4000);
+    EXPECT_EQ((*breaks)[1].stationName2, "BK5+100");
+}
+
+TEST_P(DataAccessTest, ALinesPointsComeInTheirOrderAndEmptyValuesAreCounted)
+{
+    LinesAndPoints lines(db);
+    const DbResult<QList<LineTypeRow>> types = lines.lineTypes();
+    ASSERT_TRUE(types);
+    ASSERT_EQ(types->size(), 2);
+    EXPECT_EQ(types->at(0).name, kGroundLineName);
+    EXPECT_EQ(types->at(1).name, kDesignLineName);
+
+    const qint64 station = *StationsAndBreaks(db).addStation(projectId, "K0+000.00", 0);
+    const QDateTime surveyed(QDate(2024, 3, 1), QTime(0, 0));
+    const DbResult<qint64> line = lines.addLine(station, types->at(0).id, kGroundLineName, surveyed);
+    ASSERT_TRUE(line) << line.error().text.toStdString();
+    EXPECT_EQ(lines.linesOf(station)->first().date, surveyed);
+    for (const PointRow &point : {PointRow{0, 3, *line, 0, 5.0, 101.5, {}}, PointRow{0, 1, *line, 0, -5.0, 100.25, {}},
+                                  PointRow{0, 2, *line, 1, 0.0, {}, {}}})
+        ASSERT_TRUE(lines.addPoint(point));
+
+    int incomplete = -1;
+    const DbResult<HdmxPoints> points = lines.hdmxPoints(*line, &incomplete);
+    ASSERT_TRUE(points);
+    EXPECT_EQ(*points, (HdmxPoints{{-5, 100.25}, {0, 0}, {5, 101.5}}));
+    EXPECT_EQ(incomplete, 1);
+    EXPECT_TRUE(lines.hdmxPoints(*line + 1)->empty());
+
+    // A second line of the same type at a station is refused by the index that keeps one line per type.
+    EXPECT_EQ(lines.addLine(station, types->at(0).id, kGroundLineName, surveyed).error().kind, DbErrorKind::UniqueIndex);
+}
+
+TEST_P(DataAccessTest, AreasHangOnTheirLineAndClassesComeFillFirst)
+{
+    AreasAndClasses areas(db);
+    const qint64 rock = *areas.addAreaType("石方", FillOrCut::Cut);
+    const qint64 fill = *areas.addAreaType("填方", FillOrCut::Fill);
+    EXPECT_EQ(areas.areaTypes()->first().id, fill);
+
+    const qint64 station = *StationsAndBreaks(db).addStation(projectId, "K0+000.00", 0);
+    LinesAndPoints lines(db);
+    const qint64 ground = *lines.addLine(station, 1, kGroundLineName, QDateTime(QDate(2024, 1, 1), QTime()));
+    const qint64 design = *lines.addLine(station, 2, kDesignLineName, QDateTime(QDate(2024, 2, 1), QTime()));
+    const DbResult<qint64> area = areas.addArea({0, design, ground, 12.5, 3.25});
+    ASSERT_TRUE(area) << area.error().text.toStdString();
+    ASSERT_TRUE(areas.addSubArea({0, *area, rock, 0.4, 5.0}));
+
+    const AreaRow stored = areas.areasOf(design)->first();
+    EXPECT_EQ(stored.linePreId, ground);
+    EXPECT_EQ(stored.cutArea, 12.5);
+    EXPECT_EQ(stored.fillArea, 3.25);
+    EXPECT_EQ(areas.subAreasOf(*area)->first().ratio, 0.4);
+    EXPECT_EQ(areas.addSubArea({0, *area, 999, 1, 1}).error().kind, DbErrorKind::ForeignKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DataAccessTest, test::bothEngines(), test::engineName);
+
+} // namespace
+} // namespace terravol

@@ -1,0 +1,139 @@
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "data/ContractsAndProjects.h"
+#include "data/GridModel.h"
+#include "data/StationsAndBreaks.h"
+#include "support/ProjectDatabases.h"
+
+namespace terravol {
+namespace {
+
+class GridModelTest : public test::BothDatabasesTest
+{
+protected:
+    void seed() override
+    {
+        contractId = catalog.addContract("一标").valueOr(0);
+        projectId = catalog.addProject(contractId, "主线").valueOr(0);
+        ASSERT_GT(projectId, 0);
+    }
+
+    QModelIndex cell(int row, const QString &column) const { return model.index(row, model.columnOf(column)); }
+
+    ContractsAndProjects catalog{db};
+    GridModel model{db};
+    qint64 contractId = 0;
+    qint64 projectId = 0;
+};
+
+// More rows than a driver hands out in one fetch, counted exactly before any is shown.
+TEST_P(GridModelTest, CountsEveryRowAndShowsColumnsAsLaidOut)
+{
+    StationsAndBreaks stations(db);
+    Transaction batch(db);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(stations.addStation(projectId, QStringLiteral("K0+%1").arg(i), i * 20.5));
+    ASSERT_TRUE(batch.commit());
+
+    model.setColumns({{"STATION_ID", {}, true},
+                      {"PROJECT_ID", {}, true},
+                      {"STATION_NAME", "桩号名称"},
+                      {"STATION", "桩号里程", false, true, "0.0#"}});
+    ASSERT_FALSE(model.load(StationsAndBreaks::stationGrid(projectId)).isError());
+    EXPECT_EQ(model.rowCount(), 300);
+    ASSERT_EQ(model.columnCount(), 4);
+    EXPECT_TRUE(model.isHidden(model.columnOf("station_id")));
+    EXPECT_FALSE(model.isHidden(model.columnOf("STATION_NAME")));
+    EXPECT_EQ(model.headerData(model.columnOf("STATION"), Qt::Horizontal).toString(), "桩号里程");
+    EXPECT_FALSE(model.flags(cell(0, "STATION")) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.flags(cell(0, "STATION_ID")) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(cell(0, "STATION_NAME")) & Qt::ItemIsEditable);
+    const struct
+    {
+        int row;
+        QString shown;
+    } formats[] = {{0, "0.0"}, {1, "20.5"}, {2, "41.0"}, {3, "61.5"}};
+    for (const auto &f : formats)
+        EXPECT_EQ(model.data(cell(f.row, "STATION")).toString(), f.shown) << f.row;
+}
+
+TEST_P(GridModelTest, AnEditWaitsForItsRowToBeWrittenAndComesBackAsStored)
+{
+    model.load(ContractsAndProjects::projectGrid(contractId));
+    QSignalSpy written(&model, &GridModel::rowWritten);
+    const QString awkward = "K0'; DROP TABLE DBPROJECT; --";
+    ASSERT_TRUE(model.setData(cell(0, "PROJECT_NAME"), awkward));
+    EXPECT_TRUE(model.hasPendingEdit());
+    EXPECT_EQ(model.value(0, "PROJECT_NAME"), awkward);
+    EXPECT_EQ((*catalog.project(contractId, projectId))->name, "主线");
+
+    EXPECT_FALSE(model.submitPending().isError());
+    EXPECT_FALSE(model.hasPendingEdit());
+    EXPECT_EQ(written.count(), 1);
+    EXPECT_EQ((*catalog.project(contractId, projectId))->name, awkward);
+    EXPECT_EQ(model.data(cell(0, "PROJECT_NAME")).toString(), awkward);
+
+    // Writing the same value again writes nothing.
+    ASSERT_TRUE(model.setData(cell(0, "PROJECT_NAME"), awkward));
+    EXPECT_FALSE(model.hasPendingEdit());
+}
+
+TEST_P(GridModelTest, ARefusedWriteReportsItsKindAndTheRowShowsWhatIsStored)
+{
+    model.load(ContractsAndProjects::projectGrid(contractId));
+    QSignalSpy refused(&model, &GridModel::writeRefused);
+    ASSERT_TRUE(model.setData(cell(0, "PROJECT_NAME"), "改名"));
+    ASSERT_TRUE(model.setData(cell(0, "CONTRACT_ID"), "999"));
+    EXPECT_EQ(model.submitPending().kind, DbErrorKind::ForeignKey);
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.first().at(1).value<DbError>().kind, DbErrorKind::ForeignKey);
+    EXPECT_EQ(model.value(0, "PROJECT_NAME").toString(), "主线");
+    EXPECT_EQ(model.value(0, "CONTRACT_ID").toLongLong(), contractId);
+    EXPECT_EQ((*catalog.project(contractId, projectId))->name, "主线");
+
+    // A text that is no number never reaches a number column.
+    EXPECT_FALSE(model.setData(cell(0, "CONTRACT_ID"), "12a"));
+    EXPECT_FALSE(model.hasPendingEdit());
+}
+
+TEST_P(GridModelTest, TheRowCheckMayRewriteOrRefuseTheValues)
+{
+    model.load(ContractsAndProjects::projectGrid(contractId));
+    model.setRowCheck([](GridRowEdit &edit) {
+        const QString name = edit.value("PROJECT_NAME").toString();
+        edit.setValue("PROJECT_NAME", name.trimmed().toUpper());
+        return !name.isEmpty();
+    });
+    model.setData(cell(0, "PROJECT_NAME"), " road ");
+    EXPECT_FALSE(model.submitPending().isError());
+    EXPECT_EQ((*catalog.project(contractId, projectId))->name, "ROAD");
+
+    model.setData(cell(0, "PROJECT_NAME"), "");
+    EXPECT_TRUE(model.submitPending().isError());
+    EXPECT_EQ(model.value(0, "PROJECT_NAME").toString(), "ROAD");
+    EXPECT_EQ((*catalog.project(contractId, projectId))->name, "ROAD");
+}
+
+TEST_P(GridModelTest, NewRowsComeByTheirKeyAndARefusedDeleteKeepsTheRow)
+{
+    model.load(ContractsAndProjects::projectGrid(contractId));
+    const qint64 added = *catalog.addProject(contractId, "支线");
+    const DbResult<int> row = model.appendStoredRow(added);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(*row, 1);
+    EXPECT_EQ(model.key(1), added);
+    EXPECT_EQ(model.value(1, "PROJECT_NAME").toString(), "支线");
+
+    ASSERT_TRUE(StationsAndBreaks(db).addStation(projectId, "K0+000.00", 0));
+    EXPECT_EQ(model.removeStoredRow(model.rowOfKey(projectId)).kind, DbErrorKind::ForeignKey);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_FALSE(model.removeStoredRow(1).isError());
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(*catalog.projectCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, GridModelTest, test::bothEngines(), test::engineName);
+
+} // namespace
+} // namespace terravol

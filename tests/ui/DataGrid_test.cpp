@@ -1,0 +1,126 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "data/ContractsAndProjects.h"
+#include "data/StationsAndBreaks.h"
+#include "support/ProjectDatabases.h"
+#include "ui/DataGrid.h"
+#include "ui/KeyFilters.h"
+
+namespace terravol {
+namespace {
+
+// A break grid: two hidden keys, then three editable columns.
+class DataGridTest : public test::DesktopDatabaseTest
+{
+protected:
+    void seed() override
+    {
+        ContractsAndProjects catalog(db);
+        project = *catalog.addProject(*catalog.addContract("一标"), "主线");
+        StationsAndBreaks breaks(db);
+        for (const char *name : {"AK1+000", "BK2+000"})
+            ASSERT_TRUE(breaks.addBreak({0, project, "K0+000", name, 0}));
+        model.setColumns({{"BREAK_ID", {}, true}, {"PROJECT_ID", {}, true}});
+        model.load({"SELECT * FROM DBBREAKSTATION ORDER BY STATION_NAME2", {}, "DBBREAKSTATION", "BREAK_ID"});
+        grid = new DataGrid("DataGrid1", &window);
+        elsewhere = new QPushButton("elsewhere", &window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(grid);
+        layout->addWidget(elsewhere);
+        grid->setModel(&model);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        grid->setFocus();
+    }
+
+    QModelIndex cell(int row, const char *column) const { return model.index(row, model.columnOf(column)); }
+
+    // Types into a cell as a user does: the editor opens on the cell and takes the text.
+    void type(const QModelIndex &index, const QString &text)
+    {
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+    }
+
+    QString stored(int row, const char *column)
+    {
+        return db.query(QStringLiteral("SELECT %1 FROM DBBREAKSTATION WHERE BREAK_ID = ?").arg(column), {model.key(row)})
+            ->first()
+            .value(0)
+            .toString();
+    }
+
+    GridModel model{db};
+    QWidget window;
+    DataGrid *grid = nullptr;
+    QPushButton *elsewhere = nullptr;
+    qint64 project = 0;
+};
+
+TEST_F(DataGridTest, EnterWalksTheEditableColumnsAndLeavingARowWritesIt)
+{
+    EXPECT_TRUE(grid->isColumnHidden(model.columnOf("BREAK_ID")));
+    QSignalSpy pastLastRow(grid, &DataGrid::enterPastLastRow);
+
+    type(cell(0, "STATION_NAME1"), "K9+000");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex(), cell(0, "STATION_NAME2"));
+    EXPECT_EQ(stored(0, "STATION_NAME1"), "K0+000");
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex(), cell(0, "STATION"));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex(), cell(1, "STATION_NAME1"));
+    EXPECT_EQ(stored(0, "STATION_NAME1"), "K9+000");
+
+    grid->setCurrentIndex(cell(1, "STATION"));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(pastLastRow.count(), 1);
+    EXPECT_EQ(grid->currentIndex(), cell(1, "STATION"));
+}
+
+TEST_F(DataGridTest, LeavingTheGridWritesThePendingRow)
+{
+    type(cell(1, "STATION"), "1234.5");
+    elsewhere->setFocus();
+    EXPECT_EQ(stored(1, "STATION").toDouble(), 1234.5);
+    EXPECT_FALSE(model.hasPendingEdit());
+}
+
+TEST(KeyFilterTest, EachBoxKeepsTheCharactersItTakes)
+{
+    const struct
+    {
+        void (*filter)(QWidget *);
+        QString kept;
+    } cases[] = {
+        {refuseTyping, ""},
+        {keepDatabaseNameCharacters, "Ab_9"},
+        {keepDigits, "9"},
+        {keepTrapezoidCharacters, "9./"},
+        {keepTrapezoidElevationCharacters, "9./-"},
+        {keepPointGridCharacters, "9./-"},
+    };
+    for (const auto &c : cases) {
+        QLineEdit box;
+        c.filter(&box);
+        QTest::keyClicks(&box, "Ab_9./-+ ");
+        QKeyEvent chinese(QEvent::KeyPress, 0, Qt::NoModifier, "中");
+        QCoreApplication::sendEvent(&box, &chinese);
+        EXPECT_EQ(box.text(), c.kept);
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        EXPECT_EQ(box.text(), c.kept.chopped(c.kept.isEmpty() ? 0 : 1));
+    }
+}
+
+} // namespace
+} // namespace terravol
