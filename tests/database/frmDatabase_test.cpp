@@ -128,7 +128,7 @@ TEST_F(DatabaseWindowTest, BrowseSavesEveryBoxOrRestoresThemWhenCancelled)
     window.Command2->click();
 
     EXPECT_EQ(fileDialogTitles, QStringList{QStringLiteral("选择数据库文件")});
-    EXPECT_TRUE(fileDialogFilters.first().startsWith(QStringLiteral("ACCESS文件(*.mdb *.db);;所有文件")));
+    EXPECT_TRUE(fileDialogFilters.first().startsWith(QStringLiteral("ACCESS文件(*.db);;所有文件")));
     const ConnectSettingValues saved = readConnectSetting();
     EXPECT_EQ(saved.bkDatabasePath, QStringLiteral("/data/road.db"));
     EXPECT_EQ(saved.userName, QStringLiteral("surveyor"));
