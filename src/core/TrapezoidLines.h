@@ -38,6 +38,7 @@ struct TrapezoidFigures {
     double rightSlope = 0;      // RightHigh
 };
 
+// The six figures as the generators read them from the boxes, each the number its text begins with.
 TrapezoidFigures ReadTrapezoidFigures(const TrapezoidBoxTexts &boxes);
 
 // What the window does after showing a refusal's message (exclamation icon, no title).
@@ -99,8 +100,9 @@ struct ConstructionLine {
 
 // The chosen construction line: the previous line raised to this period's fill elevation (Bq_TfGc), the
 // new top's edges on the design line's side slopes. The window passes its boxes and the points of the
-// station's ground line, design line and previous line (any order; they are walked by offset), and gets
-// either a refusal or the points that replace all points of the chosen line. The previous line must carry
+// station's ground line, design line and previous line, each in ORDER_ID order (the previous line is
+// walked by offset; of several points of one type the first counts), and gets either a refusal or the
+// points that replace all points of the chosen line. The previous line must carry
 // its two edges (types 2 and 3), the design line its centre, shoulders and toes (types 1 to 5), and the
 // ground line its centre point. Throws GeometryError when a point would not be a finite number, which only
 // absurd stored coordinates can cause.
