@@ -1,7 +1,8 @@
 #include "core/QuantityTable.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "core/NumberText.h"
 
 namespace terravol {
 
@@ -26,15 +27,6 @@ void writeIfKnown(std::vector<CellWrite> &cells, int row, int column, const std:
 {
     if (value)
         write(cells, row, column, *value);
-}
-
-// A width printed as text, a blank standing where a minus sign would.
-std::string widthText(double value)
-{
-    char buffer[32];
-    // 15 significant digits, so that 3.1 + 4.2 prints as 7.3.
-    char *end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
-    return (value < 0 ? "" : " ") + std::string(buffer, end);
 }
 
 // The stations the table walks: up to and including the first that bears the end name.
@@ -119,6 +111,29 @@ bool TableFitsSheet(std::size_t stations)
     return TablePages(stations) <= std::size_t(SheetRowLimit / TablePageRows);
 }
 
+TrapezoidPoints TrapezoidPointsOf(const HdmPointRows &line)
+{
+    TrapezoidPoints points;
+    const auto first = [&line](PointType type) -> const HdmPointRow * {
+        for (const HdmPointRow &point : line) {
+            if (point.pointType == type)
+                return &point;
+        }
+        return nullptr;
+    };
+    const auto offset = [&first](PointType type) {
+        const HdmPointRow *point = first(type);
+        return point ? point->distance : 0.0;
+    };
+    points.innerLeft = offset(PointType::LeftInner);
+    points.innerRight = offset(PointType::RightInner);
+    points.outerLeft = offset(PointType::LeftOuter);
+    points.outerRight = offset(PointType::RightOuter);
+    if (const HdmPointRow *centre = first(PointType::Centre))
+        points.centre = centre->elevation;
+    return points;
+}
+
 SheetPlan PlanStandardSheet(const std::string &areaType, const std::vector<StandardTableRow> &rows,
                             const TableTexts &texts, const StopAtMissingArea &stopAtMissing)
 {
@@ -163,7 +178,7 @@ SheetPlan PlanNorvelSheet(const std::string &areaType, const std::vector<NorvelT
             const double top = std::fabs(now.innerLeft) + std::fabs(now.innerRight);
             const double bottom = std::fabs(now.outerLeft) + std::fabs(now.outerRight);
             write(cells, row, A, station.name);
-            write(cells, row, B, widthText(roadbed));
+            write(cells, row, B, SignedText(roadbed));
             if (height != 0) {
                 const double slope = (std::fabs(now.outerLeft) - std::fabs(now.innerLeft)) / height;
                 if (slope != 0)
@@ -171,10 +186,10 @@ SheetPlan PlanNorvelSheet(const std::string &areaType, const std::vector<NorvelT
             }
             writeIfKnown(cells, row, D, station.newElevation);
             if (top != 0)
-                write(cells, row, E, widthText(top));
+                write(cells, row, E, SignedText(top));
             writeIfKnown(cells, row, F, station.oldElevation);
             if (bottom != 0)
-                write(cells, row, G, widthText(bottom));
+                write(cells, row, G, SignedText(bottom));
             writeIfKnown(cells, row, H, station.area);
         },
         [](std::vector<CellWrite> &cells, int row, const NorvelTableRow &before, const NorvelTableRow &after) {

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/HdmPoint.h"
+
 namespace terravol {
 
 // The quantity tables, page by page, as a list of writes that the workbook layer carries out. A table sheet
@@ -87,6 +89,9 @@ struct TrapezoidPoints {
     double outerRight = 0; // offset of the right outer edge
     double centre = 0;     // elevation of the centre point
 };
+
+// The first point of each type in the order given.
+TrapezoidPoints TrapezoidPointsOf(const HdmPointRows &line);
 
 struct NorvelTableRow {
     std::string name;

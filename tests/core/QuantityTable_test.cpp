@@ -308,6 +308,22 @@ TEST(NorvelTable, LeavesUndefinedTrapezoidValuesEmpty)
     }
 }
 
+TEST(NorvelTable, ReadsTheFirstPointOfEachTypeAndZeroForAMissingOne)
+{
+    const HdmPointRows line{
+        {1, PointType::LeftOuter, -10.5, 100, 0},   {2, PointType::LeftInner, -8.25, 101.5, 0},
+        {3, PointType::Centre, 0, 101.5, 0},        {4, PointType::Ordinary, 3, 101.6, 0},
+        {5, PointType::RightInner, 8.25, 101.5, 0}, {6, PointType::RightInner, 9, 101.4, 0},
+    };
+    const TrapezoidPoints points = TrapezoidPointsOf(line);
+    EXPECT_EQ(points.innerLeft, -8.25);
+    EXPECT_EQ(points.innerRight, 8.25);
+    EXPECT_EQ(points.outerLeft, -10.5);
+    EXPECT_EQ(points.outerRight, 0);
+    EXPECT_EQ(points.centre, 101.5);
+    EXPECT_EQ(TrapezoidPointsOf({}).centre, 0);
+}
+
 TEST(NorvelTable, LeavesAnUncomputedAreaOutOfTheAveragesAndVolumes)
 {
     std::vector<NorvelTableRow> rows;
