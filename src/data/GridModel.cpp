@@ -265,7 +265,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     const GridColumn *layout = layoutOf(index.column());
-    const bool editable = index.column() != m_keyColumn && !(layout && layout->readOnly);
+    const bool editable = index.column() != m_keyColumn && !(layout && !layout->editable);
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags);
 }
 

@@ -15,13 +15,29 @@
 namespace terravol {
 
 // How a grid shows one column; columns are named as the SELECT names them, in any letter case.
+//     GridColumn::hide("STATION_ID"), GridColumn::show("STATION", "桩号里程").readOnly().format("0.0#")
 struct GridColumn
 {
     QString name;
-    QString caption;     // empty: the column's name
+    QString caption; // empty: the column's name
     bool hidden = false;
-    bool readOnly = false;
+    bool editable = true;
     QString numberFormat; // "0.0#", "0.000" ...: zeros after the point always shown, "#" only when not zero
+
+    static GridColumn hide(const QString &name) { return {name, {}, true, true, {}}; }
+    static GridColumn show(const QString &name, const QString &caption) { return {name, caption, false, true, {}}; }
+    GridColumn readOnly() const
+    {
+        GridColumn column = *this;
+        column.editable = false;
+        return column;
+    }
+    GridColumn format(const QString &numberFormat) const
+    {
+        GridColumn column = *this;
+        column.numberFormat = numberFormat;
+        return column;
+    }
 };
 
 class GridModel;
@@ -55,7 +71,8 @@ private:
 // (appendStoredRow); deletes go through here (removeStoredRow).
 //
 //     GridModel model(db);
-//     model.setColumns({{"PROJECT_ID", {}, true}, {"CONTRACT_ID", {}, true}, {"PROJECT_NAME", "工程项目名"}});
+//     model.setColumns({GridColumn::hide("PROJECT_ID"), GridColumn::hide("CONTRACT_ID"),
+//                       GridColumn::show("PROJECT_NAME", "工程项目名")});
 //     model.load(ContractsAndProjects::projectGrid(contractId));
 //     dataGrid->setModel(&model);
 //

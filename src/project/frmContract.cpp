@@ -28,7 +28,8 @@ frmContract::frmContract() : OnceWindow(fixedDialogFlags())
     setWindowTitle(QStringLiteral("合同段设置"));
 
     DataGrid1 = new DataGrid(QStringLiteral("DataGrid1"), this);
-    m_contracts.setColumns({{QStringLiteral("CONTRACT_ID"), {}, true}, {kContractName, QStringLiteral("合同段名称")}});
+    m_contracts.setColumns(
+        {GridColumn::hide(QStringLiteral("CONTRACT_ID")), GridColumn::show(kContractName, QStringLiteral("合同段名称"))});
     m_contracts.setRowCheck([this](GridRowEdit &edit) { return checkRename(edit); });
     DataGrid1->setModel(&m_contracts);
     DataGrid1->setMinimumSize(260, 220);

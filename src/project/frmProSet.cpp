@@ -87,9 +87,8 @@ frmProSet::frmProSet() : OnceWindow(fixedDialogFlags())
     boxGrid->addWidget(txtProject_Name, 1, 1, 1, 2);
 
     DataGrid1 = new DataGrid(QStringLiteral("DataGrid1"), this);
-    m_projects.setColumns({{QStringLiteral("PROJECT_ID"), {}, true},
-                           {QStringLiteral("CONTRACT_ID"), {}, true},
-                           {kProjectName, QStringLiteral("工程项目名")}});
+    m_projects.setColumns({GridColumn::hide(QStringLiteral("PROJECT_ID")), GridColumn::hide(QStringLiteral("CONTRACT_ID")),
+                           GridColumn::show(kProjectName, QStringLiteral("工程项目名"))});
     m_projects.setRowCheck([this](GridRowEdit &edit) { return checkRename(edit); });
     DataGrid1->setModel(&m_projects);
     DataGrid1->setMinimumSize(320, 200);

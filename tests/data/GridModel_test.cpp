@@ -36,10 +36,9 @@ TEST_P(GridModelTest, CountsEveryRowAndShowsColumnsAsLaidOut)
         ASSERT_TRUE(stations.addStation(projectId, QStringLiteral("K0+%1").arg(i), i * 20.5));
     ASSERT_TRUE(batch.commit());
 
-    model.setColumns({{"STATION_ID", {}, true},
-                      {"PROJECT_ID", {}, true},
-                      {"STATION_NAME", "桩号名称"},
-                      {"STATION", "桩号里程", false, true, "0.0#"}});
+    model.setColumns({GridColumn::hide("STATION_ID"), GridColumn::hide("PROJECT_ID"),
+                      GridColumn::show("STATION_NAME", "桩号名称"),
+                      GridColumn::show("STATION", "桩号里程").readOnly().format("0.0#")});
     ASSERT_FALSE(model.load(StationsAndBreaks::stationGrid(projectId)).isError());
     EXPECT_EQ(model.rowCount(), 300);
     ASSERT_EQ(model.columnCount(), 4);
