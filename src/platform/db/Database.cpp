@@ -16,24 +16,9 @@ QString uniqueConnectionName()
     return QStringLiteral("terravol-db-%1").arg(++counter);
 }
 
-// PostgreSQL reports SQLSTATE codes; SQLite reports one code for every constraint and names the kind in
-// its message.
 DbErrorKind kindOf(const QSqlError &error, bool server)
 {
-    const QString code = error.nativeErrorCode();
-    if (server) {
-        if (code == QLatin1String("23503"))
-            return DbErrorKind::ForeignKey;
-        if (code == QLatin1String("23505"))
-            return DbErrorKind::UniqueIndex;
-        return DbErrorKind::Other;
-    }
-    const QString text = error.databaseText();
-    if (text.startsWith(QLatin1String("FOREIGN KEY constraint failed")))
-        return DbErrorKind::ForeignKey;
-    if (text.startsWith(QLatin1String("UNIQUE constraint failed")))
-        return DbErrorKind::UniqueIndex;
-    return DbErrorKind::Other;
+    return Database::errorKind(error.nativeErrorCode(), error.databaseText(), server);
 }
 
 // Kept statements are the program's own constant texts, so the cache stays small; the bound only guards
@@ -52,6 +37,24 @@ constexpr int kShortestServerTimeout = 2;
 constexpr int kDefaultServerTimeout = 15;
 
 } // namespace
+
+// PostgreSQL reports SQLSTATE codes; SQLite reports one code for every constraint and names the kind in
+// its message.
+DbErrorKind Database::errorKind(const QString &nativeCode, const QString &databaseText, bool server)
+{
+    if (server) {
+        if (nativeCode == QLatin1String("23503"))
+            return DbErrorKind::ForeignKey;
+        if (nativeCode == QLatin1String("23505"))
+            return DbErrorKind::UniqueIndex;
+        return DbErrorKind::Other;
+    }
+    if (databaseText.startsWith(QLatin1String("FOREIGN KEY constraint failed")))
+        return DbErrorKind::ForeignKey;
+    if (databaseText.startsWith(QLatin1String("UNIQUE constraint failed")))
+        return DbErrorKind::UniqueIndex;
+    return DbErrorKind::Other;
+}
 
 Database::Database() : m_name(uniqueConnectionName()) {}
 
@@ -150,10 +153,15 @@ bool Database::openServer(QSqlDatabase &db, int timeoutSeconds)
 
 bool Database::failStatement(const QSqlError &error)
 {
-    fail(kindOf(error, isServer()), error.text());
-    if (!m_transactionFailures.empty() && !m_transactionFailures.back().isError())
-        m_transactionFailures.back() = m_error;
+    noteFailure({kindOf(error, isServer()), error.text()});
     return false;
+}
+
+void Database::noteFailure(const DbError &error)
+{
+    m_error = error;
+    if (!m_transactionFailures.empty() && !m_transactionFailures.back().isError())
+        m_transactionFailures.back() = error;
 }
 
 QSqlQuery *Database::preparedStatement(const QString &sql)

@@ -74,6 +74,11 @@ public:
     // For query models bound to grids; they must go before this object does.
     QSqlDatabase connection() const;
 
+    // For writers that talk to the engine itself on this connection (BulkInsert): a failure they met counts
+    // as a failed statement, and errorKind sorts their errors as the statements' are.
+    void noteFailure(const DbError &error);
+    static DbErrorKind errorKind(const QString &nativeCode, const QString &databaseText, bool server);
+
 private:
     friend class Transaction;
 

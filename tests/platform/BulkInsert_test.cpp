@@ -1,0 +1,64 @@
+#include <QDate>
+#include <gtest/gtest.h>
+
+#include "data/ProjectSchema.h"
+#include "platform/db/BulkInsert.h"
+#include "support/ProjectDatabases.h"
+
+namespace terravol {
+namespace {
+
+class BulkInsertTest : public test::BothDatabasesTest
+{
+protected:
+    void seed() override
+    {
+        ASSERT_TRUE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_ID, CONTRACT_NAME) VALUES (7, '一标')"));
+        ASSERT_TRUE(db.exec("INSERT INTO DBPROJECT (PROJECT_ID, CONTRACT_ID, PROJECT_NAME) VALUES (9, 7, '主线')"));
+    }
+
+    BulkInsert stations{db, "DBSTATION", {"STATION_ID", "PROJECT_ID", "STATION_NAME", "STATION"}};
+    BulkInsert lines{db, "DBHDM_LINE", {"LINE_ID", "STATION_ID", "LINE_TYPE_ID", "LINE_NAME", "LINE_DATE"}, &stations};
+};
+
+// Texts that COPY's text form or a statement would trip over, NULLs, numbers and dates come back as they
+// went in, and a child's batch never reaches the database before its parents.
+TEST_P(BulkInsertTest, RowsComeBackAsTheyWentInAndParentsGoFirst)
+{
+    const QString awkward = "K0\t+'1\"\\n\n中文\r";
+    Transaction work(db);
+    ASSERT_FALSE(stations.add({11, 9, awkward, 12.345}).isError());
+    ASSERT_FALSE(stations.add({12, 9, QVariant(), QVariant(QMetaType(QMetaType::Double))}).isError());
+    ASSERT_FALSE(lines.add({21, 11, 1, "地面线", QDate(2024, 2, 29)}).isError());
+    ASSERT_FALSE(lines.finish().isError()) << db.lastError().text.toStdString();
+    ASSERT_TRUE(work.commit()) << db.lastError().text.toStdString();
+    ASSERT_FALSE(ProjectSchema::followStoredKeys(db).isError());
+
+    const DbRows rows = *db.query("SELECT STATION_NAME, STATION FROM DBSTATION ORDER BY STATION_ID");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value(0).toString(), awkward);
+    EXPECT_DOUBLE_EQ(rows[0].value(1).toDouble(), 12.345);
+    EXPECT_TRUE(rows[1].value(0).isNull());
+    EXPECT_TRUE(rows[1].value(1).isNull());
+    EXPECT_EQ(db.query("SELECT LINE_DATE FROM DBHDM_LINE WHERE LINE_DATE = ?", {QDate(2024, 2, 29)})->size(), 1);
+    // The key counters follow the keys written.
+    EXPECT_EQ(db.insertReturningKey("INSERT INTO DBSTATION (PROJECT_ID) VALUES (9)", {}, "STATION_ID"), 13);
+}
+
+TEST_P(BulkInsertTest, ARefusedRowDoomsTheTransaction)
+{
+    Transaction work(db);
+    ASSERT_FALSE(stations.add({11, 9, "K0+000.00", 0.0}).isError());
+    const DbError refused = [&] {
+        const DbError added = stations.add({12, 999, "K0+020.00", 20.0});
+        return added.isError() ? added : stations.finish();
+    }();
+    EXPECT_EQ(refused.kind, DbErrorKind::ForeignKey);
+    EXPECT_FALSE(work.commit());
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM DBSTATION")->first().value(0).toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BulkInsertTest, test::bothEngines(), test::engineName);
+
+} // namespace
+} // namespace terravol
