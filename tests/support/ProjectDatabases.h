@@ -1,44 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
 
-#include "platform/db/ConnectString.h"
-#include "platform/db/Database.h"
+#include "support/ScratchDatabase.h"
 
 namespace terravol::test {
-
-enum class Engine { Desktop, Server };
-
-// Server cases need the test server that scripts/test.sh starts; without it they are skipped.
-bool testServerConfigured();
-// The test login on the test server, connected to the named database.
-ConnectString testServerConnect(const QString &database);
-
-// A fresh project database with the full schema: a file in a temporary folder, or a database of a name of
-// its own on the test server. It goes (file or server database) when the object goes.
-class ScratchProjectDatabase
-{
-public:
-    explicit ScratchProjectDatabase(Engine engine);
-    ~ScratchProjectDatabase();
-    ScratchProjectDatabase(const ScratchProjectDatabase &) = delete;
-    ScratchProjectDatabase &operator=(const ScratchProjectDatabase &) = delete;
-
-    const ConnectString &connectString() const { return m_where; }
-    // Empty when the database is ready; else why it is not.
-    const QString &error() const { return m_error; }
-
-private:
-    void makeDesktopFile();
-    void makeServerDatabase();
-
-    QTemporaryDir m_dir;
-    ConnectString m_where;
-    QString m_error;
-};
 
 // Gives each test an open connection `db` to a fresh project database. A fixture lays its own rows in
 // seed(), never in SetUp(): seed() runs only once the database is open, so a case whose database could not
