@@ -30,7 +30,12 @@ frmContract::frmContract() : OnceWindow(fixedDialogFlags())
     DataGrid1 = new DataGrid(QStringLiteral("DataGrid1"), this);
     m_contracts.setColumns(
         {GridColumn::hide(QStringLiteral("CONTRACT_ID")), GridColumn::show(kContractName, QStringLiteral("合同段名称"))});
-    m_contracts.setRowCheck([this](GridRowEdit &edit) { return checkRename(edit); });
+    m_contracts.setRowCheck(OwnName{kContractName,
+                                    [this](const QString &name, qint64 except) {
+                                        return ContractsAndProjects(m_db).contractNameTaken(name, except);
+                                    },
+                                    QStringLiteral("请输入合同段名称 ！"),
+                                    QStringLiteral("合同段名称 [%1] 已经存在，请另取名称")});
     DataGrid1->setModel(&m_contracts);
     DataGrid1->setMinimumSize(260, 220);
 
@@ -106,22 +111,6 @@ void frmContract::deleteContract()
     m_contracts.reload();
     if (refused.isError())
         showMessage(QStringLiteral("请先清除该合同段下其它信息"));
-}
-
-// A renamed contract section keeps a name of its own.
-bool frmContract::checkRename(GridRowEdit &edit)
-{
-    const QString name = edit.value(kContractName).toString();
-    if (name == edit.storedValue(kContractName).toString())
-        return true;
-    if (name.trimmed().isEmpty()) {
-        showMessage(QStringLiteral("请输入合同段名称 ！"), MsgIcon::Exclamation);
-        return false;
-    }
-    const DbResult<bool> taken = ContractsAndProjects(m_db).contractNameTaken(name, edit.key());
-    if (taken && *taken)
-        showMessage(QStringLiteral("合同段名称 [%1] 已经存在，请另取名称").arg(name), MsgIcon::Exclamation);
-    return taken && !*taken;
 }
 
 } // namespace terravol

@@ -37,7 +37,6 @@ protected:
 private:
     void addContract();
     void deleteContract();
-    bool checkRename(GridRowEdit &edit);
 
     Database m_db;
     GridModel m_contracts{m_db}; // after m_db, so it goes first

@@ -28,6 +28,7 @@ namespace {
 
 const QString kProjectName = QStringLiteral("PROJECT_NAME");
 constexpr int kLongestProjectName = 50;
+const QString kEmptyName = QStringLiteral("请输入工程项目名称 ！");
 
 // Enter in the project box adds the project the box names.
 class EnterRuns : public QObject
@@ -89,7 +90,11 @@ frmProSet::frmProSet() : OnceWindow(fixedDialogFlags())
     DataGrid1 = new DataGrid(QStringLiteral("DataGrid1"), this);
     m_projects.setColumns({GridColumn::hide(QStringLiteral("PROJECT_ID")), GridColumn::hide(QStringLiteral("CONTRACT_ID")),
                            GridColumn::show(kProjectName, QStringLiteral("工程项目名"))});
-    m_projects.setRowCheck([this](GridRowEdit &edit) { return checkRename(edit); });
+    m_projects.setRowCheck(OwnName{kProjectName,
+                                   [this](const QString &name, qint64 except) {
+                                       return ContractsAndProjects(m_db).projectNameTaken(name, except);
+                                   },
+                                   kEmptyName, QStringLiteral("工程项目名称 [%1] 已经存在，请另取名称")});
     DataGrid1->setModel(&m_projects);
     DataGrid1->setMinimumSize(320, 200);
 
@@ -204,7 +209,7 @@ void frmProSet::addProject()
     if (!contract) {
         showMessage(QStringLiteral("请先增加合同段名称 ！"), MsgIcon::Exclamation);
     } else if (wanted.trimmed().isEmpty()) {
-        showMessage(QStringLiteral("请输入工程项目名称 ！"), MsgIcon::Exclamation);
+        showMessage(kEmptyName, MsgIcon::Exclamation);
     } else {
         const std::optional<QString> name = freeName(wanted, NameCounter, [&catalog](const QString &candidate) {
             return catalog.projectNameTaken(candidate);
@@ -230,22 +235,6 @@ void frmProSet::deleteProject()
         showMessage(QStringLiteral("请先清除该工程项下其它信息"));
         m_projects.reload();
     }
-}
-
-// A renamed project keeps a name of its own: no other project, in any contract section, may carry it.
-bool frmProSet::checkRename(GridRowEdit &edit)
-{
-    const QString name = edit.value(kProjectName).toString();
-    if (name == edit.storedValue(kProjectName).toString())
-        return true;
-    if (name.trimmed().isEmpty()) {
-        showMessage(QStringLiteral("请输入工程项目名称 ！"), MsgIcon::Exclamation);
-        return false;
-    }
-    const DbResult<bool> taken = ContractsAndProjects(m_db).projectNameTaken(name, edit.key());
-    if (taken && *taken)
-        showMessage(QStringLiteral("工程项目名称 [%1] 已经存在，请另取名称").arg(name), MsgIcon::Exclamation);
-    return taken && !*taken;
 }
 
 bool frmProSet::proSaveReg()

@@ -59,7 +59,6 @@ private:
     void finish();
     void showProject(qint64 id, const QString &name);
     void followGrid();
-    bool checkRename(GridRowEdit &edit);
     std::optional<qint64> chosenContract();
 
     Database m_db;

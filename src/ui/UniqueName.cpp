@@ -1,5 +1,7 @@
 #include "ui/UniqueName.h"
 
+#include "platform/messages/MessageService.h"
+
 namespace terravol {
 
 std::optional<QString> freeName(const QString &wanted, NameCounter &counter,
@@ -19,6 +21,21 @@ std::optional<QString> freeName(const QString &wanted, NameCounter &counter,
         if (!atEnd)
             ++counter.value;
     }
+}
+
+bool OwnName::operator()(GridRowEdit &edit) const
+{
+    const QString name = edit.value(column).toString();
+    if (name == edit.storedValue(column).toString())
+        return true;
+    if (name.trimmed().isEmpty()) {
+        showMessage(emptyMessage, MsgIcon::Exclamation);
+        return false;
+    }
+    const DbResult<bool> inUse = taken(name, edit.key());
+    if (inUse && *inUse)
+        showMessage(takenMessage.arg(name), MsgIcon::Exclamation);
+    return inUse && !*inUse;
 }
 
 } // namespace terravol

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/DbResult.h"
+#include "data/GridModel.h"
 
 namespace terravol {
 
@@ -21,5 +22,18 @@ struct NameCounter
 // fails, or when the counter stands at its end and that name is taken too.
 std::optional<QString> freeName(const QString &wanted, NameCounter &counter,
                                 const std::function<DbResult<bool>(const QString &name)> &taken);
+
+// What a renamed row must keep: a name that is not empty (blanks alone count as empty) and that no other
+// row carries. Refusals are shown with emptyMessage or takenMessage (its %1 the name); a failed lookup
+// refuses silently. For the row check of a grid of named rows (GridModel::setRowCheck).
+struct OwnName
+{
+    QString column;
+    std::function<DbResult<bool>(const QString &name, qint64 exceptKey)> taken;
+    QString emptyMessage;
+    QString takenMessage;
+
+    bool operator()(GridRowEdit &edit) const;
+};
 
 } // namespace terravol

@@ -8,6 +8,7 @@
 #include "data/CurrentProject.h"
 #include "project/frmContract.h"
 #include "project/frmProSet.h"
+#include "support/GridTyping.h"
 #include "support/ProgramWindows.h"
 #include "ui/DataGrid.h"
 #include "ui/TerravolMain.h"
@@ -49,14 +50,8 @@ protected:
 
     void rename(frmContract &window, int row, const QString &name)
     {
-        const QModelIndex cell = window.DataGrid1->model()->index(row, window.DataGrid1->gridModel()->columnOf("CONTRACT_NAME"));
-        window.DataGrid1->setFocus();
-        window.DataGrid1->setCurrentIndex(cell);
-        window.DataGrid1->edit(cell);
-        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr);
-        editor->setText(name);
-        window.cmdQuit->setFocus();
+        typeIntoCell(window.DataGrid1, row, "CONTRACT_NAME", name);
+        leaveTo(window.cmdQuit);
     }
 
     ContractsAndProjects catalog{db};

@@ -9,6 +9,7 @@
 #include "data/CurrentProject.h"
 #include "data/StationsAndBreaks.h"
 #include "project/frmProSet.h"
+#include "support/GridTyping.h"
 #include "support/ProgramWindows.h"
 #include "ui/DataGrid.h"
 #include "ui/TerravolMain.h"
@@ -60,14 +61,8 @@ protected:
     // Types a new name into a row of the grid and leaves the grid, which writes the row.
     void rename(frmProSet &window, int row, const QString &name)
     {
-        const QModelIndex cell = window.DataGrid1->model()->index(row, window.DataGrid1->gridModel()->columnOf("PROJECT_NAME"));
-        window.DataGrid1->setFocus();
-        window.DataGrid1->setCurrentIndex(cell);
-        window.DataGrid1->edit(cell);
-        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr);
-        editor->setText(name);
-        window.txtProject_Name->setFocus();
+        typeIntoCell(window.DataGrid1, row, "PROJECT_NAME", name);
+        leaveTo(window.txtProject_Name);
     }
 
     ContractsAndProjects catalog{db};

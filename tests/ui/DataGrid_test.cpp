@@ -8,6 +8,7 @@
 
 #include "data/ContractsAndProjects.h"
 #include "data/StationsAndBreaks.h"
+#include "support/GridTyping.h"
 #include "support/ProjectDatabases.h"
 #include "ui/DataGrid.h"
 #include "ui/KeyFilters.h"
@@ -41,17 +42,6 @@ protected:
 
     QModelIndex cell(int row, const char *column) const { return model.index(row, model.columnOf(column)); }
 
-    // Types into a cell as a user does: the editor opens on the cell and takes the text.
-    void type(const QModelIndex &index, const QString &text)
-    {
-        grid->setCurrentIndex(index);
-        grid->edit(index);
-        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-    }
-
     QString stored(int row, const char *column)
     {
         return db.query(QStringLiteral("SELECT %1 FROM DBBREAKSTATION WHERE BREAK_ID = ?").arg(column), {model.key(row)})
@@ -72,7 +62,7 @@ TEST_F(DataGridTest, EnterWalksTheEditableColumnsAndLeavingARowWritesIt)
     EXPECT_TRUE(grid->isColumnHidden(model.columnOf("BREAK_ID")));
     QSignalSpy pastLastRow(grid, &DataGrid::enterPastLastRow);
 
-    type(cell(0, "STATION_NAME1"), "K9+000");
+    test::typeIntoCell(grid, 0, "STATION_NAME1", "K9+000");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(grid->currentIndex(), cell(0, "STATION_NAME2"));
     EXPECT_EQ(stored(0, "STATION_NAME1"), "K0+000");
@@ -90,8 +80,8 @@ TEST_F(DataGridTest, EnterWalksTheEditableColumnsAndLeavingARowWritesIt)
 
 TEST_F(DataGridTest, LeavingTheGridWritesThePendingRow)
 {
-    type(cell(1, "STATION"), "1234.5");
-    elsewhere->setFocus();
+    test::typeIntoCell(grid, 1, "STATION", "1234.5");
+    test::leaveTo(elsewhere);
     EXPECT_EQ(stored(1, "STATION").toDouble(), 1234.5);
     EXPECT_FALSE(model.hasPendingEdit());
 }
