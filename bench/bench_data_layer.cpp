@@ -154,11 +154,12 @@ void openingAGrid(const char *engine, Database &db, const bench::GeneratedProjec
 {
     const GridSource stations = StationsAndBreaks::stationGrid(generated.projectId);
     QList<QVariantList> bare;
+    // Prepared once, as the connection keeps the grid's statement.
+    QSqlQuery q(db.connection());
+    q.setForwardOnly(true);
+    q.prepare(stations.select);
     const auto bareQuery = [&] {
         bare.clear();
-        QSqlQuery q(db.connection());
-        q.setForwardOnly(true);
-        q.prepare(stations.select);
         q.bindValue(0, stations.params.at(0));
         q.exec();
         while (q.next()) {
@@ -167,6 +168,7 @@ void openingAGrid(const char *engine, Database &db, const bench::GeneratedProjec
                 row.append(q.value(c));
             bare.append(row);
         }
+        q.finish();
     };
     std::unique_ptr<GridModel> model;
     const auto loadModel = [&] {

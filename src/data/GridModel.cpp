@@ -108,7 +108,7 @@ DbError GridModel::load(const GridSource &source)
     m_pendingRow = -1;
     m_pending.clear();
     QSqlRecord columns;
-    const std::optional<DbRows> rows = m_db.query(source.select, source.params, &columns);
+    std::optional<QList<QVariantList>> rows = m_db.queryValues(source.select, source.params, &columns);
     DbError error = m_db.lastError();
     if (rows) {
         for (int i = 0; i < columns.count(); ++i) {
@@ -116,14 +116,7 @@ DbError GridModel::load(const GridSource &source)
             m_types.append(columns.field(i).metaType());
         }
         m_keyColumn = columnOf(source.keyColumn);
-        m_rows.reserve(rows->size());
-        for (const QSqlRecord &row : *rows) {
-            QVariantList values;
-            values.reserve(row.count());
-            for (int i = 0; i < row.count(); ++i)
-                values.append(row.value(i));
-            m_rows.append(std::move(values));
-        }
+        m_rows = std::move(*rows);
     }
     endResetModel();
     return error;
@@ -326,16 +319,12 @@ std::optional<QVariantList> GridModel::readStoredRow(qint64 key, DbError &error)
 {
     QVariantList params = m_source.params;
     params.append(key);
-    const std::optional<DbRows> rows = m_db.query(
+    const std::optional<QList<QVariantList>> rows = m_db.queryValues(
         QStringLiteral("SELECT * FROM (%1) grid_row WHERE %2 = ?").arg(m_source.select, m_source.keyColumn), params);
     error = m_db.lastError();
     if (!rows || rows->isEmpty())
         return std::nullopt;
-    const QSqlRecord &row = rows->first();
-    QVariantList values;
-    for (int i = 0; i < row.count(); ++i)
-        values.append(row.value(i));
-    return values;
+    return rows->first();
 }
 
 // Shows what the database holds for the row now; a row that is no longer stored leaves the grid.

@@ -235,6 +235,32 @@ std::optional<DbRows> Database::query(const QString &sql, const QVariantList &pa
     return rows;
 }
 
+std::optional<QList<QVariantList>> Database::queryValues(const QString &sql, const QVariantList &params,
+                                                        QSqlRecord *columns)
+{
+    QSqlQuery *q = nullptr;
+    if (!run(sql, params, q))
+        return std::nullopt;
+    const QSqlRecord layout = q->record();
+    if (columns)
+        *columns = layout;
+    QList<QVariantList> rows;
+    while (q->next()) {
+        QVariantList values;
+        values.reserve(layout.count());
+        for (int i = 0; i < layout.count(); ++i)
+            values.append(q->value(i));
+        rows.append(std::move(values));
+    }
+    const QSqlError error = q->lastError();
+    q->finish();
+    if (error.isValid()) {
+        failStatement(error);
+        return std::nullopt;
+    }
+    return rows;
+}
+
 std::optional<qint64> Database::insertReturningKey(const QString &insertSql, const QVariantList &params,
                                                    const QString &keyColumn)
 {

@@ -64,6 +64,9 @@ public:
     bool exec(const QString &sql, const QVariantList &params = {});
     // columns, when given, receives the result's column names, also when there is no row.
     std::optional<DbRows> query(const QString &sql, const QVariantList &params = {}, QSqlRecord *columns = nullptr);
+    // The same rows as bare values, by position: for reads too large to carry each row's column names.
+    std::optional<QList<QVariantList>> queryValues(const QString &sql, const QVariantList &params,
+                                                   QSqlRecord *columns = nullptr);
     // Runs an INSERT and answers the key that the database gave the new row in keyColumn.
     std::optional<qint64> insertReturningKey(const QString &insertSql, const QVariantList &params,
                                              const QString &keyColumn);
