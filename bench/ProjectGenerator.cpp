@@ -7,10 +7,10 @@
 #include "core/FillCutArea.h"
 #include "core/StationName.h"
 #include "data/AreasAndClasses.h"
-#include "platform/db/BulkInsert.h"
 #include "data/ContractsAndProjects.h"
 #include "data/LinesAndPoints.h"
 #include "data/ProjectSchema.h"
+#include "platform/db/BulkInsert.h"
 
 namespace terravol::bench {
 

@@ -96,7 +96,6 @@ public:
     // Reads every row of the source, dropping pending edits; on failure the grid is left empty.
     DbError load(const GridSource &source);
     DbError reload();
-    const GridSource &source() const { return m_source; }
 
     int columnOf(const QString &name) const; // -1 when the source has no such column
     bool isHidden(int column) const;

@@ -1,7 +1,7 @@
 #include "data/InstallationSettings.h"
 
-#include "platform/settings/SettingsStore.h"
 #include "data/ConnectSetting.h"
+#include "platform/settings/SettingsStore.h"
 
 namespace terravol {
 

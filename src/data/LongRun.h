@@ -41,7 +41,7 @@ RunProgress &noRunProgress();
 //         run.item(station.name, [&] { return storeArea(station); });  // answers a DbError
 //         run.setProgress(++done * 100 / stations.size());
 //     }
-//     if (run.failedItems() > 0) ...
+//     if (!run.failedItemNames().isEmpty()) ...
 class LongRun
 {
 public:
@@ -71,7 +71,6 @@ public:
             return runItem(name, [&] { return DbError(work()); });
     }
 
-    int failedItems() const { return int(m_failed.size()); }
     const QStringList &failedItemNames() const { return m_failed; }
 
 private:

@@ -15,9 +15,9 @@
 #include "platform/messages/MessageService.h"
 #include "platform/settings/SettingsStore.h"
 #include "shell/HelpPage.h"
+#include "shell/frmToolBars.h"
 #include "ui/ProgramPictures.h"
 #include "ui/WindowControls.h"
-#include "shell/frmToolBars.h"
 
 namespace terravol {
 

@@ -10,18 +10,18 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "data/ConnectSetting.h"
+#include "data/InstallationSettings.h"
 #include "database/frmDatabase.h"
 #include "platform/db/Database.h"
 #include "platform/messages/MessageService.h"
-#include "ui/CadLink.h"
-#include "data/ConnectSetting.h"
-#include "data/InstallationSettings.h"
 #include "shell/Main.h"
 #include "shell/ProgramEnd.h"
-#include "ui/TerravolMain.h"
 #include "shell/frmSplash.h"
-#include "ui/WindowControls.h"
 #include "shell/frmToolBars.h"
+#include "ui/CadLink.h"
+#include "ui/TerravolMain.h"
+#include "ui/WindowControls.h"
 
 namespace terravol {
 

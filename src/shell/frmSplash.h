@@ -3,9 +3,9 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/messages/WaitCursor.h"
 #include "ui/ProgramWindow.h"
 #include "ui/SplashProgress.h"
-#include "platform/messages/WaitCursor.h"
 
 class QLabel;
 class QProgressBar;

@@ -13,14 +13,14 @@
 #include <QVBoxLayout>
 
 #include "database/frmDatabase.h"
-#include "project/frmProSet.h"
 #include "platform/messages/MessageService.h"
+#include "project/frmProSet.h"
 #include "shell/HelpPage.h"
 #include "shell/ProgramEnd.h"
+#include "shell/frmAbout.h"
 #include "ui/ProgramPictures.h"
 #include "ui/TerravolMain.h"
 #include "ui/TopMost.h"
-#include "shell/frmAbout.h"
 
 namespace terravol {
 

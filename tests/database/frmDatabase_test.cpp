@@ -10,15 +10,15 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "database/frmDatabase.h"
-#include "project/frmProSet.h"
-#include "platform/settings/SettingsStore.h"
 #include "data/ConnectSetting.h"
-#include "ui/TerravolMain.h"
+#include "database/frmDatabase.h"
+#include "platform/settings/SettingsStore.h"
+#include "project/frmProSet.h"
 #include "shell/frmLogin.h"
 #include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
 #include "support/ProjectDatabases.h"
+#include "ui/TerravolMain.h"
 
 namespace terravol::test {
 namespace {

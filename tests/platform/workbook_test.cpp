@@ -11,10 +11,10 @@
 
 #include "platform/workbook/SheetPlanWriter.h"
 #include "platform/workbook/Workbook.h"
-#include "ui/ExcelApplication.h"
-#include "ui/TerravolMain.h"
 #include "support/DesktopUrls.h"
 #include "support/ScriptedMessages.h"
+#include "ui/ExcelApplication.h"
+#include "ui/TerravolMain.h"
 
 namespace terravol {
 namespace {

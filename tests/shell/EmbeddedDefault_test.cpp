@@ -3,12 +3,12 @@
 #include <QProcess>
 #include <QSettings>
 
-#include "platform/settings/SettingsStore.h"
 #include "data/ConnectSetting.h"
+#include "platform/settings/SettingsStore.h"
 #include "shell/Main.h"
-#include "ui/TerravolMain.h"
 #include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
+#include "ui/TerravolMain.h"
 
 namespace terravol::test {
 namespace {

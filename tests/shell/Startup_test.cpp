@@ -10,18 +10,18 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "database/frmDatabase.h"
-#include "platform/settings/SettingsStore.h"
 #include "data/ConnectSetting.h"
 #include "data/InstallationSettings.h"
+#include "database/frmDatabase.h"
+#include "platform/settings/SettingsStore.h"
 #include "shell/Main.h"
-#include "ui/SplashProgress.h"
-#include "ui/TerravolMain.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSplash.h"
 #include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
 #include "support/ProjectDatabases.h"
+#include "ui/SplashProgress.h"
+#include "ui/TerravolMain.h"
 
 namespace terravol::test {
 namespace {

@@ -6,11 +6,11 @@
 
 #include "database/frmDatabase.h"
 #include "project/frmProSet.h"
-#include "ui/TerravolMain.h"
-#include "ui/TopMost.h"
 #include "shell/frmAbout.h"
 #include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
+#include "ui/TerravolMain.h"
+#include "ui/TopMost.h"
 
 namespace terravol::test {
 namespace {

@@ -6,12 +6,12 @@
 #include <QSqlQuery>
 
 #include "data/ConnectSetting.h"
-#include "ui/FileChooser.h"
-#include "ui/ShellLinks.h"
 #include "shell/Main.h"
 #include "shell/ProgramEnd.h"
-#include "ui/ProgramWindow.h"
 #include "shell/SingleInstance.h"
+#include "ui/FileChooser.h"
+#include "ui/ProgramWindow.h"
+#include "ui/ShellLinks.h"
 #include "ui/TerravolMain.h"
 
 namespace terravol::test {

@@ -2,8 +2,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
-#include "platform/settings/SettingsStore.h"
 #include "data/ConnectSetting.h"
+#include "platform/settings/SettingsStore.h"
 #include "ui/TerravolMain.h"
 
 namespace terravol {

@@ -2,10 +2,10 @@
 
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DrawingWindow.h"
+#include "support/ScriptedMessages.h"
 #include "ui/CadLink.h"
 #include "ui/SplashProgress.h"
 #include "ui/TerravolMain.h"
-#include "support/ScriptedMessages.h"
 
 namespace terravol {
 namespace {
