@@ -1,7 +1,8 @@
 #include "core/SectionDrawing.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "core/NumberText.h"
 
 namespace terravol {
 
@@ -14,14 +15,6 @@ constexpr double kSectionTextHeight = 0.5;
 // The centre line reaches this far beyond the centre points it joins.
 constexpr double kCentreLineOverrun = 1;
 constexpr double kLabelOffset = 2;
-
-// The general number form: as many digits as the value needs, no trailing zeros.
-std::string plainNumber(double value)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    return buffer;
-}
 
 void append(DrawingPlan &plan, DrawingPlan &&more)
 {
@@ -49,7 +42,7 @@ DrawingPlan planHdmLine(PlanePoint origin, double datumElev, double &centreElev,
     const PlanePoint tip{origin.x, origin.y - datumElev + centreElev};
     const double markerTop = tip.y + kMarkerHeight;
     PlanPolyline marker{{tip, {tip.x - kMarkerHalfWidth, markerTop}, {tip.x + kMarkerHalfWidth, markerTop}, tip}, {}};
-    PlanText elevation = leftText(plainNumber(centreElev), {tip.x + kMarkerHalfWidth, markerTop}, kSectionTextHeight);
+    PlanText elevation = leftText(PlainText(centreElev), {tip.x + kMarkerHalfWidth, markerTop}, kSectionTextHeight);
     return {std::move(polyline), std::move(marker), std::move(elevation)};
 }
 
@@ -102,10 +95,10 @@ DrawingPlan planHdmDwg(PlanePoint centre, const std::string &station, const Sect
     drawLine(lines.design, {kColorRed, "HIDDEN", {}, 30});
     // When the current line is the design line, the design line stands for it; when the previous line is
     // the ground line, the ground line is drawn once, as the previous line.
-    if (boxes.current != kDesignLineName)
+    if (boxes.current != DesignLineName)
         drawLine(lines.current, {kColorMagenta, "continuous", {}, 30});
     drawLine(lines.previous, {kColorYellow, "continuous", {}, {}});
-    if (boxes.previous != kGroundLineName)
+    if (boxes.previous != GroundLineName)
         drawLine(lines.ground, {kColorGreen, "HIDDEN", {}, {}});
 
     const double drop = designCentre - lastCentre;

@@ -5,12 +5,9 @@
 
 #include "core/DrawingPlan.h"
 #include "core/FillCutArea.h"
+#include "core/LineTypeNames.h"
 
 namespace terravol {
-
-// The line type names that are reserved for the ground line and the design line.
-inline constexpr const char *kGroundLineName = "地面线";
-inline constexpr const char *kDesignLineName = "设计线";
 
 // The elevation of the line's last point at offset exactly 0 (any elevation, the final point included), or
 // `otherwise` when the line has no such point. One rule for every drawing routine, so that a section is

@@ -55,7 +55,7 @@ void addHeader(DrawingPlan &plan, const SheetGeometry &sheet, PlanePoint corner,
     const PlanePoint titleCentre{corner.x + 0.5 * sheet.length, yt - rh};
     plan.push_back(centredText(content.projectName + " " + content.station, titleCentre, 1.5 * sheet.textHeight));
     plan.push_back(text("图例:", {inner.right - 2.1 * cc, yt - 1.2 * rh}, sheet));
-    plan.push_back(text(kDesignLineName, {inner.right - 1.5 * cc, yt - 0.8 * rh}, sheet));
+    plan.push_back(text(DesignLineName, {inner.right - 1.5 * cc, yt - 0.8 * rh}, sheet));
     plan.push_back(text("实测线", {inner.right - 1.5 * cc, yt - 1.7 * rh}, sheet));
     plan.push_back(PlanLine{{inner.right - 0.8 * cc, yt - 0.6 * rh}, {inner.right - 0.1 * cc, yt - 0.6 * rh},
                             {kColorRed, "HIDDEN", {}, 30}});
@@ -149,7 +149,7 @@ DrawingPlan planTkDwg(const SheetGeometry &sheet, PlanePoint corner)
 
 TableMode tableMode(const LineBoxes &boxes)
 {
-    return boxes.previous == kGroundLineName && boxes.current == kDesignLineName ? TableMode::GroundAgainstDesign
+    return boxes.previous == GroundLineName && boxes.current == DesignLineName ? TableMode::GroundAgainstDesign
                                                                                  : TableMode::FourLines;
 }
 
