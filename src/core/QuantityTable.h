@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/HdmPoint.h"
+#include "core/LineTypeNames.h"
 
 namespace terravol {
 
@@ -21,9 +22,6 @@ inline constexpr int TablePageRows = 68;
 inline constexpr int TablePageStations = 30;
 // The most rows a spreadsheet sheet holds.
 inline constexpr int SheetRowLimit = 1048576;
-
-// The line type that every cross-section starts from; a period never reaches back past it.
-inline constexpr const char GroundLineName[] = "地面线";
 
 using CellValue = std::variant<double, std::string>;
 
