@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/FillCutArea.h"
+#include "core/LineTypeNames.h"
 #include "core/StationName.h"
 #include "data/AreasAndClasses.h"
 #include "data/ContractsAndProjects.h"
@@ -194,7 +195,7 @@ private:
         m_project.contractId = *contract;
         m_project.projectId = *project;
 
-        QStringList lineNames{kGroundLineName, kDesignLineName};
+        QStringList lineNames{QString::fromUtf8(GroundLineName), QString::fromUtf8(DesignLineName)};
         for (int c = 1; c <= m_shape.constructionLines; ++c)
             lineNames << QStringLiteral("施工线%1").arg(c);
         LinesAndPoints lines(m_db);

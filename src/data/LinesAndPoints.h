@@ -10,10 +10,6 @@
 
 namespace terravol {
 
-// The two line types every project database starts with.
-inline const QString kGroundLineName = QStringLiteral("地面线");
-inline const QString kDesignLineName = QStringLiteral("设计线");
-
 struct LineTypeRow
 {
     qint64 id = 0;

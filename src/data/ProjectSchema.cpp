@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include "core/LineTypeNames.h"
 #include "platform/db/Database.h"
 
 namespace terravol::ProjectSchema {
@@ -232,8 +233,8 @@ DbError createIndexes(Database &db)
 
 DbError insertLineTypes(Database &db)
 {
-    for (const QString &name : {QStringLiteral("地面线"), QStringLiteral("设计线")})
-        if (!db.exec(QStringLiteral("INSERT INTO DBLINE_TYPE (LINE_NAME) VALUES (?)"), {name}))
+    for (const char *name : {GroundLineName, DesignLineName})
+        if (!db.exec(QStringLiteral("INSERT INTO DBLINE_TYPE (LINE_NAME) VALUES (?)"), {QString::fromUtf8(name)}))
             return db.lastError();
     return {};
 }

@@ -1,6 +1,7 @@
 #include <QDate>
 #include <gtest/gtest.h>
 
+#include "core/LineTypeNames.h"
 #include "data/AreasAndClasses.h"
 #include "data/ContractsAndProjects.h"
 #include "data/LinesAndPoints.h"
@@ -81,12 +82,12 @@ TEST_P(DataAccessTest, ALinesPointsComeInTheirOrderAndEmptyValuesAreCounted)
     const DbResult<QList<LineTypeRow>> types = lines.lineTypes();
     ASSERT_TRUE(types);
     ASSERT_EQ(types->size(), 2);
-    EXPECT_EQ(types->at(0).name, kGroundLineName);
-    EXPECT_EQ(types->at(1).name, kDesignLineName);
+    EXPECT_EQ(types->at(0).name, QString::fromUtf8(GroundLineName));
+    EXPECT_EQ(types->at(1).name, QString::fromUtf8(DesignLineName));
 
     const qint64 station = *StationsAndBreaks(db).addStation(projectId, "K0+000.00", 0);
     const QDateTime surveyed(QDate(2024, 3, 1), QTime(0, 0));
-    const DbResult<qint64> line = lines.addLine(station, types->at(0).id, kGroundLineName, surveyed);
+    const DbResult<qint64> line = lines.addLine(station, types->at(0).id, QString::fromUtf8(GroundLineName), surveyed);
     ASSERT_TRUE(line) << line.error().text.toStdString();
     EXPECT_EQ(lines.linesOf(station)->first().date, surveyed);
     for (const PointRow &point : {PointRow{0, 3, *line, 0, 5.0, 101.5, {}}, PointRow{0, 1, *line, 0, -5.0, 100.25, {}},
@@ -101,7 +102,7 @@ TEST_P(DataAccessTest, ALinesPointsComeInTheirOrderAndEmptyValuesAreCounted)
     EXPECT_TRUE(lines.hdmxPoints(*line + 1)->empty());
 
     // A second line of the same type at a station is refused by the index that keeps one line per type.
-    EXPECT_EQ(lines.addLine(station, types->at(0).id, kGroundLineName, surveyed).error().kind, DbErrorKind::UniqueIndex);
+    EXPECT_EQ(lines.addLine(station, types->at(0).id, QString::fromUtf8(GroundLineName), surveyed).error().kind, DbErrorKind::UniqueIndex);
 }
 
 TEST_P(DataAccessTest, AreasHangOnTheirLineAndClassesComeFillFirst)
@@ -113,8 +114,8 @@ TEST_P(DataAccessTest, AreasHangOnTheirLineAndClassesComeFillFirst)
 
     const qint64 station = *StationsAndBreaks(db).addStation(projectId, "K0+000.00", 0);
     LinesAndPoints lines(db);
-    const qint64 ground = *lines.addLine(station, 1, kGroundLineName, QDateTime(QDate(2024, 1, 1), QTime()));
-    const qint64 design = *lines.addLine(station, 2, kDesignLineName, QDateTime(QDate(2024, 2, 1), QTime()));
+    const qint64 ground = *lines.addLine(station, 1, QString::fromUtf8(GroundLineName), QDateTime(QDate(2024, 1, 1), QTime()));
+    const qint64 design = *lines.addLine(station, 2, QString::fromUtf8(DesignLineName), QDateTime(QDate(2024, 2, 1), QTime()));
     const DbResult<qint64> area = areas.addArea({0, design, ground, 12.5, 3.25});
     ASSERT_TRUE(area) << area.error().text.toStdString();
     ASSERT_TRUE(areas.addSubArea({0, *area, rock, 0.4, 5.0}));
