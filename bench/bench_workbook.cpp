@@ -1,14 +1,19 @@
 // Writes the standard quantity table of 5,000 stations for 3 area types, page by page from the template,
 // through the workbook layer, and the same cells, formats, merges and page set-up with libxlsxwriter.
+// Before timing, both files are read back by openpyxl and every written cell compared with what was written.
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QString>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <tuple>
+#include <variant>
 #include <vector>
 
 #include "platform/workbook/Workbook.h"
@@ -222,7 +227,7 @@ void BM_WorkbookLayer(benchmark::State &state)
     for (auto _ : state)
         layer(kTemplate, out);
 }
-BENCHMARK(BM_WorkbookLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WorkbookLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Libxlsxwriter(benchmark::State &state)
 {
@@ -230,16 +235,18 @@ void BM_Libxlsxwriter(benchmark::State &state)
     for (auto _ : state)
         libxlsxwriter(out);
 }
-BENCHMARK(BM_Libxlsxwriter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Libxlsxwriter)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's time per run so that the ratio can be printed after the table.
+// Keeps each benchmark's median time per run so that the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run &run : runs) {
+            if (run.aggregate_name == "median")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -247,14 +254,114 @@ public:
 
 } // namespace
 
+// Every cell the page walk writes on one type's sheet: the range, the type names, the stations, the
+// volumes, the page totals and the signatures.
+using CellKey = std::tuple<std::string, int, int>; // sheet, row, column (1-based)
+using CellValue = std::variant<std::string, double>;
+
+std::map<CellKey, CellValue> writtenCells()
+{
+    std::map<CellKey, CellValue> cells;
+    const std::string range = kRange.toStdString();
+    for (const char *type : kTypes) {
+        const auto set = [&](int row, int column, CellValue value) { cells[{type, row, column}] = std::move(value); };
+        walkPages([&](int top) {
+            set(top + 3, 2, range);
+            set(top + 4, 4, std::string(type));
+            set(top + 4, 5, std::string(type));
+        },
+                  [&](int row, const Station &s, bool segment) {
+                      set(row, 1, s.name);
+                      set(row, 2, s.previous);
+                      set(row, 3, s.current);
+                      set(row, 4, s.area);
+                      if (segment)
+                          set(row - 1, 5, s.volume);
+                  },
+                  [&](int top, double sum) {
+                      set(top + 66, 5, sum);
+                      set(top + 68, 2, std::string("张工"));
+                      set(top + 68, 4, std::string("李工"));
+                  });
+    }
+    return cells;
+}
+
+// The cells of the type sheets of a workbook as openpyxl reads them.
+std::map<CellKey, CellValue> readBack(const std::string &path)
+{
+    const char *script = "import sys, openpyxl\n"
+                         "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                         "for name in sys.argv[2:]:\n"
+                         "    for row in book[name].iter_rows():\n"
+                         "        for cell in row:\n"
+                         "            if cell.value is None: continue\n"
+                         "            kind = 'n' if isinstance(cell.value, (int, float)) else 's'\n"
+                         "            print(name, cell.row, cell.column, kind, repr(cell.value) if kind == 'n' else cell.value, sep='\\t')\n";
+    QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(script), QString::fromStdString(path)};
+    for (const char *type : kTypes)
+        arguments << QString::fromUtf8(type);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
+    python.waitForFinished(-1);
+    std::map<CellKey, CellValue> cells;
+    for (const QByteArray &line : python.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 5)
+            continue;
+        const CellKey key{fields[0].toStdString(), fields[1].toInt(), fields[2].toInt()};
+        if (fields[3] == "n")
+            cells[key] = fields[4].toDouble();
+        else
+            cells[key] = fields[4].toStdString();
+    }
+    if (cells.empty())
+        std::fprintf(stderr, "openpyxl read nothing from %s: %s\n", path.c_str(), python.readAllStandardError().constData());
+    return cells;
+}
+
+bool sameValue(const CellValue &a, const CellValue &b)
+{
+    if (a.index() != b.index())
+        return false;
+    if (const double *number = std::get_if<double>(&a))
+        return std::fabs(*number - std::get<double>(b)) <= 1e-12 * std::max(1.0, std::fabs(*number));
+    return a == b;
+}
+
+// Both files hold every written cell as written.
+bool sameWrittenCells(const std::string &layerPath, const std::string &yardstickPath)
+{
+    const auto expected = writtenCells();
+    const auto layerCells = readBack(layerPath), yardstickCells = readBack(yardstickPath);
+    int wrong = 0;
+    for (const auto &[key, value] : expected) {
+        for (const auto *cells : {&layerCells, &yardstickCells}) {
+            const auto found = cells->find(key);
+            if (found == cells->end() || !sameValue(found->second, value))
+                ++wrong;
+        }
+    }
+    std::printf("%zu written cells on %zu type sheets, read back from both files: %d differ\n", expected.size(),
+                std::size(kTypes), wrong);
+    return wrong == 0;
+}
+
 int main(int argc, char **argv)
 {
+    const std::string layerFile = QDir::temp().filePath(QStringLiteral("bench_workbook_check_layer.xlsx")).toStdString();
+    const std::string yardstickFile = QDir::temp().filePath(QStringLiteral("bench_workbook_check_libxlsxwriter.xlsx")).toStdString();
+    layer(kTemplate, QString::fromStdString(layerFile));
+    libxlsxwriter(yardstickFile);
+    if (!sameWrittenCells(layerFile, yardstickFile))
+        return 1;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.times["BM_WorkbookLayer/min_time:2.000"];
-    const double yardstick = reporter.times["BM_Libxlsxwriter/min_time:2.000"];
+    const double ours = reporter.times["BM_WorkbookLayer"];
+    const double yardstick = reporter.times["BM_Libxlsxwriter"];
     if (ours > 0 && yardstick > 0)
-        std::printf("workbook layer / libxlsxwriter: %.2f (aim: at most 3)\n", ours / yardstick);
+        std::printf("medians of 5 runs: workbook layer %.0f ms, libxlsxwriter %.0f ms, ratio %.2f (aim: at most 3)\n", ours,
+                    yardstick, ours / yardstick);
     return 0;
 }

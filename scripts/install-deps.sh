@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
   libsodium-dev libzip-dev libpugixml-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libgeos-dev libxlsxwriter-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libgeos-dev libxlsxwriter-dev libdxflib-dev
   postgresql
   python3 python3-ezdxf python3-openpyxl
   fonts-noto-cjk
