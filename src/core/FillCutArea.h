@@ -26,11 +26,15 @@ struct Crossing {
 // 0.02 of the box common to both segments (the two not parallel within a slope of 0.001).
 std::vector<Crossing> FindCrossings(const HdmxPoints &previous, const HdmxPoints &current);
 
-// Adds the cut and the fill area of the regions between consecutive crossings to `cut` and `fill`, each as
-// total = |total| + |region area|. Throws GeometryError, leaving both totals untouched, when a line has no
-// point, a coordinate or result is not a finite number, or a region cannot be measured soundly: the lines
-// meet in a different order along each, a line crosses or touches itself between the outermost crossings,
-// or the lines run so that a region lies on the ground side of both or of neither.
+// Adds the cut and the fill area of the regions the two lines enclose between their outermost crossings to
+// `cut` and `fill`, each as total = |total| + |region area|: cut where a region lies on the ground side of
+// the previous line only (below it, for a line typed towards greater offsets), fill where on the current
+// line's only. Where the lines meet in the same order along both, the regions lie between consecutive
+// crossings; where a line doubles back, a region may be bounded by several pieces of each line. Throws
+// GeometryError, leaving both totals untouched, when a line has no point, a coordinate or result is not a
+// finite number, or a region cannot be measured soundly: a line crosses or touches itself between its
+// outermost crossings, a line end carried on to the other line runs across a line on its way, or a region
+// lies on both sides of one line (as where a line ends at the offset it starts at).
 void CalcFillCutArea(const HdmxPoints &previous, const HdmxPoints &current, double &cut, double &fill);
 
 } // namespace terravol

@@ -160,7 +160,8 @@ private:
                 const Geometry shared(GEOSIntersection_r(context_, boundary.get(), closings), {context_});
                 double sharedLength = 0;
                 GEOSLength_r(context_, shared.get(), &sharedLength);
-                if (sharedLength > 0)
+                // Shorter than this, a shared piece is the rounding of a computed point on a line.
+                if (sharedLength > 1e-9)
                     continue;
             }
             double area = 0;
