@@ -1,6 +1,6 @@
 // Writes the standard quantity table of 5,000 stations for 3 area types, page by page from the template,
 // through the workbook layer, and the same cells, formats, merges and page set-up with libxlsxwriter.
-// Before timing, both files are read back by openpyxl and every written cell compared with what was written.
+// Before timing, both files are read back by openpyxl and every written cell compared with the plan.
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
@@ -8,99 +8,54 @@
 #include <QProcess>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
 #include <variant>
 #include <vector>
 
+#include "core/QuantityTable.h"
+#include "platform/workbook/SheetPlanWriter.h"
 #include "platform/workbook/Workbook.h"
 
 namespace {
 
 constexpr int kStations = 5000;
-constexpr int kPageRows = 68;
-constexpr int kPageStations = 30;
+constexpr int kPageRows = terravol::TablePageRows;
 const char *const kTypes[] = {"土方", "石方", "淤泥"};
 
-struct Station
+// Every 20 m, with the elevations of both lines and one area type's area.
+const std::vector<terravol::StandardTableRow> &stations()
 {
-    std::string name;
-    double previous, current, area, volume; // volume: from the station before
-};
-
-const std::vector<Station> &stations()
-{
-    static const std::vector<Station> all = [] {
-        std::vector<Station> list;
+    static const std::vector<terravol::StandardTableRow> all = [] {
+        std::vector<terravol::StandardTableRow> list;
         for (int i = 0; i < kStations; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "K%d+%03d.00", i * 20 / 1000, i * 20 % 1000);
-            const double area = 10.0 + (i % 37) * 0.731;
-            const double before = list.empty() ? 0.0 : list.back().area;
-            list.push_back({name, 100.0 + i * 0.013, 101.2 + i * 0.011, area, (area + before) / 2 * 20});
+            list.push_back({name, i * 20.0, 10.0 + (i % 37) * 0.731, 100.0 + i * 0.013, 101.2 + i * 0.011});
         }
         return list;
     }();
     return all;
 }
 
-// The page walk: 30 stations a page, each page opening with the last station of the page before.
-template<typename Page, typename StationRow, typename Total>
-void walkPages(Page page, StationRow station, Total total)
-{
-    const auto &list = stations();
-    for (int p = 0, first = 0;; ++p, first += kPageStations - 1) {
-        const int top = p * kPageRows;
-        page(top);
-        double sum = 0;
-        for (int i = 0; i < kPageStations && first + i < kStations; ++i) {
-            const bool segment = i > 0;
-            station(top + 6 + 2 * i, list[first + i], segment);
-            if (segment)
-                sum += list[first + i].volume;
-        }
-        total(top, sum);
-        if (first + kPageStations >= kStations)
-            return;
-    }
-}
+const terravol::TableTexts kTexts{"K0+000.00", "K99+980.00", "张工", "李工"};
 
-const QString kRange = QStringLiteral("K0+000.00 ~ K99+980.00");
+terravol::SheetPlan plan(const char *type)
+{
+    return terravol::PlanStandardSheet(type, stations(), kTexts, [](const std::string &) { return false; });
+}
 
 void layer(const QString &templatePath, const QString &out)
 {
     QString error;
     auto book = terravol::Workbook::load(templatePath, error);
-    terravol::Worksheet *model = book->sheet(QStringLiteral("sheet1"));
-    for (const char *type : kTypes) {
-        const QString name = QString::fromUtf8(type);
-        model->setText(4, 4, name);
-        model->setText(4, 5, name);
-        terravol::Worksheet &sheet = book->insertSheet(name, *model);
-        sheet.setColumnWidth(QStringLiteral("A:A"), 18);
-        sheet.setColumnWidth(QStringLiteral("B:C"), 12);
-        sheet.setColumnWidth(QStringLiteral("D:E"), 16);
-        walkPages([&](int top) {
-            model->copyRows(1, kPageRows, sheet, top + 1);
-            sheet.setText(top + 3, 2, kRange);
-        },
-                  [&](int row, const Station &s, bool segment) {
-                      sheet.setText(row, 1, QString::fromStdString(s.name));
-                      sheet.setNumber(row, 2, s.previous);
-                      sheet.setNumber(row, 3, s.current);
-                      sheet.setNumber(row, 4, s.area);
-                      if (segment)
-                          sheet.setNumber(row - 1, 5, s.volume);
-                  },
-                  [&](int top, double sum) {
-                      sheet.setNumber(top + 66, 5, sum);
-                      sheet.setText(top + 68, 2, QStringLiteral("张工"));
-                      sheet.setText(top + 68, 4, QStringLiteral("李工"));
-                  });
-    }
+    for (const char *type : kTypes)
+        terravol::WriteSheetPlan(*book, plan(type), error);
     if (!book->save(out, error))
         std::fprintf(stderr, "%s\n", qPrintable(error));
 }
@@ -178,12 +133,34 @@ void writePageModel(lxw_worksheet *ws, const Formats &f, int top, const char *ty
     worksheet_write_blank(ws, row(68), 3, f.value);
 }
 
+// The yardstick writes the same plans, made once outside its timing.
+const std::vector<terravol::SheetPlan> &plans()
+{
+    static const std::vector<terravol::SheetPlan> all = [] {
+        std::vector<terravol::SheetPlan> list;
+        for (const char *type : kTypes)
+            list.push_back(plan(type));
+        return list;
+    }();
+    return all;
+}
+
+lxw_format *formatOf(const Formats &f, const terravol::CellWrite &cell)
+{
+    const int row = (cell.row - 1) % kPageRows + 1;
+    if (row == 3 || row == 68)
+        return f.value;
+    if (row == 66)
+        return f.total;
+    return cell.column == 1 ? f.station : cell.column <= 3 ? f.elevation : f.quantity;
+}
+
 void libxlsxwriter(const std::string &out)
 {
     lxw_workbook *book = workbook_new(out.c_str());
     const Formats f = makeFormats(book);
-    const std::string range = kRange.toStdString();
-    for (const char *type : kTypes) {
+    for (std::size_t t = 0; t < std::size(kTypes); ++t) {
+        const char *type = kTypes[t];
         lxw_worksheet *ws = workbook_add_worksheet(book, type);
         worksheet_set_column(ws, 0, 0, 18, nullptr);
         worksheet_set_column(ws, 1, 2, 12, nullptr);
@@ -194,24 +171,18 @@ void libxlsxwriter(const std::string &out)
         worksheet_center_horizontally(ws);
         worksheet_set_footer(ws, "&C第 &P 页  共 &N 页");
         std::vector<lxw_row_t> breaks;
-        walkPages([&](int top) {
-            writePageModel(ws, f, top, type);
-            worksheet_write_string(ws, lxw_row_t(top + 2), 1, range.c_str(), f.value);
-            breaks.push_back(lxw_row_t(top + kPageRows));
-        },
-                  [&](int row, const Station &s, bool segment) {
-                      worksheet_write_string(ws, lxw_row_t(row - 1), 0, s.name.c_str(), f.station);
-                      worksheet_write_number(ws, lxw_row_t(row - 1), 1, s.previous, f.elevation);
-                      worksheet_write_number(ws, lxw_row_t(row - 1), 2, s.current, f.elevation);
-                      worksheet_write_number(ws, lxw_row_t(row - 1), 3, s.area, f.quantity);
-                      if (segment)
-                          worksheet_write_number(ws, lxw_row_t(row - 2), 4, s.volume, f.quantity);
-                  },
-                  [&](int top, double sum) {
-                      worksheet_write_number(ws, lxw_row_t(top + 65), 4, sum, f.total);
-                      worksheet_write_string(ws, lxw_row_t(top + 67), 1, "张工", f.value);
-                      worksheet_write_string(ws, lxw_row_t(top + 67), 3, "李工", f.value);
-                  });
+        for (int first : plans()[t].pageRows) {
+            writePageModel(ws, f, first - 1, type);
+            breaks.push_back(lxw_row_t(first - 1 + kPageRows));
+        }
+        for (const terravol::CellWrite &cell : plans()[t].cells) {
+            const auto row = lxw_row_t(cell.row - 1);
+            const auto column = lxw_col_t(cell.column - 1);
+            if (const auto *text = std::get_if<std::string>(&cell.value))
+                worksheet_write_string(ws, row, column, text->c_str(), formatOf(f, cell));
+            else
+                worksheet_write_number(ws, row, column, std::get<double>(cell.value), formatOf(f, cell));
+        }
         breaks.push_back(0);
         worksheet_set_h_pagebreaks(ws, breaks.data());
     }
@@ -252,59 +223,28 @@ public:
     std::map<std::string, double> times;
 };
 
-} // namespace
+using CellKey = std::tuple<std::string, int, int>; // sheet, row, column (from 1)
 
-// Every cell the page walk writes on one type's sheet: the range, the type names, the stations, the
-// volumes, the page totals and the signatures.
-using CellKey = std::tuple<std::string, int, int>; // sheet, row, column (1-based)
-using CellValue = std::variant<std::string, double>;
-
-std::map<CellKey, CellValue> writtenCells()
-{
-    std::map<CellKey, CellValue> cells;
-    const std::string range = kRange.toStdString();
-    for (const char *type : kTypes) {
-        const auto set = [&](int row, int column, CellValue value) { cells[{type, row, column}] = std::move(value); };
-        walkPages([&](int top) {
-            set(top + 3, 2, range);
-            set(top + 4, 4, std::string(type));
-            set(top + 4, 5, std::string(type));
-        },
-                  [&](int row, const Station &s, bool segment) {
-                      set(row, 1, s.name);
-                      set(row, 2, s.previous);
-                      set(row, 3, s.current);
-                      set(row, 4, s.area);
-                      if (segment)
-                          set(row - 1, 5, s.volume);
-                  },
-                  [&](int top, double sum) {
-                      set(top + 66, 5, sum);
-                      set(top + 68, 2, std::string("张工"));
-                      set(top + 68, 4, std::string("李工"));
-                  });
-    }
-    return cells;
-}
-
-// The cells of the type sheets of a workbook as openpyxl reads them.
-std::map<CellKey, CellValue> readBack(const std::string &path)
+// The cells of the area types' sheets of a workbook, as openpyxl reads them.
+std::map<CellKey, terravol::CellValue> readBack(const std::string &path)
 {
     const char *script = "import sys, openpyxl\n"
                          "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
                          "for name in sys.argv[2:]:\n"
                          "    for row in book[name].iter_rows():\n"
                          "        for cell in row:\n"
-                         "            if cell.value is None: continue\n"
-                         "            kind = 'n' if isinstance(cell.value, (int, float)) else 's'\n"
-                         "            print(name, cell.row, cell.column, kind, repr(cell.value) if kind == 'n' else cell.value, sep='\\t')\n";
+                         "            if cell.value is None:\n"
+                         "                continue\n"
+                         "            number = isinstance(cell.value, (int, float))\n"
+                         "            print(name, cell.row, cell.column, 'n' if number else 's',\n"
+                         "                  repr(cell.value) if number else cell.value, sep='\\t')\n";
     QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(script), QString::fromStdString(path)};
     for (const char *type : kTypes)
         arguments << QString::fromUtf8(type);
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), arguments);
     python.waitForFinished(-1);
-    std::map<CellKey, CellValue> cells;
+    std::map<CellKey, terravol::CellValue> cells;
     for (const QByteArray &line : python.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
         if (fields.size() != 5)
@@ -320,40 +260,43 @@ std::map<CellKey, CellValue> readBack(const std::string &path)
     return cells;
 }
 
-bool sameValue(const CellValue &a, const CellValue &b)
+bool sameValue(const terravol::CellValue &read, const terravol::CellValue &written)
 {
-    if (a.index() != b.index())
-        return false;
-    if (const double *number = std::get_if<double>(&a))
-        return std::fabs(*number - std::get<double>(b)) <= 1e-12 * std::max(1.0, std::fabs(*number));
-    return a == b;
+    const double *number = std::get_if<double>(&read);
+    if (number == nullptr || !std::holds_alternative<double>(written))
+        return read == written;
+    return std::fabs(*number - std::get<double>(written)) <= 1e-12 * std::max(1.0, std::fabs(*number));
 }
 
-// Both files hold every written cell as written.
+// Both files hold every cell of the plans as planned.
 bool sameWrittenCells(const std::string &layerPath, const std::string &yardstickPath)
 {
-    const auto expected = writtenCells();
     const auto layerCells = readBack(layerPath), yardstickCells = readBack(yardstickPath);
-    int wrong = 0;
-    for (const auto &[key, value] : expected) {
-        for (const auto *cells : {&layerCells, &yardstickCells}) {
-            const auto found = cells->find(key);
-            if (found == cells->end() || !sameValue(found->second, value))
-                ++wrong;
+    std::size_t written = 0;
+    int differing = 0;
+    for (std::size_t t = 0; t < std::size(kTypes); ++t) {
+        for (const terravol::CellWrite &cell : plans()[t].cells) {
+            ++written;
+            for (const auto *cells : {&layerCells, &yardstickCells}) {
+                const auto found = cells->find({kTypes[t], cell.row, cell.column});
+                differing += found == cells->end() || !sameValue(found->second, cell.value);
+            }
         }
     }
-    std::printf("%zu written cells on %zu type sheets, read back from both files: %d differ\n", expected.size(),
-                std::size(kTypes), wrong);
-    return wrong == 0;
+    std::printf("%zu written cells on %zu sheets, read back from both files: %d differ\n", written, std::size(kTypes),
+                differing);
+    return differing == 0;
 }
+
+} // namespace
 
 int main(int argc, char **argv)
 {
-    const std::string layerFile = QDir::temp().filePath(QStringLiteral("bench_workbook_check_layer.xlsx")).toStdString();
-    const std::string yardstickFile = QDir::temp().filePath(QStringLiteral("bench_workbook_check_libxlsxwriter.xlsx")).toStdString();
-    layer(kTemplate, QString::fromStdString(layerFile));
-    libxlsxwriter(yardstickFile);
-    if (!sameWrittenCells(layerFile, yardstickFile))
+    const QString layerFile = QDir::temp().filePath(QStringLiteral("bench_workbook_check_layer.xlsx"));
+    const QString yardstickFile = QDir::temp().filePath(QStringLiteral("bench_workbook_check_libxlsxwriter.xlsx"));
+    layer(kTemplate, layerFile);
+    libxlsxwriter(yardstickFile.toStdString());
+    if (!sameWrittenCells(layerFile.toStdString(), yardstickFile.toStdString()))
         return 1;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

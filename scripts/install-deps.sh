@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need; quick when they are there.
+# Installs the Debian packages that building and running the program need, and with --tests also those
+# that the tests and benchmarks need (the PostgreSQL server among them); quick when they are there.
 set -euo pipefail
 
-packages=(
+program_packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
   libsodium-dev libzip-dev libpugixml-dev
+  fonts-noto-cjk
+)
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libgeos-dev libxlsxwriter-dev libdxflib-dev
   postgresql
   python3 python3-ezdxf python3-openpyxl
-  fonts-noto-cjk
 )
+
+packages=("${program_packages[@]}")
+[ "${1:-}" = --tests ] && packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do

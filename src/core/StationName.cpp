@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/NumberText.h"
+
 namespace terravol {
 
 namespace {
@@ -35,41 +37,6 @@ std::string_view prefixOf(std::string_view name)
     return k == std::string_view::npos ? std::string_view() : name.substr(0, k + 1);
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n';
-}
-
-// A sign, digits and at most one decimal point, blanks anywhere skipped; anything else ends the number,
-// and a text that does not start with a number reads as 0.
-double readNumber(std::string_view text)
-{
-    std::string compact;
-    for (char c : text) {
-        if (!isBlank(c))
-            compact += c;
-    }
-    std::size_t start = 0;
-    if (!compact.empty() && compact[0] == '+')
-        start = 1; // from_chars takes no plus sign
-    std::size_t end = !compact.empty() && compact[0] == '-' ? 1 : start;
-    bool seenPoint = false;
-    bool seenDigit = false;
-    for (; end < compact.size(); ++end) {
-        const char c = compact[end];
-        if (c >= '0' && c <= '9')
-            seenDigit = true;
-        else if (c == '.' && !seenPoint)
-            seenPoint = true;
-        else
-            break;
-    }
-    double value = 0;
-    if (seenDigit)
-        std::from_chars(compact.data() + start, compact.data() + end, value);
-    return value;
-}
-
 double nominalChainage(std::string_view name)
 {
     const auto k = name.find('K');
@@ -77,10 +44,10 @@ double nominalChainage(std::string_view name)
         return -1;
     const auto plus = name.find('+');
     if (plus == std::string_view::npos)
-        return readNumber(name.substr(k + 1)) * 1000;
+        return LeadingNumber(name.substr(k + 1)) * 1000;
     if (plus < k)
         return 0;
-    return readNumber(name.substr(k + 1, plus - k - 1)) * 1000 + readNumber(name.substr(plus + 1));
+    return LeadingNumber(name.substr(k + 1, plus - k - 1)) * 1000 + LeadingNumber(name.substr(plus + 1));
 }
 
 void incrementDecimal(std::string &digits)

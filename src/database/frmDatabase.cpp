@@ -272,7 +272,7 @@ void frmDatabase::browse()
 {
     const QString folder = QFileInfo(BKDBPath->text()).absolutePath();
     BKDBPath->setText(chooseFileToOpen(this, QStringLiteral("选择数据库文件"), folder,
-                                       QStringLiteral("ACCESS文件(*.mdb *.db);;所有文件(*)")));
+                                       QStringLiteral("ACCESS文件(*.db);;所有文件(*)")));
     if (BKDBPath->text().isEmpty())
         GetReg();
     else

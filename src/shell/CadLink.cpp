@@ -1,7 +1,9 @@
 #include "shell/CadLink.h"
 
+#include "core/SectionDrawing.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DrawingWindow.h"
+#include "platform/drawing/PlanDrawing.h"
 #include "platform/messages/MessageService.h"
 #include "shell/SplashProgress.h"
 #include "shell/TerravolMain.h"
@@ -79,11 +81,7 @@ void InitAutoCAD()
 void DrawHdmLine(const DrawingPoint &pntOrigin, double DatumElev, double &CenElev, const HdmxPoints &Hdmx,
                  LwPolyline *&objPolyline)
 {
-    // Every point takes part, the last one too, so a line whose centre point comes last is measured from it.
-    for (const PlanePoint &point : Hdmx) {
-        if (point.x == 0)
-            CenElev = point.y;
-    }
+    const DrawingPlan plan = planHdmLine({pntOrigin.x, pntOrigin.y}, DatumElev, CenElev, Hdmx);
     if (Hdmx.size() < 2) {
         showMessage(QStringLiteral("线点不够!"));
         return;
@@ -91,24 +89,7 @@ void DrawHdmLine(const DrawingPoint &pntOrigin, double DatumElev, double &CenEle
     DrawingSpace *modelSpace = terravolMain().AcadModelSpace;
     if (!modelSpace)
         throw DrawingError(QStringLiteral("No drawing is attached"));
-
-    std::vector<double> vertices;
-    vertices.reserve(2 * Hdmx.size());
-    for (const PlanePoint &point : Hdmx) {
-        vertices.push_back(pntOrigin.x + point.x);
-        vertices.push_back(pntOrigin.y - DatumElev + point.y);
-    }
-    objPolyline = modelSpace->AddLightWeightPolyline(vertices);
-
-    const DrawingPoint centre{pntOrigin.x, pntOrigin.y - DatumElev + CenElev, 0};
-    constexpr double markerHalfWidth = 0.2;
-    constexpr double markerHeight = 0.2;
-    const double markerTop = centre.y + markerHeight;
-    modelSpace->AddLightWeightPolyline({centre.x, centre.y, centre.x - markerHalfWidth, markerTop,
-                                        centre.x + markerHalfWidth, markerTop, centre.x, centre.y});
-    constexpr double textHeight = 0.5;
-    // The general number form: as many digits as the value needs, no trailing zeros.
-    modelSpace->AddText(QString::number(CenElev, 'g', 15), {centre.x + markerHalfWidth, markerTop, 0}, textHeight);
+    objPolyline = static_cast<LwPolyline *>(drawPlan(*modelSpace, plan).front());
 }
 
 } // namespace terravol

@@ -218,16 +218,25 @@ void frmToolBars::resizeEvent(QResizeEvent *event)
     snapToStrip();
 }
 
+// The window manager tells the size of its frame only after the window is up, with a move.
+void frmToolBars::moveEvent(QMoveEvent *event)
+{
+    OnceWindow::moveEvent(event);
+    snapToStrip();
+}
+
+// The strips are outer sizes, title bar and borders included, so the keys fill what is left inside.
 void frmToolBars::snapToStrip()
 {
-    const int widthTwips = width() * kTwipsPerPixel;
+    const int widthTwips = frameGeometry().width() * kTwipsPerPixel;
     if (widthTwips == kDividingWidth)
         return;
     const bool horizontal = widthTwips > kDividingWidth;
     Toolbar1->setOrientation(horizontal ? Qt::Horizontal : Qt::Vertical);
-    const QSize strip = pixels(horizontal ? kHorizontalStrip : kVerticalStrip);
-    if (size() != strip)
-        resize(strip);
+    const QSize frame = frameGeometry().size() - size();
+    const QSize inside = pixels(horizontal ? kHorizontalStrip : kVerticalStrip) - frame;
+    if (size() != inside)
+        resize(inside);
 }
 
 void frmToolBars::toggleAllWindows()

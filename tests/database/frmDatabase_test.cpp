@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,6 +25,13 @@ namespace {
 QString storedPassword()
 {
     return getSetting(kConnectSection, QStringLiteral("PASSWORD"));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
 }
 
 class DatabaseWindowTest : public ProgramWindowTest
@@ -119,7 +128,7 @@ TEST_F(DatabaseWindowTest, BrowseSavesEveryBoxOrRestoresThemWhenCancelled)
     window.Command2->click();
 
     EXPECT_EQ(fileDialogTitles, QStringList{QStringLiteral("选择数据库文件")});
-    EXPECT_TRUE(fileDialogFilters.first().startsWith(QStringLiteral("ACCESS文件(*.mdb *.db);;所有文件")));
+    EXPECT_TRUE(fileDialogFilters.first().startsWith(QStringLiteral("ACCESS文件(*.db);;所有文件")));
     const ConnectSettingValues saved = readConnectSetting();
     EXPECT_EQ(saved.bkDatabasePath, QStringLiteral("/data/road.db"));
     EXPECT_EQ(saved.userName, QStringLiteral("surveyor"));
@@ -200,6 +209,41 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"EmptyPath", DesktopFile::Empty, QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"),
                  MsgIcon::Exclamation, false}),
     [](const testing::TestParamInfo<OpenCase> &info) { return std::string(info.param.name); });
+
+// A file that turns out not to be a project database keeps every byte, and nothing is left beside it.
+TEST_F(DatabaseWindowTest, AFailedOpenLeavesTheFileAsItWas)
+{
+    const QString notOurs = QStringLiteral("所选项目数据库不是本软件数据库！");
+    const QString cannotOpen = QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！");
+    const QString emptyFile = dir.filePath(QStringLiteral("empty.db"));
+    const QString textFile = dir.filePath(QStringLiteral("notes.db"));
+    for (const auto &[path, bytes] : {std::pair{emptyFile, QByteArray()},
+                                      std::pair{textFile, QByteArray("K0+000 fill 12.5\nK0+020 cut 3.1\n")}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const struct
+    {
+        QString path;
+        QString message;
+    } cases[] = {{emptyFile, notOurs}, {textFile, cannotOpen}, {desktopFile(DesktopFile::Foreign), notOurs}};
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const QByteArray before = readAll(c.path);
+        const QStringList filesBefore = QDir(dir.path()).entryList(QDir::Files);
+        messages.clear();
+        frmDatabase &window = frmDatabase::instance();
+        window.BKDBPath->setText(c.path);
+        window.cmdLogDatabase_Click();
+
+        EXPECT_EQ(messages.texts(), QStringList{c.message});
+        EXPECT_FALSE(terravolMain().DBConnected);
+        EXPECT_EQ(readAll(c.path), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), filesBefore);
+    }
+}
 
 TEST_F(DatabaseWindowTest, OnlyTheExactServerTypeLeavesTheDesktopFile)
 {

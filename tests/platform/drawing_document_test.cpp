@@ -2,11 +2,16 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <random>
+#include <set>
 
 #include "platform/drawing/DrawingCanvas.h"
 #include "platform/drawing/DrawingDocument.h"
+#include "platform/drawing/PlanDrawing.h"
+#include "platform/drawing/SpatialIndex.h"
 
 namespace terravol {
 namespace {
@@ -203,6 +208,109 @@ TEST(DrawingCanvasTest, ZoomsToExtentsAndDrawsDashesColoursAndChineseText)
     EXPECT_EQ(dashCount(image, greenY, int(left.x()) + 1, int(right.x()) - 1, isGreen), 1);
     const QImage textBand = image.copy(QRectF(canvas.toScreen(0, 10), canvas.toScreen(5, 8)).toRect());
     EXPECT_GT(countPixels(textBand, isWhite), 20);
+}
+
+// A view drawn after an erasure knows only what was drawn since, even where the new entities take the
+// memory of the old ones.
+TEST(DrawingCanvasTest, AfterAnEraseTheViewKnowsOnlyWhatWasDrawnSince)
+{
+    DrawingDocument document;
+    for (int i = 0; i < 10; ++i)
+        document.ModelSpace().AddLine({0, double(i), 0}, {20, double(i), 0})->setColor(kColorRed);
+    DrawingCanvas canvas(document);
+    canvas.resize(400, 300);
+    canvas.zoomExtents();
+    EXPECT_GT(countPixels(canvas.grab().toImage().convertToFormat(QImage::Format_RGB32), isRed), 100);
+
+    document.SendCommand(command({"Erase", "All", ""}));
+    for (int i = 0; i < 12; ++i)
+        document.ModelSpace().AddLine({0, 100.0 + i, 0}, {20, 100.0 + i, 0})->setColor(kColorGreen);
+    canvas.zoomExtents();
+    const QImage image = canvas.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(countPixels(image, isGreen), 100);
+    EXPECT_GT(canvas.toScreen(10, 50).y(), 300) << "the erased lines still count for the extents";
+}
+
+TEST(SpatialIndexTest, FindsExactlyTheItemsWhoseBoxesMeetAnArea)
+{
+    std::mt19937 random(16);
+    std::uniform_real_distribution<double> place(-500, 500);
+    std::uniform_real_distribution<double> scale(-6, 8); // sizes from 0.002 to 2,980 units, as powers of 2
+    std::vector<Box> boxes;
+    SpatialIndex index;
+    for (int i = 0; i < 4000; ++i) {
+        const double x = place(random);
+        const double y = place(random);
+        const Box box{x, y, x + std::exp2(scale(random)), y + std::exp2(scale(random))};
+        boxes.push_back(box);
+        index.add(box, 0);
+        if (i == 2500)
+            index.settle(); // the rest join the settled ones
+    }
+    boxes.push_back({-3e12, 2, -3e12 + 1, 3}); // beyond the grid's coordinates
+    index.add(boxes.back(), 0);
+    index.settle();
+
+    const Box areas[] = {{-10, -10, 10, 10}, {-600, -600, 600, 600}, {200, -500, 200.5, 500}, {-3e12, 0, -2e12, 5}};
+    for (const Box &area : areas) {
+        std::vector<std::uint32_t> found;
+        index.query(area, 0, [&](std::uint32_t item) { found.push_back(item); }, [](double, double, std::uint8_t) {});
+        std::vector<std::uint32_t> expected;
+        for (std::uint32_t item = 0; item < boxes.size(); ++item) {
+            if (boxes[item].meets(area))
+                expected.push_back(item);
+        }
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, expected) << area.minX << ", " << area.minY;
+    }
+}
+
+TEST(SpatialIndexTest, ReportsSmallItemsAsTaggedCellsNearThem)
+{
+    SpatialIndex index;
+    index.add({10, 10, 10.3, 10.2}, kColorYellow);
+    index.add({0, 0, 40, 30}, kColorWhite);
+    index.settle();
+    std::vector<std::uint32_t> large;
+    std::vector<std::tuple<double, double, int>> dots;
+    index.query({-1, -1, 50, 50}, 1, [&](std::uint32_t item) { large.push_back(item); },
+                [&](double x, double y, std::uint8_t tag) { dots.emplace_back(x, y, tag); });
+    EXPECT_EQ(large, std::vector<std::uint32_t>{1});
+    ASSERT_EQ(dots.size(), 1u);
+    EXPECT_NEAR(std::get<0>(dots[0]), 10.15, 0.5);
+    EXPECT_NEAR(std::get<1>(dots[0]), 10.1, 0.5);
+    EXPECT_EQ(std::get<2>(dots[0]), kColorYellow);
+}
+
+TEST(PlanDrawingTest, CarriesEveryPlannedPropertyIntoTheDrawing)
+{
+    DrawingDocument document;
+    document.Linetypes().Load(QStringLiteral("HIDDEN"), QStringLiteral("acad.lin"));
+    const std::vector<Entity *> added = drawPlan(document.ModelSpace(), {
+        PlanPolyline{{{0, 0}, {1, 2}, {3, 1}}, {kColorRed, "hidden", 0.2, 30}},
+        PlanLine{{0, 5}, {4, 5}, {kColorMagenta, "continuous", {}, {}}},
+        leftText("桩号:K0+100.00", {-2, 3}, 0.5),
+        centredText("某某公路 K0+100.00", {37, 48.275}, 1.125),
+    });
+    ASSERT_EQ(added.size(), 4u);
+    const auto &polyline = dynamic_cast<const LwPolyline &>(*added[0]);
+    ASSERT_EQ(polyline.vertices().size(), 3u);
+    EXPECT_EQ(polyline.vertices()[1].y, 2.0);
+    EXPECT_EQ(polyline.color(), kColorRed);
+    EXPECT_EQ(polyline.linetype(), QStringLiteral("HIDDEN"));
+    EXPECT_EQ(polyline.linetypeScale(), 0.2);
+    EXPECT_EQ(polyline.lineweight(), 30);
+    EXPECT_EQ(added[1]->color(), kColorMagenta);
+    EXPECT_EQ(added[1]->linetype(), QStringLiteral("Continuous"));
+    EXPECT_EQ(added[1]->lineweight(), kLineweightByLayer);
+    const auto &label = dynamic_cast<const Text &>(*added[2]);
+    EXPECT_EQ(label.textString(), QStringLiteral("桩号:K0+100.00"));
+    EXPECT_EQ(label.alignment(), kAlignmentLeft);
+    EXPECT_EQ(label.color(), kColorByLayer);
+    const auto &title = dynamic_cast<const Text &>(*added[3]);
+    EXPECT_EQ(title.alignment(), kAlignmentMiddleCenter);
+    EXPECT_EQ(title.textAlignmentPoint().y, 48.275);
+    EXPECT_EQ(title.height(), 1.125);
 }
 
 } // namespace

@@ -38,6 +38,7 @@ print(json.dumps({
     "ltscale": doc.header["$LTSCALE"],
     "textstyle": doc.header["$TEXTSTYLE"],
     "linetypes": {lt.dxf.name: [t.value for t in lt.pattern_tags.tags if t.code == 49] for lt in doc.linetypes},
-    "styles": {style.dxf.name: style.dxf.font for style in doc.styles},
+    "insunits": doc.header.get("$INSUNITS"),
+    "styles": {style.dxf.name: [style.dxf.font, style.get_extended_font_data()[0]] for style in doc.styles},
     "entities": [entity_record(e) for e in doc.modelspace()] + [entity_record(e) for e in doc.layout("Layout1")],
 }, ensure_ascii=False))

@@ -87,7 +87,12 @@ TEST_F(DxfWriterTest, EveryEntityKindAndPropertyReadsBackInEzdxfWithACleanAudit)
     EXPECT_EQ(dxf["fixes"].toArray(), QJsonArray());
     EXPECT_EQ(dxf["ltscale"].toDouble(), 2.0);
     EXPECT_EQ(dxf["textstyle"].toString(), QStringLiteral("Zelmut"));
-    EXPECT_EQ(dxf["styles"].toObject()["Zelmut"].toString(), QStringLiteral("宋体"));
+    // Readers on Linux find the style's font file; the family the command gave travels with it.
+    EXPECT_EQ(dxf["styles"].toObject()["Zelmut"].toArray(),
+              QJsonArray({QStringLiteral("NotoSansCJK-Regular.ttc"), QStringLiteral("宋体")}));
+    EXPECT_EQ(dxf["styles"].toObject()["Standard"].toArray(), QJsonArray({QStringLiteral("txt"), QString()}));
+    // No drawing units: a reader prints the sections at the scale it is given, not as metres.
+    EXPECT_TRUE(dxf["insunits"].isNull());
     const QJsonObject linetypes = dxf["linetypes"].toObject();
     EXPECT_EQ(linetypes["CENTER"].toArray(), pointJson({1.25, -0.25, 0.25, -0.25}));
     EXPECT_EQ(linetypes["HIDDEN"].toArray(), pointJson({0.25, -0.125}));

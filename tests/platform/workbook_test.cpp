@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "platform/workbook/SheetPlanWriter.h"
 #include "platform/workbook/Workbook.h"
 #include "shell/ExcelApplication.h"
 #include "shell/TerravolMain.h"
@@ -192,6 +193,60 @@ TEST(Workbook, TablesBuiltFromTheTemplateReadBackPageByPage)
                                      {"E", 6.7109375},  {"F", 6.7109375}, {"G", 6.7109375}, {"H", 11.7109375},
                                      {"I", 11.7109375}, {"J", 5.7109375}, {"K", 11.7109375}};
     EXPECT_EQ(data[QStringLiteral("土方 (2)")][QStringLiteral("widths")].toObject(), regionalWidths);
+}
+
+TEST(Workbook, SheetPlansAreWrittenAsPlanned)
+{
+    std::vector<StandardTableRow> standardRows;
+    for (int i = 0; i < 31; ++i)
+        standardRows.push_back({"K0+" + std::to_string(100 + 20 * i) + ".00", 20.0 * i, 1.5 + i, 100.25 + i, 101.5 + i});
+    const TrapezoidPoints design{-6, 6, 0, 0, 0};
+    const TrapezoidPoints stage{-8.25, 8.25, -10.5, 10.5, 101.5};
+    const std::vector<NorvelTableRow> norvelRows{
+        {"K0+000.00", 0, 10.0, 101.5, 100.0, stage, {}, design},
+        {"K0+020.00", 20, 14.0, 101.5, 100.0, stage, {0, 0, 0, 0, 100}, design},
+    };
+    const auto goOn = [](const std::string &) { return false; };
+    const SheetPlan plans[] = {
+        PlanStandardSheet("土方", standardRows, {"K0+100.00", "K0+700.00", "张工", "李工"}, goOn),
+        PlanNorvelSheet("石方", norvelRows, {"K0+000.00", "K0+020.00", "张工", "李工"}, goOn),
+    };
+    QString error;
+    auto book = Workbook::load(kTemplate, error);
+    ASSERT_TRUE(book) << error.toStdString();
+    for (const SheetPlan &plan : plans)
+        ASSERT_TRUE(WriteSheetPlan(*book, plan, error)) << error.toStdString();
+
+    SheetPlan withoutModel = plans[0];
+    withoutModel.modelSheet = "sheet9";
+    EXPECT_FALSE(WriteSheetPlan(*book, withoutModel, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("sheet9"))) << error.toStdString();
+    SheetPlan tooLong = plans[0];
+    tooLong.status = SheetStatus::BeyondRowLimit;
+    EXPECT_FALSE(WriteSheetPlan(*book, tooLong, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("1048576"))) << error.toStdString();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plans.xlsx"));
+    ASSERT_TRUE(book->save(path, error)) << error.toStdString();
+    const QJsonObject read = readBack(path);
+    EXPECT_EQ(read[QStringLiteral("sheets")].toVariant().toStringList(),
+              (QStringList{"土方", "sheet1", "石方", "sheet3"}));
+    const QJsonObject data = read[QStringLiteral("data")].toObject();
+    const auto expectWritten = [&](const QString &sheet, const std::vector<CellWrite> &writes) {
+        Cells cells;
+        for (const CellWrite &w : writes) {
+            const auto *text = std::get_if<std::string>(&w.value);
+            cells[cell(QChar('A' + w.column - 1), w.row)] =
+                text ? QVariant(QString::fromStdString(*text)) : QVariant(std::get<double>(w.value));
+        }
+        expectCells(data[sheet].toObject(), cells);
+    };
+    expectWritten(QStringLiteral("sheet1"), plans[0].modelCells);
+    expectWritten(QStringLiteral("土方"), plans[0].cells);
+    expectWritten(QStringLiteral("石方"), plans[1].cells);
+    EXPECT_EQ(data[QStringLiteral("土方")][QStringLiteral("breaks")].toArray(), (QJsonArray{68, 136}));
+    EXPECT_EQ(data[QStringLiteral("石方")][QStringLiteral("widths")][QStringLiteral("B")].toDouble(), 8.2109375);
 }
 
 // Each cell the two tables write, on one page of its page model: where it lies and the format its value needs

@@ -130,16 +130,17 @@ TEST_F(ToolbarTest, LoadOfAnOpenedDatabaseOpensTheGate)
 
 TEST_F(ToolbarTest, SnapsToAHorizontalOrAVerticalStrip)
 {
-    // 3500 twips lie between 233 and 234 pixels.
+    // 3500 twips lie between 233 and 234 pixels. Widths and strips are outer sizes, borders included.
     const QSize horizontal(427, 67), vertical(43, 433);
+    const int borders = toolBars->frameGeometry().width() - toolBars->width();
     const struct
     {
         int width;
         QSize strip;
     } cases[] = {{600, horizontal}, {234, horizontal}, {233, vertical}, {120, vertical}, {300, horizontal}};
     for (const auto &c : cases) {
-        toolBars->resize(c.width, 200);
-        EXPECT_EQ(toolBars->size(), c.strip) << c.width;
+        toolBars->resize(c.width - borders, 200);
+        EXPECT_EQ(toolBars->frameGeometry().size(), c.strip) << c.width;
         EXPECT_EQ(toolBars->Toolbar1->orientation(),
                   c.strip == horizontal ? Qt::Horizontal : Qt::Vertical) << c.width;
     }

@@ -108,9 +108,12 @@ bool Database::openDesktopFile(QSqlDatabase &db)
     if (!db.open())
         return fail(DbErrorKind::CannotConnect, db.lastError().text());
 
-    // The first statements also show whether the file is a database at all.
-    for (const char *pragma : {"PRAGMA foreign_keys=ON", "PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
-        if (!exec(QString::fromLatin1(pragma))) {
+    // Only settings of this connection, and a read that shows whether the file is a database at all: a file
+    // that turns out not to be a project database is left exactly as it was. The journal mode is kept in the
+    // file itself, so it is set where a project file is made.
+    for (const char *statement :
+         {"PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL", "SELECT COUNT(*) FROM sqlite_master"}) {
+        if (!exec(QString::fromLatin1(statement))) {
             db.close();
             return fail(DbErrorKind::CannotConnect, m_error.text);
         }

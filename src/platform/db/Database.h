@@ -46,7 +46,8 @@ public:
     Database &operator=(const Database &) = delete;
 
     // The time-out applies to servers; <= 0 means 15 seconds, and libpq waits at least two. A desktop file
-    // is never created by opening it, and a folder or an empty path fails.
+    // is never created, nor changed, by opening it; a folder, an empty path or a file that is no database
+    // fails.
     bool open(const ConnectString &where, int timeoutSeconds = 0);
     void close();
     bool isOpen() const;

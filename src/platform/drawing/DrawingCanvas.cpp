@@ -6,6 +6,7 @@
 #include <QPolygonF>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/drawing/DrawingDocument.h"
@@ -19,6 +20,12 @@ const QColor kBackground(33, 40, 48);
 constexpr int kLayoutPixelSize = 100;
 // Dash patterns shorter than this on screen are drawn solid, as a CAD program does.
 constexpr double kShortestPatternPixels = 3;
+// Entities no larger than this are drawn as one dot.
+constexpr double kDotPixels = 1.5;
+// Texts whose capitals are lower than this cannot be read and are drawn as a box.
+constexpr double kSmallestTextPixels = 4;
+// How far a line's width and smoothing reach beyond the entity's own box.
+constexpr double kStrokeMarginPixels = 4;
 
 QColor colorFor(int index)
 {
@@ -40,16 +47,16 @@ double penWidthFor(int lineweight)
     return lineweight == kLineweightByLayer ? 1.0 : std::max(1.0, lineweight * pixelsPerHundredthMillimetre);
 }
 
-QFont fontFor(const TextStyle *style)
+Box pointsBox(const DrawingPoint *first, const DrawingPoint *last)
 {
-    QFont font;
-    // The style's font first; the Noto CJK faces draw Chinese when that font is not on this machine.
-    QStringList families{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
-    if (style)
-        families.prepend(style->font);
-    font.setFamilies(families);
-    font.setPixelSize(kLayoutPixelSize);
-    return font;
+    Box box{first->x, first->y, first->x, first->y};
+    for (const DrawingPoint *point = first + 1; point != last; ++point) {
+        box.minX = std::min(box.minX, point->x);
+        box.minY = std::min(box.minY, point->y);
+        box.maxX = std::max(box.maxX, point->x);
+        box.maxY = std::max(box.maxY, point->y);
+    }
+    return box;
 }
 
 } // namespace
@@ -57,7 +64,10 @@ QFont fontFor(const TextStyle *style)
 DrawingCanvas::DrawingCanvas(DrawingDocument &document, QWidget *parent) : QWidget(parent), m_document(document)
 {
     setMinimumSize(200, 150);
-    connect(&m_document, &DrawingDocument::changed, this, qOverload<>(&QWidget::update));
+    connect(&m_document, &DrawingDocument::changed, this, [this] {
+        m_documentChanged = true;
+        update();
+    });
 }
 
 void DrawingCanvas::zoomExtents()
@@ -71,10 +81,96 @@ QPointF DrawingCanvas::toScreen(double x, double y) const
     return {width() / 2.0 + (x - m_centre.x()) * m_pixelsPerUnit, height() / 2.0 - (y - m_centre.y()) * m_pixelsPerUnit};
 }
 
+DrawingCanvas::StyleFont &DrawingCanvas::styleFont(const QString &styleName)
+{
+    auto found = m_styleFonts.find(styleName);
+    if (found != m_styleFonts.end())
+        return *found;
+    StyleFont style;
+    // The style's font first; the Noto CJK faces draw Chinese when that font is not on this machine.
+    QStringList families{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
+    if (const TextStyle *textStyle = m_document.findTextStyle(styleName))
+        families.prepend(textStyle->font);
+    style.font.setFamilies(families);
+    style.font.setPixelSize(kLayoutPixelSize);
+    const QFontMetricsF metrics(style.font);
+    style.capHeight = metrics.capHeight();
+    style.ascent = metrics.ascent();
+    style.descent = metrics.descent();
+    return *m_styleFonts.insert(styleName, style);
+}
+
+// The sum of the characters' advances: kerning aside, the width Qt lays the text out in.
+double DrawingCanvas::advanceOf(StyleFont &style, const QString &text)
+{
+    double advance = 0;
+    for (QChar c : text) {
+        auto found = style.advances.find(c.unicode());
+        if (found == style.advances.end())
+            found = style.advances.insert(c.unicode(), QFontMetricsF(style.font).horizontalAdvance(c));
+        advance += *found;
+    }
+    return advance;
+}
+
+// A text's height is the height of its capitals, as in a CAD program.
+Box DrawingCanvas::boxOf(const Text &text)
+{
+    StyleFont &style = styleFont(text.styleName());
+    const double unitsPerLayoutPixel = text.height() / style.capHeight;
+    const double width = advanceOf(style, text.textString()) * unitsPerLayoutPixel;
+    const bool centred = text.alignment() == kAlignmentMiddleCenter;
+    const DrawingPoint anchor = centred ? text.textAlignmentPoint() : text.insertionPoint();
+    const double left = centred ? anchor.x - width / 2 : anchor.x;
+    const double baseline = centred ? anchor.y - text.height() / 2 : anchor.y;
+    return {left, baseline - style.descent * unitsPerLayoutPixel, left + width,
+            baseline + style.ascent * unitsPerLayoutPixel};
+}
+
+Box DrawingCanvas::boxOf(const Entity &entity)
+{
+    switch (entity.kind()) {
+    case Entity::Kind::LwPolyline: {
+        const auto &vertices = static_cast<const LwPolyline &>(entity).vertices();
+        return pointsBox(vertices.data(), vertices.data() + vertices.size());
+    }
+    case Entity::Kind::Line: {
+        const auto &line = static_cast<const Line &>(entity);
+        const DrawingPoint ends[] = {line.startPoint(), line.endPoint()};
+        return pointsBox(ends, ends + 2);
+    }
+    case Entity::Kind::Text:
+        break;
+    }
+    return boxOf(static_cast<const Text &>(entity));
+}
+
+// Entities are only added between repaints, or all erased, in the drawing routines; anything else that
+// changed the drawing (a text style, a text moved after it was shown) has the index built anew.
+void DrawingCanvas::updateIndex()
+{
+    const DrawingSpace &modelSpace = m_document.ModelSpace();
+    const auto &entities = modelSpace.entities();
+    const bool onlyAdded = modelSpace.erasures() == m_erasures && entities.size() >= m_indexed
+        && (entities.size() > m_indexed || !m_documentChanged);
+    if (!onlyAdded) {
+        m_index.clear();
+        m_styleFonts.clear();
+        m_indexed = 0;
+        m_erasures = modelSpace.erasures();
+    }
+    for (; m_indexed < entities.size(); ++m_indexed) {
+        const Entity &entity = *entities[m_indexed];
+        m_index.add(boxOf(entity), static_cast<std::uint8_t>(entity.color() == kColorByLayer ? 0 : entity.color()));
+    }
+    m_index.settle();
+    m_documentChanged = false;
+}
+
 void DrawingCanvas::fitExtents()
 {
     m_fitPending = false;
-    const std::optional<DrawingExtents> extents = m_document.extents();
+    const std::optional<Box> extents = m_index.bounds();
     if (!extents)
         return;
     m_centre = QPointF((extents->minX + extents->maxX) / 2, (extents->minY + extents->maxY) / 2);
@@ -84,15 +180,48 @@ void DrawingCanvas::fitExtents()
     m_pixelsPerUnit = margin * std::min(width() / spanX, height() / spanY);
 }
 
+Box DrawingCanvas::visibleArea() const
+{
+    const double halfWidth = (width() / 2.0 + kStrokeMarginPixels) / m_pixelsPerUnit;
+    const double halfHeight = (height() / 2.0 + kStrokeMarginPixels) / m_pixelsPerUnit;
+    return {m_centre.x() - halfWidth, m_centre.y() - halfHeight, m_centre.x() + halfWidth, m_centre.y() + halfHeight};
+}
+
 void DrawingCanvas::paintEvent(QPaintEvent *)
 {
+    updateIndex();
     if (m_fitPending)
         fitExtents();
     QPainter painter(this);
     painter.fillRect(rect(), kBackground);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const auto &entity : m_document.ModelSpace().entities())
-        paintEntity(painter, *entity);
+    m_visible.clear();
+    bool dotted = false;
+    QPoint lastDot(-1, -1);
+    m_index.query(
+        visibleArea(), kDotPixels / m_pixelsPerUnit, [this](std::uint32_t item) { m_visible.push_back(item); },
+        [&](double x, double y, std::uint8_t colour) {
+            // Small entities become the pixel at their cell's centre, written straight into a layer that
+            // is drawn once; neighbouring cells of a row often fall on the same pixel.
+            const QPointF centre = toScreen(x, y);
+            const QPoint pixel(int(std::floor(centre.x())), int(std::floor(centre.y())));
+            if (pixel == lastDot || pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= width() || pixel.y() >= height())
+                return;
+            if (!dotted) {
+                if (m_dotLayer.size() != size())
+                    m_dotLayer = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+                m_dotLayer.fill(Qt::transparent);
+                dotted = true;
+            }
+            lastDot = pixel;
+            reinterpret_cast<QRgb *>(m_dotLayer.scanLine(pixel.y()))[pixel.x()] = colorFor(colour).rgba();
+        });
+    std::sort(m_visible.begin(), m_visible.end());
+    const auto &entities = m_document.ModelSpace().entities();
+    for (std::uint32_t item : m_visible)
+        paintEntity(painter, *entities[item]);
+    if (dotted)
+        painter.drawImage(0, 0, m_dotLayer);
 }
 
 QPen DrawingCanvas::penFor(const Entity &entity) const
@@ -116,11 +245,11 @@ QPen DrawingCanvas::penFor(const Entity &entity) const
     return pen;
 }
 
-void DrawingCanvas::paintEntity(QPainter &painter, const Entity &entity) const
+void DrawingCanvas::paintEntity(QPainter &painter, const Entity &entity)
 {
-    painter.setPen(penFor(entity));
     switch (entity.kind()) {
     case Entity::Kind::LwPolyline: {
+        painter.setPen(penFor(entity));
         const auto &polyline = static_cast<const LwPolyline &>(entity);
         QPolygonF points;
         points.reserve(qsizetype(polyline.vertices().size()) + 1);
@@ -132,6 +261,7 @@ void DrawingCanvas::paintEntity(QPainter &painter, const Entity &entity) const
         break;
     }
     case Entity::Kind::Line: {
+        painter.setPen(penFor(entity));
         const auto &line = static_cast<const Line &>(entity);
         painter.drawLine(toScreen(line.startPoint().x, line.startPoint().y),
                          toScreen(line.endPoint().x, line.endPoint().y));
@@ -143,23 +273,26 @@ void DrawingCanvas::paintEntity(QPainter &painter, const Entity &entity) const
     }
 }
 
-// A text's height is the height of its capitals, as in a CAD program.
-void DrawingCanvas::paintText(QPainter &painter, const Text &text) const
+void DrawingCanvas::paintText(QPainter &painter, const Text &text)
 {
-    const QFont font = fontFor(m_document.findTextStyle(text.styleName()));
-    const QFontMetricsF metrics(font);
-    const double scale = text.height() * m_pixelsPerUnit / metrics.capHeight();
-    if (scale * kLayoutPixelSize < 1)
+    StyleFont &style = styleFont(text.styleName());
+    const double scale = text.height() * m_pixelsPerUnit / style.capHeight;
+    if (text.height() * m_pixelsPerUnit < kSmallestTextPixels) {
+        const Box box = boxOf(text);
+        QColor shade = colorFor(text.color());
+        shade.setAlpha(110);
+        painter.fillRect(QRectF(toScreen(box.minX, box.maxY), toScreen(box.maxX, box.minY)), shade);
         return;
+    }
     const bool centred = text.alignment() == kAlignmentMiddleCenter;
     const DrawingPoint anchor = centred ? text.textAlignmentPoint() : text.insertionPoint();
     painter.save();
+    painter.setPen(colorFor(text.color()));
     painter.translate(toScreen(anchor.x, anchor.y));
     painter.scale(scale, scale);
-    painter.setFont(font);
-    const QPointF baselineStart = centred
-        ? QPointF(-metrics.horizontalAdvance(text.textString()) / 2, metrics.capHeight() / 2)
-        : QPointF(0, 0);
+    painter.setFont(style.font);
+    const QPointF baselineStart = centred ? QPointF(-advanceOf(style, text.textString()) / 2, style.capHeight / 2)
+                                          : QPointF(0, 0);
     painter.drawText(baselineStart, text.textString());
     painter.restore();
 }

@@ -139,6 +139,7 @@ Text *DrawingSpace::AddText(const QString &textString, DrawingPoint insertionPoi
 void DrawingSpace::eraseAll()
 {
     m_entities.clear();
+    ++m_erasures;
     emit m_document.changed();
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -74,12 +75,15 @@ public:
 
     const std::vector<std::unique_ptr<Entity>> &entities() const { return m_entities; }
     void eraseAll();
+    // Counts the erasures, so that a view can tell entities added after one from those it has seen.
+    std::uint64_t erasures() const { return m_erasures; }
 
 private:
     template<class T> T *add(std::unique_ptr<T> entity);
 
     DrawingDocument &m_document;
     std::vector<std::unique_ptr<Entity>> m_entities;
+    std::uint64_t m_erasures = 0;
 };
 
 // The drawing that the program's cross-sections are drawn into. Property and method names follow the CAD

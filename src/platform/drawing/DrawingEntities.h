@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/DrawingPlan.h"
+
 namespace terravol {
 
 class DrawingDocument;
@@ -17,16 +19,8 @@ struct DrawingPoint
     double z = 0;
 };
 
-// Colour index numbers as the CAD colour table has them.
-inline constexpr int kColorRed = 1;
-inline constexpr int kColorYellow = 2;
-inline constexpr int kColorGreen = 3;
-inline constexpr int kColorCyan = 4;
-inline constexpr int kColorBlue = 5;
-inline constexpr int kColorMagenta = 6;
-inline constexpr int kColorWhite = 7;
+// The colour and line weight an entity takes from its layer.
 inline constexpr int kColorByLayer = 256;
-
 inline constexpr int kLineweightByLayer = -1;
 
 // A point must lie somewhere: the CAD application refuses infinite or undefined coordinates, and a drawing
@@ -34,9 +28,6 @@ inline constexpr int kLineweightByLayer = -1;
 void requireFinite(const DrawingPoint &point);
 // A scale or a height the drawing can use: above 0 and finite.
 inline bool isPositiveNumber(double value) { return value > 0 && std::isfinite(value); }
-
-inline constexpr int kAlignmentLeft = 0;
-inline constexpr int kAlignmentMiddleCenter = 10;
 
 // What every entity of a drawing carries. Setters refuse values the drawing cannot show or save
 // (an unknown colour, a line type that is not loaded), as the CAD application does, by throwing DrawingError.

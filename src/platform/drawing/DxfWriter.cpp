@@ -48,6 +48,18 @@ enum FixedHandle : unsigned {
     kFirstFreeHandle
 };
 
+// A font file found on Linux desktops that draws Chinese and Latin alike.
+constexpr const char *kFamilyFontFile = "NotoSansCJK-Regular.ttc";
+
+// Shape fonts ("txt", "simplex") and font files are named as files; anything else, such as "宋体", names a
+// font family.
+bool namesAFontFile(const QString &font)
+{
+    return font.contains(QLatin1Char('.')) || std::all_of(font.begin(), font.end(), [](QChar c) {
+        return c.isDigit() || (c.unicode() < 128 && c.isLetter()) || c == QLatin1Char('_') || c == QLatin1Char('-');
+    });
+}
+
 class DxfBuilder
 {
 public:
@@ -148,7 +160,6 @@ private:
         headerVariable("$DWGCODEPAGE", 3, "ANSI_936");
         tag(9, "$HANDSEED");
         handleTag(5, m_handleSeed);
-        headerVariable("$INSUNITS", 70, 6);
         headerVariable("$MEASUREMENT", 70, 1);
         headerVariable("$LTSCALE", 40, m_document.ltscale());
         headerVariable("$TEXTSTYLE", 7, m_document.currentTextStyle().name);
@@ -266,8 +277,19 @@ private:
             tag(50, 0.0);
             tag(71, 0);
             tag(42, 2.5);
-            tag(3, style.font);
-            tag(4, "");
+            if (namesAFontFile(style.font)) {
+                tag(3, style.font);
+                tag(4, "");
+            } else {
+                // A font given by its family name, as the text style command names the system's fonts: a
+                // reader finds the file, and the family travels beside it for readers that look fonts up
+                // by family.
+                tag(3, kFamilyFontFile);
+                tag(4, "");
+                tag(1001, "ACAD");
+                tag(1000, style.font);
+                tag(1071, 0);
+            }
         }
         tag(0, "ENDTAB");
     }

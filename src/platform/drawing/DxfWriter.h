@@ -10,7 +10,9 @@ class DrawingDocument;
 
 // The drawing as a DXF file (version AC1021, which is UTF-8, so Chinese texts travel as they are): its line
 // types with their dash patterns, its text styles, LTSCALE and the entities of model space and paper space
-// with colour, line type, line-type scale, line weight, text style and alignment.
+// with colour, line type, line-type scale, line weight, text style and alignment. The drawing units are left
+// unset, as in a CAD drawing whose unit is whatever the sections are measured in. A text style whose font is
+// a family name (such as 宋体) names a Chinese font file that Linux readers find, and keeps the family.
 std::string dxfText(const DrawingDocument &document);
 
 // Writes dxfText to `path`; throws DrawingError when the file cannot be written.

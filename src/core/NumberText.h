@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace terravol {
+
+// The number a text begins with: a sign, digits and at most one decimal point, blanks anywhere skipped;
+// anything else ends the number, and a text that does not start with a number reads as 0. This is how a
+// typed box or a part of a station name is read.
+double LeadingNumber(std::string_view text);
+
+// Whether a text holds nothing but the blanks that LeadingNumber skips: a box holding only blanks is empty.
+bool IsBlankText(std::string_view text);
+
+// The decimal text of a number, at most 15 significant digits and never an exponent, with "-" in front of
+// a negative number: 0.5 gives "0.5". Throws std::invalid_argument for an infinite or undefined number.
+std::string PlainText(double value);
+
+// The form in which the trapezoid boxes show their figures: a blank in front of a number that is not
+// negative, "-" in front of a negative one, and no 0 before the decimal point: 12.5 gives " 12.5", 0.5 gives
+// " .5" and -0.5 gives "-.5". Throws std::invalid_argument for an infinite or undefined number.
+std::string SignedText(double value);
+
+} // namespace terravol

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include "core/QuantityTable.h"
+
+namespace terravol {
+
+class Workbook;
+class Worksheet;
+
+// Carries out a table sheet's plan in a workbook made from the template: the new sheet, or null with the
+// reason in `error` when the template lacks the page model or the plan's table does not fit in a sheet.
+Worksheet *WriteSheetPlan(Workbook &book, const SheetPlan &plan, QString &error);
+
+} // namespace terravol

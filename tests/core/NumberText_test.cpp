@@ -1,0 +1,63 @@
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "core/NumberText.h"
+
+namespace terravol {
+namespace {
+
+TEST(NumberText, ReadsTheNumberABoxBeginsWith)
+{
+    const struct {
+        const char *text;
+        double value;
+    } cases[] = {
+        {" 12.5", 12.5}, {"-3.5", -3.5}, {" .5", 0.5}, {"-.5", -0.5}, {"101.5/2", 101.5}, {"1.2.3", 1.2},
+        {"", 0},         {" ", 0},       {"/", 0},     {".", 0},      {"-", 0},         {"abc", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(LeadingNumber(c.text), c.value);
+    }
+    EXPECT_TRUE(IsBlankText(""));
+    EXPECT_TRUE(IsBlankText("   "));
+    EXPECT_FALSE(IsBlankText(" 0"));
+}
+
+TEST(NumberText, WritesSignedAndPlainForms)
+{
+    const struct {
+        double value;
+        const char *signedText;
+        const char *plainText;
+    } cases[] = {
+        {12.5, " 12.5", "12.5"},
+        {105, " 105", "105"},
+        {-3.5, "-3.5", "-3.5"},
+        {0.5, " .5", "0.5"},
+        {-0.5, "-.5", "-0.5"},
+        {0, " 0", "0"},
+        {-0.0, " 0", "0"},
+        {100.1, " 100.1", "100.1"},
+        {1.0 / 3, " .333333333333333", "0.333333333333333"},
+        {-2.0 / 3, "-.666666666666667", "-0.666666666666667"},
+        {0.1 + 0.2, " .3", "0.3"},
+        {1.5e-7, " .00000015", "0.00000015"},
+        {1e20, " 100000000000000000000", "100000000000000000000"},
+        {123456789012345678.0, " 123456789012346000", "123456789012346000"},
+        {9.999999999999998, " 10", "10"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.plainText);
+        EXPECT_EQ(SignedText(c.value), c.signedText);
+        EXPECT_EQ(PlainText(c.value), c.plainText);
+    }
+    EXPECT_THROW(SignedText(std::numeric_limits<double>::infinity()), std::invalid_argument);
+    EXPECT_THROW(PlainText(std::nan("")), std::invalid_argument);
+}
+
+} // namespace
+} // namespace terravol
