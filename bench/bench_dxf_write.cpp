@@ -1,13 +1,27 @@
-// Writing the DXF file of a long drawing run: 5,000 one-section sheets of about 150 entities each, against
-// ezdxf writing the same entities (it reads our file first; only its writing is timed).
-#include <benchmark/benchmark.h>
-
+// Writing the DXF file of a long drawing run: 5,000 one-section sheets of about 150 entities each, by our
+// writer (five times), by dxflib (a native C++ writer) writing the same entities with the same properties
+// (three times to the file, and three times to /dev/null: dxflib flushes its stream after most values, so
+// without the file system it shows its best), and by ezdxf (it reads our file first; only its writing is
+// timed, three times). Before the times are reported, every file is read back and its entities counted by
+// kind against the drawing's.
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DxfWriter.h"
@@ -18,6 +32,8 @@ namespace {
 
 constexpr int kSheets = 5000;
 constexpr double kSheetLength = 74;
+constexpr int kRuns = 5;
+constexpr int kYardstickRuns = 3;
 const char *const kPython = "/usr/bin/python3";
 
 Text *label(DrawingSpace &space, const QString &text, double x, double y, double height = 0.75)
@@ -76,7 +92,7 @@ void drawSheet(DrawingSpace &space, int sheet)
         label(space, QString::number(99.5 + cell * 0.01, 'f', 2), x0 + 10.3 + (cell % 17) * 3.47, 6 + (cell / 17) * 1.725);
 }
 
-DrawingDocument &runDrawing()
+const DrawingDocument &runDrawing()
 {
     static DrawingDocument document;
     if (document.ModelSpace().entities().empty()) {
@@ -89,56 +105,221 @@ DrawingDocument &runDrawing()
     return document;
 }
 
-// Seconds ezdxf takes to write the entities of `path` (read first, untimed).
-double ezdxfWriteSeconds(const QString &path)
+// Entities by kind: polylines, lines, texts.
+using Counts = std::array<long, 3>;
+
+Counts countsOf(const DrawingDocument &document)
 {
-    const char *script = "import sys, time, ezdxf\n"
+    Counts counts{};
+    for (const auto &entity : document.ModelSpace().entities())
+        ++counts[int(entity->kind())];
+    return counts;
+}
+
+// The same drawing through dxflib: its header, tables, blocks and objects, and every entity with its
+// colour, line type, line weight, line-type scale, text style and alignment.
+void writeWithDxflib(const DrawingDocument &document, const std::string &path)
+{
+    DL_Dxf dxf;
+    const std::unique_ptr<DL_WriterA> out(dxf.out(path.c_str(), DL_Codes::AC1015));
+    DL_WriterA &dw = *out;
+    dxf.writeHeader(dw);
+    dw.dxfString(9, "$LTSCALE");
+    dw.dxfReal(40, document.ltscale());
+    dw.sectionEnd();
+    dw.sectionTables();
+    dxf.writeVPort(dw);
+    dw.tableLinetypes(int(document.Linetypes().entries().size()) + 2);
+    dxf.writeLinetype(dw, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
+    dxf.writeLinetype(dw, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
+    for (const Linetype &linetype : document.Linetypes().entries()) {
+        std::vector<double> pattern = linetype.pattern;
+        double length = 0;
+        for (double dash : pattern)
+            length += std::abs(dash);
+        dxf.writeLinetype(dw, DL_LinetypeData(linetype.name.toStdString(), linetype.description.toStdString(), 0,
+                                              int(pattern.size()), length, pattern.data()));
+    }
+    dw.tableEnd();
+    dw.tableLayers(1);
+    dxf.writeLayer(dw, DL_LayerData("0", 0), DL_Attributes("0", 7, -1, "CONTINUOUS", 1.0));
+    dw.tableEnd();
+    dw.tableStyle(int(document.textStyles().size()));
+    for (const TextStyle &style : document.textStyles())
+        dxf.writeStyle(dw, DL_StyleData(style.name.toStdString(), 0, 0.0, 1.0, 0.0, 0, 2.5, style.font.toStdString(), ""));
+    dw.tableEnd();
+    dxf.writeView(dw);
+    dxf.writeUcs(dw);
+    dw.tableAppid(1);
+    dxf.writeAppid(dw, "ACAD");
+    dw.tableEnd();
+    dxf.writeDimStyle(dw, 1, 1, 1, 1, 1);
+    dxf.writeBlockRecord(dw);
+    dw.tableEnd();
+    dw.sectionEnd();
+    dw.sectionBlocks();
+    for (const char *block : {"*Model_Space", "*Paper_Space"}) {
+        dxf.writeBlock(dw, DL_BlockData(block, 0, 0.0, 0.0, 0.0));
+        dxf.writeEndBlock(dw, block);
+    }
+    dw.sectionEnd();
+    dw.sectionEntities();
+    for (const auto &entity : document.ModelSpace().entities()) {
+        const DL_Attributes attributes("0", entity->color(), entity->lineweight(), entity->linetype().toStdString(),
+                                       entity->linetypeScale());
+        switch (entity->kind()) {
+        case Entity::Kind::LwPolyline: {
+            const auto &polyline = static_cast<const LwPolyline &>(*entity);
+            dxf.writePolyline(dw, DL_PolylineData(int(polyline.vertices().size()), 0, 0, polyline.isClosed() ? 1 : 0),
+                              attributes);
+            for (const DrawingPoint &vertex : polyline.vertices())
+                dxf.writeVertex(dw, DL_VertexData(vertex.x, vertex.y, 0, 0));
+            dxf.writePolylineEnd(dw);
+            break;
+        }
+        case Entity::Kind::Line: {
+            const auto &line = static_cast<const Line &>(*entity);
+            dxf.writeLine(dw, DL_LineData(line.startPoint().x, line.startPoint().y, 0, line.endPoint().x, line.endPoint().y, 0),
+                          attributes);
+            break;
+        }
+        case Entity::Kind::Text: {
+            const auto &text = static_cast<const Text &>(*entity);
+            const bool centred = text.alignment() == kAlignmentMiddleCenter;
+            const DrawingPoint at = text.insertionPoint(), aligned = text.textAlignmentPoint();
+            dxf.writeText(dw, DL_TextData(at.x, at.y, 0, aligned.x, aligned.y, 0, text.height(), 1.0, 0, centred ? 1 : 0,
+                                          centred ? 2 : 0, text.textString().toStdString(), text.styleName().toStdString(), 0.0),
+                          attributes);
+            break;
+        }
+        }
+    }
+    dw.sectionEnd();
+    dxf.writeObjects(dw);
+    dxf.writeObjectsEnd(dw);
+    dw.dxfEOF();
+    dw.close();
+}
+
+// Counts the entities of a DXF file as dxflib's reader finds them.
+class EntityCounter : public DL_CreationAdapter {
+public:
+    void addPolyline(const DL_PolylineData &) override { ++counts[0]; }
+    void addLine(const DL_LineData &) override { ++counts[1]; }
+    void addText(const DL_TextData &) override { ++counts[2]; }
+    Counts counts{};
+};
+
+Counts readBack(const std::string &path)
+{
+    EntityCounter counter;
+    DL_Dxf().in(path, &counter);
+    return counter.counts;
+}
+
+double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
+// Median seconds of `runs` calls of `write`.
+double medianSeconds(int runs, const std::function<void()> &write)
+{
+    std::vector<double> seconds;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        write();
+        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return median(seconds);
+}
+
+struct EzdxfResult {
+    double seconds = 0;
+    Counts read{};    // in our file, as ezdxf reads it
+    Counts written{}; // in the file ezdxf wrote, read back
+};
+
+// ezdxf reads our file, counts its entities, writes it three times (timed) and counts what it wrote.
+EzdxfResult ezdxf(const QString &path)
+{
+    const char *script = "import sys, time, statistics, ezdxf\n"
+                         "def counts(doc):\n"
+                         "    msp = doc.modelspace()\n"
+                         "    return ' '.join(str(len(msp.query(t))) for t in ('LWPOLYLINE', 'LINE', 'TEXT'))\n"
                          "doc = ezdxf.readfile(sys.argv[1])\n"
-                         "start = time.perf_counter()\n"
-                         "doc.saveas(sys.argv[1] + '.ezdxf.dxf')\n"
-                         "print(time.perf_counter() - start)\n";
+                         "print(counts(doc))\n"
+                         "times = []\n"
+                         "for run in range(3):\n"
+                         "    start = time.perf_counter()\n"
+                         "    doc.saveas(sys.argv[1] + '.ezdxf.dxf')\n"
+                         "    times.append(time.perf_counter() - start)\n"
+                         "print(statistics.median(times))\n"
+                         "print(counts(ezdxf.readfile(sys.argv[1] + '.ezdxf.dxf')))\n";
     QProcess python;
     python.start(QString::fromLatin1(kPython), {QStringLiteral("-c"), QString::fromLatin1(script), path});
     python.waitForFinished(-1);
-    bool isNumber = false;
-    const double seconds = python.readAllStandardOutput().trimmed().toDouble(&isNumber);
-    if (!isNumber)
+    EzdxfResult result;
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.size() != 3) {
         std::fprintf(stderr, "ezdxf failed: %s\n", python.readAllStandardError().constData());
-    return isNumber ? seconds : 0;
-}
-
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-void BM_WriteDxf(benchmark::State &state)
-{
-    const DrawingDocument &document = runDrawing();
-    const QString path = workDir().filePath(QStringLiteral("run.dxf"));
-    double seconds = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        saveDxf(document, path);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return result;
     }
-    const double ourSeconds = seconds / double(state.iterations());
-    static const double ezdxfSeconds = ezdxfWriteSeconds(path);
-    state.counters["entities"] = double(document.ModelSpace().entities().size());
-    state.counters["ezdxf_s"] = ezdxfSeconds;
-    state.counters["ours_s"] = ourSeconds;
-    state.counters["times_faster_than_ezdxf"] = ezdxfSeconds / ourSeconds;
+    const auto parse = [](const QString &line) {
+        Counts counts{};
+        const QStringList fields = line.split(u' ');
+        for (int i = 0; i < 3 && i < fields.size(); ++i)
+            counts[i] = fields[i].toLong();
+        return counts;
+    };
+    result.read = parse(lines[0]);
+    result.seconds = lines[1].toDouble();
+    result.written = parse(lines[2]);
+    return result;
 }
-BENCHMARK(BM_WriteDxf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void printCounts(const char *what, const Counts &counts)
+{
+    std::printf("  %-34s %7ld polylines %7ld lines %7ld texts\n", what, counts[0], counts[1], counts[2]);
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    QTemporaryDir directory;
+    const DrawingDocument &document = runDrawing();
+    const QString ours = directory.filePath(QStringLiteral("ours.dxf"));
+    const std::string dxflibPath = directory.filePath(QStringLiteral("dxflib.dxf")).toStdString();
+
+    const double ourSeconds = medianSeconds(kRuns, [&] { saveDxf(document, ours); });
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const double dxflibSeconds = medianSeconds(kYardstickRuns, [&] { writeWithDxflib(document, dxflibPath); });
+    const double dxflibNullSeconds = medianSeconds(kYardstickRuns, [&] { writeWithDxflib(document, "/dev/null"); });
+    const EzdxfResult ezdxfResult = ezdxf(ours);
+
+    const Counts drawn = countsOf(document);
+    const Counts oursRead = readBack(ours.toStdString()), dxflibRead = readBack(dxflibPath);
+    std::printf("Entities:\n");
+    printCounts("drawn", drawn);
+    printCounts("our file, read by dxflib", oursRead);
+    printCounts("our file, read by ezdxf", ezdxfResult.read);
+    printCounts("dxflib's file, read by dxflib", dxflibRead);
+    printCounts("ezdxf's file, read by ezdxf", ezdxfResult.written);
+    if (oursRead != drawn || ezdxfResult.read != drawn || dxflibRead != drawn || ezdxfResult.written != drawn) {
+        std::printf("the files do not hold the same entities\n");
+        return 1;
+    }
+    std::printf("File sizes: ours %.1f MB, dxflib %.1f MB\n", QFileInfo(ours).size() / 1e6,
+                QFileInfo(QString::fromStdString(dxflibPath)).size() / 1e6);
+    std::printf("Median seconds: ours %.3f (%d runs), dxflib %.3f to the file and %.3f to /dev/null (%d runs each), "
+                "ezdxf %.3f (3 runs)\n",
+                ourSeconds, kRuns, dxflibSeconds, dxflibNullSeconds, kYardstickRuns, ezdxfResult.seconds);
+    std::printf("dxflib / ours %.1f (to /dev/null %.1f), ezdxf / ours %.1f (aim: ours at least as fast as dxflib)\n",
+                dxflibSeconds / ourSeconds, dxflibNullSeconds / ourSeconds, ezdxfResult.seconds / ourSeconds);
+    std::printf("Peak memory of the drawing and our writer: %.0f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -1,255 +1,219 @@
-// Fill and cut areas of realistic cross-sections against GEOS polygon overlay, measured in one run.
-// Prints stations per second for both and their ratio, after checking that both give the same areas.
+// Fill and cut areas of cross-sections, measured in one run against two yardsticks: GEOS polygon overlay and
+// the plain method that tries every pair of segments (a crossing within 0.02 of the last one dropped,
+// regions between consecutive crossings, each region's side from its outline's turn as the routine takes
+// it). Before timing, every section's areas are checked against the GEOS overlay, and against the plain
+// method wherever both find the same crossings.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <random>
 #include <string>
 
 #include <benchmark/benchmark.h>
-#include <geos_c.h>
 
 #include "core/FillCutArea.h"
+#include "support/GeosOverlay.h"
+#include "support/SectionCorpus.h"
 
 namespace {
 
+using terravol::Crossing;
 using terravol::HdmxPoints;
+using terravol::PlanePoint;
+using terravol::corpus::Section;
+using terravol::yardstick::GeosOverlay;
+using terravol::yardstick::OverlayAreas;
 
-struct Section {
-    HdmxPoints ground; // the previous line
-    HdmxPoints design; // the current line
-};
-
-struct Areas {
-    double cut = 0;
-    double fill = 0;
-};
-
-// A road design: 2 % crown to the shoulders at +-12, a ditch edge at +-13, side slopes of 1:1 up into
-// cut or down onto fill to +-30, depending on the ground at the shoulder.
-HdmxPoints designLine(double centre, const HdmxPoints &ground)
-{
-    const auto groundAt = [&](double x) {
-        for (std::size_t i = 0; i + 1 < ground.size(); ++i) {
-            if (ground[i + 1].x >= x)
-                return ground[i].y + (ground[i + 1].y - ground[i].y) * (x - ground[i].x) / (ground[i + 1].x - ground[i].x);
-        }
-        return ground.back().y;
-    };
-    const auto slopeEnd = [&](double side) {
-        const double edge = centre - 0.24 - 0.3;
-        return edge + (groundAt(13 * side) > edge ? 17 : -17);
-    };
-    const double left = slopeEnd(-1), right = slopeEnd(1);
-    const double leftEdge = centre - 0.54, rightEdge = centre - 0.54;
-    return {{-30, left}, {-21, left + (leftEdge - left) * 9 / 17}, {-13, leftEdge},
-            {-12, centre - 0.24}, {-8, centre - 0.16}, {-4, centre - 0.08}, {0, centre}, {4, centre - 0.08},
-            {8, centre - 0.16}, {12, centre - 0.24}, {13, rightEdge}, {30, right}};
-}
-
-HdmxPoints groundLine(std::mt19937 &random, int points, double centre)
-{
-    std::uniform_real_distribution<double> unit(-1, 1);
-    const double tilt = 0.15 * unit(random);
-    double wander = 3 * unit(random);
-    HdmxPoints line;
-    const double spacing = 64.0 / (points - 1);
-    for (int i = 0; i < points; ++i) {
-        wander += 0.3 * unit(random) * std::sqrt(spacing);
-        line.push_back({-32 + spacing * i + 0.4 * spacing * unit(random), centre + tilt * (-32 + spacing * i) + wander});
-    }
-    return line;
-}
-
-HdmxPoints resampled(const HdmxPoints &line, int points)
-{
-    HdmxPoints dense;
-    const double from = line.front().x, to = line.back().x;
-    std::size_t segment = 0;
-    for (int i = 0; i < points; ++i) {
-        const double x = from + (to - from) * i / (points - 1);
-        while (segment + 2 < line.size() && line[segment + 1].x < x)
-            ++segment;
-        const auto &a = line[segment], &b = line[segment + 1];
-        dense.push_back({x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)});
-    }
-    return dense;
-}
-
-std::vector<Section> corpus(int groundPoints, int designPoints, int stations)
-{
-    std::mt19937 random(20240611);
+struct Corpus {
+    std::string name;
     std::vector<Section> sections;
-    for (int i = 0; i < stations; ++i) {
-        const double centre = 100 + 0.05 * i;
-        HdmxPoints ground = groundLine(random, groundPoints, centre);
-        HdmxPoints design = designLine(centre, ground);
-        if (designPoints != int(design.size()))
-            design = resampled(design, designPoints);
-        sections.push_back({std::move(ground), std::move(design)});
-    }
-    return sections;
+    bool folded;
+    bool allPairs = true; // whether the quadratic yardstick is run: not on the longest lines
+};
+
+// Road sections; folded ones have a current line that turns back on itself in offset every few points (a
+// ground line with overhangs, measured against the design as the previous line).
+Corpus roads(const std::string &name, int groundPoints, int designPoints, int stations)
+{
+    return {name, terravol::corpus::roadSections(groundPoints, designPoints, stations), false, groundPoints < 30000};
 }
 
-const std::vector<Section> &realistic()
+Corpus folded(const std::string &name, int points, int stations)
 {
-    static const auto sections = corpus(60, 12, 500);
-    return sections;
+    std::vector<Section> sections = terravol::corpus::roadSections(points, points, stations, 3);
+    for (Section &section : sections)
+        std::swap(section.ground, section.design);
+    return {name, std::move(sections), true, points < 30000};
 }
 
-const std::vector<Section> &long300()
+const std::vector<Corpus> &corpora()
 {
-    static const auto sections = corpus(300, 300, 100);
-    return sections;
+    static const std::vector<Corpus> all{
+        roads("60x12", 60, 12, 500),      roads("300x300", 300, 300, 100),  roads("3000x3000", 3000, 3000, 10),
+        roads("30000x30000", 30000, 30000, 1), folded("folded300", 300, 100), folded("folded3000", 3000, 10),
+        folded("folded30000", 30000, 1),
+    };
+    return all;
 }
 
-const std::vector<Section> &long3000()
+OverlayAreas terravolAreas(const Section &section)
 {
-    static const auto sections = corpus(3000, 3000, 10);
-    return sections;
-}
-
-Areas terravolAreas(const Section &section)
-{
-    Areas areas;
+    OverlayAreas areas;
     terravol::CalcFillCutArea(section.ground, section.design, areas.cut, areas.fill);
     return areas;
 }
 
-// GEOS: the ground below each line as a polygon, clipped to the stretch between the outermost crossings;
-// fill is the design's ground less the previous ground, cut the other way round.
-class Geos {
-public:
-    Geos() : context_(GEOS_init_r()) {}
-    ~Geos() { GEOS_finish_r(context_); }
-    Geos(const Geos &) = delete;
-    Geos &operator=(const Geos &) = delete;
-
-    Areas areas(const Section &section) const
-    {
-        GEOSGeometry *groundLine = lineString(section.ground);
-        GEOSGeometry *designLine = lineString(section.design);
-        GEOSGeometry *crossings = GEOSIntersection_r(context_, groundLine, designLine);
-        Areas areas;
-        double left = 0, right = 0;
-        if (!GEOSisEmpty_r(context_, crossings)) {
-            GEOSGeom_getXMin_r(context_, crossings, &left);
-            GEOSGeom_getXMax_r(context_, crossings, &right);
-        }
-        if (right - left > 0.02) {
-            const auto [lowest, highest] = elevationRange(section);
-            const double base = lowest - 1, top = highest + 1;
-            GEOSGeometry *groundBelow = below(section.ground, base);
-            GEOSGeometry *designBelow = below(section.design, base);
-            GEOSGeometry *groundPart = GEOSClipByRect_r(context_, groundBelow, left, base, right, top);
-            GEOSGeometry *designPart = GEOSClipByRect_r(context_, designBelow, left, base, right, top);
-            areas.fill = differenceArea(designPart, groundPart);
-            areas.cut = differenceArea(groundPart, designPart);
-            for (GEOSGeometry *g : {groundBelow, designBelow, groundPart, designPart})
-                GEOSGeom_destroy_r(context_, g);
-        }
-        for (GEOSGeometry *g : {groundLine, designLine, crossings})
-            GEOSGeom_destroy_r(context_, g);
-        return areas;
-    }
-
-private:
-    GEOSCoordSequence *sequence(const HdmxPoints &points, std::size_t extra) const
-    {
-        GEOSCoordSequence *coordinates = GEOSCoordSeq_create_r(context_, points.size() + extra, 2);
-        for (std::size_t i = 0; i < points.size(); ++i)
-            GEOSCoordSeq_setXY_r(context_, coordinates, i, points[i].x, points[i].y);
-        return coordinates;
-    }
-
-    GEOSGeometry *lineString(const HdmxPoints &points) const
-    {
-        return GEOSGeom_createLineString_r(context_, sequence(points, 0));
-    }
-
-    GEOSGeometry *below(const HdmxPoints &points, double base) const
-    {
-        const std::size_t n = points.size();
-        GEOSCoordSequence *ring = sequence(points, 3);
-        GEOSCoordSeq_setXY_r(context_, ring, n, points.back().x, base);
-        GEOSCoordSeq_setXY_r(context_, ring, n + 1, points.front().x, base);
-        GEOSCoordSeq_setXY_r(context_, ring, n + 2, points.front().x, points.front().y);
-        return GEOSGeom_createPolygon_r(context_, GEOSGeom_createLinearRing_r(context_, ring), nullptr, 0);
-    }
-
-    double differenceArea(const GEOSGeometry *a, const GEOSGeometry *b) const
-    {
-        GEOSGeometry *difference = GEOSDifference_r(context_, a, b);
-        double area = 0;
-        GEOSArea_r(context_, difference, &area);
-        GEOSGeom_destroy_r(context_, difference);
-        return area;
-    }
-
-    static std::pair<double, double> elevationRange(const Section &section)
-    {
-        std::vector<double> elevations;
-        for (const auto *line : {&section.ground, &section.design})
-            for (const auto &p : *line)
-                elevations.push_back(p.y);
-        const auto [lowest, highest] = std::ranges::minmax_element(elevations);
-        return {*lowest, *highest};
-    }
-
-    GEOSContextHandle_t context_;
-};
-
-const Geos &geos()
+const GeosOverlay &geos()
 {
-    static const Geos instance;
+    static const GeosOverlay instance;
     return instance;
 }
 
+// GEOS as quickly as the lines allow: clipping to the outermost crossings where no line turns back.
+OverlayAreas geosAreas(const Corpus &corpus, const Section &section)
+{
+    if (corpus.folded)
+        return *geos().enclosedAreas(section.ground, section.design);
+    return geos().clippedAreas(section.ground, section.design);
+}
+
+struct PlainResult {
+    OverlayAreas areas;
+    std::vector<PlanePoint> crossings;
+};
+
+PlainResult plainAllPairs(const HdmxPoints &previous, const HdmxPoints &current)
+{
+    struct Found {
+        PlanePoint point;
+        int s, t;
+    };
+    const auto slope = [](const PlanePoint &a, const PlanePoint &b) { return b.x == a.x ? 1000000 : (b.y - a.y) / (b.x - a.x); };
+    std::vector<Found> crossings;
+    for (int s = 0; s + 1 < static_cast<int>(previous.size()); ++s) {
+        const PlanePoint p1 = previous[s], p2 = previous[s + 1];
+        const double kP = slope(p1, p2), bP = p1.y - kP * p1.x;
+        for (int t = 0; t + 1 < static_cast<int>(current.size()); ++t) {
+            const PlanePoint c1 = current[t], c2 = current[t + 1];
+            const double kC = slope(c1, c2), bC = c2.y - kC * c2.x;
+            if (std::fabs(kP - kC) < 0.001)
+                continue;
+            const double x = (bC - bP) / (kP - kC), y = kC * x + bC;
+            const double left = std::max(std::min(p1.x, p2.x), std::min(c1.x, c2.x));
+            const double right = std::min(std::max(p1.x, p2.x), std::max(c1.x, c2.x));
+            const double bottom = std::max(std::min(p1.y, p2.y), std::min(c1.y, c2.y));
+            const double top = std::min(std::max(p1.y, p2.y), std::max(c1.y, c2.y));
+            const double d = crossings.empty() ? 999 : std::hypot(x - crossings.back().point.x, y - crossings.back().point.y);
+            if (x - left < -0.02 || x - right > 0.02 || y - bottom < -0.02 || y - top > 0.02 || d <= 0.02)
+                continue;
+            crossings.push_back({{x, y}, s, t});
+        }
+    }
+    PlainResult result;
+    for (const Found &found : crossings)
+        result.crossings.push_back(found.point);
+    std::vector<PlanePoint> outline;
+    for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+        const Found &from = crossings[k], &to = crossings[k + 1];
+        outline.assign({from.point});
+        for (int m = from.s + 1; m <= to.s; ++m)
+            outline.push_back(previous[m]);
+        outline.push_back(to.point);
+        outline.push_back(to.point);
+        for (int m = to.t; m > from.t; --m)
+            outline.push_back(current[m]);
+        outline.push_back(from.point);
+        const double area = terravol::PolygonArea(outline, static_cast<int>(outline.size()) - 1);
+        const double turning = area * (to.point.x - from.point.x);
+        if (turning != 0)
+            (turning < 0 ? result.areas.cut : result.areas.fill) += std::fabs(area);
+    }
+    return result;
+}
+
+bool sameAreas(const OverlayAreas &a, const OverlayAreas &b)
+{
+    const double scale = std::max(b.cut + b.fill, 1e-3);
+    return std::fabs(a.cut - b.cut) <= 1e-6 * scale && std::fabs(a.fill - b.fill) <= 1e-6 * scale;
+}
+
+bool sameCrossings(const std::vector<Crossing> &ours, const std::vector<PlanePoint> &theirs)
+{
+    return ours.size() == theirs.size() && std::ranges::equal(ours, theirs, [](const Crossing &a, const PlanePoint &b) {
+               return terravol::PointDistance(a.point.x, a.point.y, b.x, b.y) < 1e-9;
+           });
+}
+
+// Checks every section; false when any differs from the GEOS overlay, or from the plain method where both
+// find the same crossings.
+bool check(const Corpus &corpus)
+{
+    int plainSame = 0, plainOther = 0;
+    double plainWorst = 0;
+    bool sound = true;
+    for (const Section &section : corpus.sections) {
+        const OverlayAreas ours = terravolAreas(section);
+        const auto exact = geos().enclosedAreas(section.ground, section.design);
+        if (!exact || !sameAreas(ours, *exact) || (!corpus.folded && !sameAreas(geos().clippedAreas(section.ground, section.design), *exact))) {
+            sound = false;
+            continue;
+        }
+        if (!corpus.allPairs)
+            continue;
+        const PlainResult plain = plainAllPairs(section.ground, section.design);
+        if (sameCrossings(terravol::FindCrossings(section.ground, section.design), plain.crossings)) {
+            sound = sound && sameAreas(plain.areas, ours);
+            ++plainSame;
+        } else {
+            ++plainOther;
+            plainWorst = std::max({plainWorst, std::fabs(plain.areas.cut - ours.cut), std::fabs(plain.areas.fill - ours.fill)});
+        }
+    }
+    std::printf("%-12s %4zu sections: %s GEOS overlay within 1e-6; plain method: %d with the same crossings and areas, "
+                "%d with other crossings (areas up to %.3g m2 apart)\n",
+                corpus.name.c_str(), corpus.sections.size(), sound ? "all agree with the" : "NOT ALL agree with the",
+                plainSame, plainOther, plainWorst);
+    return sound;
+}
+
 template <class Compute>
-void runCorpus(benchmark::State &state, const std::vector<Section> &sections, Compute compute)
+void runCorpus(benchmark::State &state, const Corpus &corpus, Compute compute)
 {
     for (auto _ : state) {
-        for (const Section &section : sections)
+        for (const Section &section : corpus.sections)
             benchmark::DoNotOptimize(compute(section));
     }
-    state.SetItemsProcessed(state.iterations() * sections.size());
+    state.SetItemsProcessed(state.iterations() * corpus.sections.size());
 }
 
-void BM_Terravol_60x12(benchmark::State &state) { runCorpus(state, realistic(), terravolAreas); }
-void BM_Geos_60x12(benchmark::State &state) { runCorpus(state, realistic(), [](const Section &s) { return geos().areas(s); }); }
-void BM_Terravol_300x300(benchmark::State &state) { runCorpus(state, long300(), terravolAreas); }
-void BM_Geos_300x300(benchmark::State &state) { runCorpus(state, long300(), [](const Section &s) { return geos().areas(s); }); }
-void BM_Terravol_3000x3000(benchmark::State &state) { runCorpus(state, long3000(), terravolAreas); }
-void BM_Geos_3000x3000(benchmark::State &state) { runCorpus(state, long3000(), [](const Section &s) { return geos().areas(s); }); }
-
-BENCHMARK(BM_Terravol_60x12);
-BENCHMARK(BM_Geos_60x12);
-BENCHMARK(BM_Terravol_300x300);
-BENCHMARK(BM_Geos_300x300);
-BENCHMARK(BM_Terravol_3000x3000);
-BENCHMARK(BM_Geos_3000x3000);
-
-// Both must give the same areas. The truncated angle constants leave a relative difference below 1e-6;
-// beyond that, a crossing that CalcFillCutArea accepts within 0.02 past a segment's end (or drops as a
-// repeat within 0.02 of the last one) moves a few square centimetres between regions, and no more.
-bool sameAreas(const char *name, const std::vector<Section> &sections)
+double pointsPerStation(const Corpus &corpus)
 {
-    constexpr double tolerancesReach = 0.01; // m2 per section
-    int exact = 0;
-    double worst = 0;
-    for (const Section &section : sections) {
-        const Areas ours = terravolAreas(section), theirs = geos().areas(section);
-        const double difference = std::fabs(ours.cut - theirs.cut) + std::fabs(ours.fill - theirs.fill);
-        exact += difference <= 1e-6 * std::max(1.0, theirs.cut + theirs.fill);
-        worst = std::max(worst, difference);
-    }
-    std::printf("%-10s %4zu sections: %4d with the same areas as GEOS within 1e-6, the others within %.1e m2\n", name,
-                sections.size(), exact, worst);
-    return worst <= tolerancesReach;
+    double points = 0;
+    for (const Section &section : corpus.sections)
+        points += section.ground.size() + section.design.size();
+    return points / corpus.sections.size();
 }
 
-// Collects stations per second so that the ratios can be printed after the run.
+// Each one five times, reporting the median.
+void registerBenchmarks()
+{
+    const auto add = [](const std::string &name, auto run) {
+        benchmark::RegisterBenchmark(name.c_str(), run)->Repetitions(5)->ReportAggregatesOnly(true);
+    };
+    for (const Corpus &corpus : corpora()) {
+        add("Terravol/" + corpus.name, [&corpus](benchmark::State &state) { runCorpus(state, corpus, terravolAreas); });
+        add("Geos/" + corpus.name, [&corpus](benchmark::State &state) {
+            runCorpus(state, corpus, [&](const Section &s) { return geosAreas(corpus, s); });
+        });
+        if (corpus.allPairs) {
+            add("AllPairs/" + corpus.name, [&corpus](benchmark::State &state) {
+                runCorpus(state, corpus, [](const Section &s) { return plainAllPairs(s.ground, s.design).areas; });
+            });
+        }
+    }
+}
+
+// Collects each benchmark's median seconds per station so that the ratios can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -257,31 +221,38 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             const auto rate = run.counters.find("items_per_second");
-            if (rate != run.counters.end())
-                stationsPerSecond[run.benchmark_name()] = rate->second.value;
+            if (run.aggregate_name == "median" && rate != run.counters.end())
+                secondsPerStation[run.run_name.function_name] = 1 / rate->second.value;
         }
     }
-    std::map<std::string, double> stationsPerSecond;
+    std::map<std::string, double> secondsPerStation;
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const bool agree = sameAreas("60x12", realistic()) & sameAreas("300x300", long300()) & sameAreas("3000x3000", long3000());
-    if (!agree) {
-        std::printf("the areas differ from GEOS\n");
+    bool sound = true;
+    for (const Corpus &corpus : corpora())
+        sound = check(corpus) && sound;
+    if (!sound) {
+        std::printf("the areas differ from the yardsticks\n");
         return 1;
     }
     benchmark::Initialize(&argc, argv);
+    registerBenchmarks();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char *corpusName : {"60x12", "300x300", "3000x3000"}) {
-        const double ours = reporter.stationsPerSecond["BM_Terravol_" + std::string(corpusName)];
-        const double theirs = reporter.stationsPerSecond["BM_Geos_" + std::string(corpusName)];
-        if (ours > 0 && theirs > 0)
-            std::printf("%-10s Terravol %12.0f stations/s, GEOS %10.0f stations/s, ratio %.1f\n", corpusName, ours,
-                        theirs, ours / theirs);
+    for (const Corpus &corpus : corpora()) {
+        const double ours = reporter.secondsPerStation["Terravol/" + corpus.name];
+        const double geosTime = reporter.secondsPerStation["Geos/" + corpus.name];
+        const double plain = reporter.secondsPerStation["AllPairs/" + corpus.name];
+        char allPairs[32] = "not run";
+        if (plain > 0)
+            std::snprintf(allPairs, sizeof allPairs, "%.1fx slower", plain / ours);
+        if (ours > 0)
+            std::printf("%-12s Terravol %9.1f us/station %6.1f ns/point; GEOS %6.1fx slower; all pairs %s\n",
+                        corpus.name.c_str(), ours * 1e6, ours * 1e9 / pointsPerStation(corpus), geosTime / ours, allPairs);
     }
     benchmark::Shutdown();
     return 0;

@@ -1,15 +1,20 @@
 // Writes the standard quantity table of 5,000 stations for 3 area types, page by page from the template,
 // through the workbook layer, and the same cells, formats, merges and page set-up with libxlsxwriter.
+// Before timing, both files are read back by openpyxl and every written cell compared with the plan.
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
 #include <QDir>
+#include <QProcess>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -193,7 +198,7 @@ void BM_WorkbookLayer(benchmark::State &state)
     for (auto _ : state)
         layer(kTemplate, out);
 }
-BENCHMARK(BM_WorkbookLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_WorkbookLayer)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_Libxlsxwriter(benchmark::State &state)
 {
@@ -201,31 +206,105 @@ void BM_Libxlsxwriter(benchmark::State &state)
     for (auto _ : state)
         libxlsxwriter(out);
 }
-BENCHMARK(BM_Libxlsxwriter)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Libxlsxwriter)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's time per run so that the ratio can be printed after the table.
+// Keeps each benchmark's median time per run so that the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run &run : runs) {
+            if (run.aggregate_name == "median")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
 };
 
+using CellKey = std::tuple<std::string, int, int>; // sheet, row, column (from 1)
+
+// The cells of the area types' sheets of a workbook, as openpyxl reads them.
+std::map<CellKey, terravol::CellValue> readBack(const std::string &path)
+{
+    const char *script = "import sys, openpyxl\n"
+                         "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                         "for name in sys.argv[2:]:\n"
+                         "    for row in book[name].iter_rows():\n"
+                         "        for cell in row:\n"
+                         "            if cell.value is None:\n"
+                         "                continue\n"
+                         "            number = isinstance(cell.value, (int, float))\n"
+                         "            print(name, cell.row, cell.column, 'n' if number else 's',\n"
+                         "                  repr(cell.value) if number else cell.value, sep='\\t')\n";
+    QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(script), QString::fromStdString(path)};
+    for (const char *type : kTypes)
+        arguments << QString::fromUtf8(type);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), arguments);
+    python.waitForFinished(-1);
+    std::map<CellKey, terravol::CellValue> cells;
+    for (const QByteArray &line : python.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() != 5)
+            continue;
+        const CellKey key{fields[0].toStdString(), fields[1].toInt(), fields[2].toInt()};
+        if (fields[3] == "n")
+            cells[key] = fields[4].toDouble();
+        else
+            cells[key] = fields[4].toStdString();
+    }
+    if (cells.empty())
+        std::fprintf(stderr, "openpyxl read nothing from %s: %s\n", path.c_str(), python.readAllStandardError().constData());
+    return cells;
+}
+
+bool sameValue(const terravol::CellValue &read, const terravol::CellValue &written)
+{
+    const double *number = std::get_if<double>(&read);
+    if (number == nullptr || !std::holds_alternative<double>(written))
+        return read == written;
+    return std::fabs(*number - std::get<double>(written)) <= 1e-12 * std::max(1.0, std::fabs(*number));
+}
+
+// Both files hold every cell of the plans as planned.
+bool sameWrittenCells(const std::string &layerPath, const std::string &yardstickPath)
+{
+    const auto layerCells = readBack(layerPath), yardstickCells = readBack(yardstickPath);
+    std::size_t written = 0;
+    int differing = 0;
+    for (std::size_t t = 0; t < std::size(kTypes); ++t) {
+        for (const terravol::CellWrite &cell : plans()[t].cells) {
+            ++written;
+            for (const auto *cells : {&layerCells, &yardstickCells}) {
+                const auto found = cells->find({kTypes[t], cell.row, cell.column});
+                differing += found == cells->end() || !sameValue(found->second, cell.value);
+            }
+        }
+    }
+    std::printf("%zu written cells on %zu sheets, read back from both files: %d differ\n", written, std::size(kTypes),
+                differing);
+    return differing == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const QString layerFile = QDir::temp().filePath(QStringLiteral("bench_workbook_check_layer.xlsx"));
+    const QString yardstickFile = QDir::temp().filePath(QStringLiteral("bench_workbook_check_libxlsxwriter.xlsx"));
+    layer(kTemplate, layerFile);
+    libxlsxwriter(yardstickFile.toStdString());
+    if (!sameWrittenCells(layerFile.toStdString(), yardstickFile.toStdString()))
+        return 1;
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.times["BM_WorkbookLayer/min_time:2.000"];
-    const double yardstick = reporter.times["BM_Libxlsxwriter/min_time:2.000"];
+    const double ours = reporter.times["BM_WorkbookLayer"];
+    const double yardstick = reporter.times["BM_Libxlsxwriter"];
     if (ours > 0 && yardstick > 0)
-        std::printf("workbook layer / libxlsxwriter: %.2f (aim: at most 3)\n", ours / yardstick);
+        std::printf("medians of 5 runs: workbook layer %.0f ms, libxlsxwriter %.0f ms, ratio %.2f (aim: at most 3)\n", ours,
+                    yardstick, ours / yardstick);
     return 0;
 }

@@ -10,7 +10,7 @@ program_packages=(
   fonts-noto-cjk
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev libgeos-dev libxlsxwriter-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libgeos-dev libxlsxwriter-dev libdxflib-dev
   postgresql
   python3 python3-ezdxf python3-openpyxl
 )

@@ -23,6 +23,16 @@ double foldedAngle(double difference)
     return difference;
 }
 
+// Which case of Azimuth a direction falls in: the four half axes and the four quadrants.
+int azimuthBranch(double dx, double dy)
+{
+    if (dy == 0)
+        return dx < 0 ? 0 : 1;
+    if (dx == 0)
+        return dy > 0 ? 2 : 3;
+    return 4 + (dy > 0 ? 0 : 2) + (dx > 0 ? 0 : 1);
+}
+
 } // namespace
 
 double PointDistance(double x1, double y1, double x2, double y2)
@@ -60,17 +70,25 @@ double PolygonArea(const std::vector<PlanePoint> &points, int count)
     const long long used = std::min<long long>(highestIndex, count);
     if (used < 3)
         return 0;
-    // A triangle fan from point 0; each ray's azimuth serves two neighbouring triangles.
+    // A triangle fan from point 0. Where both rays of a triangle take the same branch of Azimuth, the
+    // truncated turns cancel and the angle never folds, so the triangle is half the cross product of its
+    // rays up to rounding; only triangles whose rays take different branches need the angles themselves.
     const PlanePoint &apex = points[0];
-    double side = PointDistance(apex.x, apex.y, points[1].x, points[1].y);
-    double azimuth = Azimuth(apex.x, apex.y, points[1].x, points[1].y);
     double sum = 0;
+    double fromX = points[1].x - apex.x, fromY = points[1].y - apex.y;
+    int fromBranch = azimuthBranch(fromX, fromY);
     for (long long i = 2; i < used; ++i) {
-        const double nextSide = PointDistance(apex.x, apex.y, points[i].x, points[i].y);
-        const double nextAzimuth = Azimuth(apex.x, apex.y, points[i].x, points[i].y);
-        sum += TriangleArea(side, nextSide, foldedAngle(azimuth - nextAzimuth));
-        side = nextSide;
-        azimuth = nextAzimuth;
+        const PlanePoint &from = points[i - 1], &to = points[i];
+        const double toX = to.x - apex.x, toY = to.y - apex.y;
+        const int toBranch = azimuthBranch(toX, toY);
+        if (fromBranch == toBranch)
+            sum += 0.5 * (fromX * toY - toX * fromY);
+        else
+            sum += TriangleArea(PointDistance(apex.x, apex.y, from.x, from.y), PointDistance(apex.x, apex.y, to.x, to.y),
+                                IncludedAngle(apex.x, apex.y, from.x, from.y, to.x, to.y));
+        fromX = toX;
+        fromY = toY;
+        fromBranch = toBranch;
     }
     return finite(sum);
 }

@@ -3,10 +3,13 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/FillCutArea.h"
+#include "support/GeosOverlay.h"
+#include "support/SectionCorpus.h"
 
 namespace terravol {
 namespace {
@@ -118,9 +121,9 @@ TEST(FillCutArea, SideFollowsTheRegionsOutline)
         // The previous line ends at the first crossing: no point of it follows the crossing.
         {"previous line ends at the crossing", flat, folded, 15.5, 0},
         {"same region, previous line going on", {{-10, 0}, {12, 0}}, folded, 15.5, 0},
-        // The left crossing is accepted 0.019 past the end (-5, -0.019) of the first segment, so the
-        // segment's end point lies 0.027 behind the crossing.
-        {"point after the crossing lies behind it", flat, {{-6, -1.019}, {-5, -0.019}, {0, 3.981}, {5, -0.019}, {6, -1.019}}, 0, 19.810406125, 1e-5},
+        // The first segment, carried on, would meet the flat line 0.019 past its end (-5, -0.019); the line
+        // goes on from there and crosses 0.00475 further on, and that crossing bounds the region.
+        {"vertex just short of the crossing", flat, {{-6, -1.019}, {-5, -0.019}, {0, 3.981}, {5, -0.019}, {6, -1.019}}, 0, 0.5 * 9.9525 * 3.981},
         // The previous line's first point after the crossing (0, 0) is within 0.02 of it; its next point
         // lies beyond the second crossing, below the current line.
         {"point after the crossing lies beyond the region", {{-1, -1}, {0.01, 0.01}, {5, -0.01}, {10, -0.5}}, flat, 0.012525, 0, 1e-8},
@@ -229,7 +232,16 @@ TEST(FillCutArea, FailureIsAnErrorAndLeavesTheTotals)
         {flat, {{-10, -1}, {0, nan}, {10, -1}}},
         {{{-10, 0}, {inf, 0}}, embankment},
         {flat, {{-10, -1}, {-4, 1e308}, {4, 1e308}, {10, -1}}}, // the region's area overflows
-        {{{1e303, 0}, {1e303, 1}}, {{0, 0.5}, {2e303, 0.5}}}, // the vertical segment's intercept overflows
+        {{{-1e200, -1e200}, {1e200, 1e200}}, {{-1e200, 1e200}, {1e200, -1e200}}}, // the crossing search overflows
+        // Regions that cannot be measured soundly. The current line crosses itself between the crossings:
+        {flat, {{-10, -1}, {1, 2}, {1, 1}, {-1, 1.5}, {10, -1}}},
+        // ... its end, carried on 0.0075 to the flat line, runs across its own line 1 mm above it:
+        {flat, {{-10, -1}, {-2, 2}, {5.996, 0.001}, {6.01, 0.035}, {6, 0.015}}},
+        // ... its end, carried on 0.015 to (0, 0), runs across a previous segment too nearly parallel to it
+        // for a crossing to be taken there:
+        {{{-1, 0}, {0.5, 0}, {0.005, 0.0049975}, {0.015, 0.0150025}, {1, 1.5}}, {{0.3, -0.5}, {0.1, 0.1}, {0.015, 0.015}}},
+        // ... the previous line ends where it began, so that no side of it is ground:
+        {{{-10, 0}, {10, 0}, {10, 1}, {-10, 1}}, {{0, -5}, {0, 5}}},
     };
     for (const auto &[previous, current] : cases) {
         double cut = 5;
@@ -240,51 +252,103 @@ TEST(FillCutArea, FailureIsAnErrorAndLeavesTheTotals)
     }
 }
 
-// The search over every pair of segments, as a yardstick for the pruned one.
-std::vector<Crossing> crossingsOfAllPairs(const HdmxPoints &previous, const HdmxPoints &current)
+// A sawtooth from `from` to `to` whose points lie alternately `height` above and below y = `level`.
+HdmxPoints sawtooth(int points, double from, double to, double height, double level = 0)
 {
-    const auto slope = [](PlanePoint a, PlanePoint b) { return b.x == a.x ? 1000000 : (b.y - a.y) / (b.x - a.x); };
-    std::vector<Crossing> crossings;
-    for (int s = 0; s + 1 < int(previous.size()); ++s) {
-        const PlanePoint p1 = previous[s], p2 = previous[s + 1];
-        const double kP = slope(p1, p2), bP = p1.y - kP * p1.x;
-        for (int t = 0; t + 1 < int(current.size()); ++t) {
-            const PlanePoint c1 = current[t], c2 = current[t + 1];
-            const double kC = slope(c1, c2), bC = c2.y - kC * c2.x;
-            if (std::fabs(kP - kC) < 0.001)
-                continue;
-            const double x = (bC - bP) / (kP - kC), y = kC * x + bC;
-            const double left = std::max(std::min(p1.x, p2.x), std::min(c1.x, c2.x));
-            const double right = std::min(std::max(p1.x, p2.x), std::max(c1.x, c2.x));
-            const double bottom = std::max(std::min(p1.y, p2.y), std::min(c1.y, c2.y));
-            const double top = std::min(std::max(p1.y, p2.y), std::max(c1.y, c2.y));
-            const double d = crossings.empty() ? 999 : std::hypot(x - crossings.back().point.x, y - crossings.back().point.y);
-            if (x - left < -0.02 || x - right > 0.02 || y - bottom < -0.02 || y - top > 0.02 || d <= 0.02)
-                continue;
-            crossings.push_back({{x, y}, s, t});
-        }
-    }
-    return crossings;
+    HdmxPoints line;
+    for (int i = 0; i < points; ++i)
+        line.push_back({from + (to - from) * i / (points - 1), level + (i % 2 == 0 ? height : -height)});
+    return line;
 }
 
-TEST(FillCutArea, PrunedSearchFindsEveryPairsCrossingsInOrder)
+HdmxPoints straight(int points, double from, double to)
 {
-    // Lines that fold back, stand vertical, repeat points, touch at vertices and pass within the 0.02 reach
-    // of each other's ends.
-    std::mt19937 random(6);
-    const double steps[] = {-1, -0.5, 0, 0.01, 0.03, 0.5, 1};
-    const double heights[] = {-1, -0.5, -0.01, 0, 0.01, 0.5, 1};
-    std::uniform_int_distribution<int> pick(0, 6);
-    for (int round = 0; round < 300; ++round) {
-        HdmxPoints previous{{0, 0}}, current{{0, 0}};
-        for (int i = 0; i < 40; ++i) {
-            previous.push_back({previous.back().x + steps[pick(random)], heights[pick(random)]});
-            current.push_back({current.back().x + steps[pick(random)], heights[pick(random)]});
-        }
-        const auto expected = crossingsOfAllPairs(previous, current);
-        ASSERT_EQ(FindCrossings(previous, current), expected) << "round " << round;
+    return sawtooth(points, from, to, 0);
+}
+
+struct OverlayCase {
+    std::string name;
+    HdmxPoints previous;
+    HdmxPoints current;
+    // Where the current line's end reaches the previous line, the overlay measures it carried on to there.
+    HdmxPoints carriedCurrent = {};
+};
+
+TEST(FillCutArea, AgreesWithExactOverlay)
+{
+    std::vector<OverlayCase> cases{
+        // Dense lines: every crossing counted once however close the next one lies.
+        {"sawtooth 2.1 cm apart, straight line of 3,000 points", straight(3000, -32, 32), sawtooth(3000, -32, 32, 0.3)},
+        {"sawtooth 6.4 mm apart", straight(2, -32, 32), sawtooth(10000, -32, 32, 0.3)},
+        {"sawtooth 1 mm apart", straight(641, -5, 5), sawtooth(10001, -5, 5, 0.05)},
+        {"two sawtooths out of step", sawtooth(1001, -5, 5, 0.2), sawtooth(1301, -5, 5, 0.15, 0.01)},
+        {"sawtooth touching the line with every other point", straight(2, -5, 5), sawtooth(2001, -5, 5, 0.05, 0.05)},
+        {"zigzag crossing at the straight line's points", straight(11, 0, 10), {{0, 1}, {1, 0}, {2, -1}, {3, 0}, {4, 1}, {5, 0}, {6, -1}, {7, 0}, {8, 1}}},
+        // Touching lines.
+        {"touching at a point between two crossings", flat, {{-10, -1}, {-2, 1}, {0, 0}, {2, 1}, {10, -1}}},
+        {"running together along a stretch", flat, {{-10, -1}, {-5, 0}, {0, 0}, {2, 1}, {4, 0}, {5, 0}, {10, -1}}},
+        {"crossing at a grazing angle", {{-10, 0}, {20, 0}}, {{-10, -0.0005}, {10, 0.0005}, {12, -1}}},
+        // The design's end stops 1 cm above the ground; carried on, it meets it at (6, 0).
+        {"line end reaching the other line", flat, {{-10, -1}, {-2, 2}, {4, 2}, {5.99, 0.01}}, {{-10, -1}, {-2, 2}, {4, 2}, {5.99, 0.01}, {6, 0}}},
+        // Lines that double back.
+        {"wall leaning back 1 cm", {{-10, 0}, {0, 0}, {-0.01, 3}, {10, 3}}, {{-10, 1}, {2, 1}, {2, 2}, {-5, 2}, {-5, 5}, {10, 5}}},
+        {"design slope through an overhang", {{-10, 0}, {2, 0}, {-2, 2}, {10, 2}}, {{-3, 3}, {3, -1}}},
+        {"design typed right to left through an overhang", {{-10, 0}, {2, 0}, {-2, 2}, {10, 2}}, {{3, -1}, {-3, 3}}},
+        {"flat design under an overhang", {{-10, 0}, {2, 0}, {-2, 2}, {10, 2}}, {{-10, 1}, {10, 1}}},
+    };
+    const auto addSections = [&](const char *kind, const std::vector<corpus::Section> &sections) {
+        for (std::size_t i = 0; i < sections.size(); ++i)
+            cases.push_back({kind + std::to_string(i), sections[i].ground, sections[i].design});
+    };
+    addSections("road section ", corpus::roadSections(60, 12, 200));
+    addSections("road section with overhangs ", corpus::roadSections(60, 12, 200, 3));
+    addSections("long road section with overhangs ", corpus::roadSections(1000, 1000, 10, 2));
+    const yardstick::GeosOverlay geos;
+    for (const OverlayCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = geos.enclosedAreas(c.previous, c.carriedCurrent.empty() ? c.current : c.carriedCurrent);
+        ASSERT_TRUE(expected) << "the overlay needs simple grounds";
+        double cut = 0, fill = 0;
+        CalcFillCutArea(c.previous, c.current, cut, fill);
+        const double scale = std::max(expected->cut + expected->fill, 1e-3);
+        EXPECT_NEAR(cut, expected->cut, 1e-6 * scale);
+        EXPECT_NEAR(fill, expected->fill, 1e-6 * scale);
     }
-    EXPECT_EQ(FindCrossings(flat, embankment), (std::vector<Crossing>{{{-8, 0}, 0, 0}, {{8, 0}, 0, 2}}));
+}
+
+TEST(FillCutArea, FindsEveryCrossingOnce)
+{
+    // Lines that fold back and forth and cross each other densely, against the points where GEOS finds them
+    // meeting; meetings of a line end carried on are not crossings of the lines as given.
+    std::mt19937 random(6);
+    std::uniform_real_distribution<double> step(-1, 1.5), height(-1, 1);
+    std::vector<std::pair<HdmxPoints, HdmxPoints>> pairs{{straight(3000, -32, 32), sawtooth(3000, -32, 32, 0.3)},
+                                                         {sawtooth(1001, -5, 5, 0.2), sawtooth(1301, -5, 5, 0.15, 0.01)}};
+    for (int round = 0; round < 200; ++round) {
+        HdmxPoints previous{{0, 0}}, current{{0, 0.5}};
+        for (int i = 0; i < 60; ++i) {
+            previous.push_back({previous.back().x + step(random), height(random)});
+            current.push_back({current.back().x + step(random), height(random)});
+        }
+        pairs.emplace_back(previous, current);
+    }
+    const yardstick::GeosOverlay geos;
+    const auto byPosition = [](const PlanePoint &a, const PlanePoint &b) { return std::pair(a.x, a.y) < std::pair(b.x, b.y); };
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto &[previous, current] = pairs[i];
+        std::vector<PlanePoint> ours;
+        for (const Crossing &crossing : FindCrossings(previous, current)) {
+            const auto onLine = [](double parameter) { return parameter >= 0 && parameter <= 1; };
+            if (onLine(crossing.previousParameter) && onLine(crossing.currentParameter))
+                ours.push_back(crossing.point);
+        }
+        std::vector<PlanePoint> theirs = geos.meetingPoints(previous, current);
+        std::ranges::sort(ours, byPosition);
+        std::ranges::sort(theirs, byPosition);
+        ASSERT_EQ(ours.size(), theirs.size()) << "pair " << i;
+        for (std::size_t k = 0; k < ours.size(); ++k)
+            ASSERT_LT(PointDistance(ours[k].x, ours[k].y, theirs[k].x, theirs[k].y), 1e-9) << "pair " << i << ", crossing " << k;
+    }
 }
 
 } // namespace
