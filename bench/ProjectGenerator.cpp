@@ -162,8 +162,7 @@ public:
                      {QStringLiteral("SUBAREA_ID"), QStringLiteral("DBHDM_AREA_ID"), QStringLiteral("AREA_TYPE_ID"),
                       QStringLiteral("AREA_RATIO"), QStringLiteral("SUBAREA")},
                      &m_areas)
-    {
-    }
+    {}
 
     DbError write()
     {
@@ -203,7 +202,8 @@ private:
         if (!known)
             return known.error();
         for (const QString &name : lineNames) {
-            const auto found = std::find_if(known->begin(), known->end(), [&](const LineTypeRow &t) { return t.name == name; });
+            const auto found =
+                std::find_if(known->begin(), known->end(), [&](const LineTypeRow &t) { return t.name == name; });
             const DbResult<qint64> id = found != known->end() ? DbResult<qint64>(found->id) : lines.addLineType(name);
             if (!id)
                 return id.error();
@@ -217,7 +217,8 @@ private:
             return classes.error();
         for (const ClassDefinition &definition : kClasses) {
             const QString name = QString::fromUtf8(definition.name);
-            const auto found = std::find_if(classes->begin(), classes->end(), [&](const AreaTypeRow &t) { return t.name == name; });
+            const auto found =
+                std::find_if(classes->begin(), classes->end(), [&](const AreaTypeRow &t) { return t.name == name; });
             const DbResult<qint64> id =
                 found != classes->end() ? DbResult<qint64>(found->id) : areas.addAreaType(name, definition.fillCut);
             if (!id)
@@ -282,7 +283,8 @@ private:
             const qint64 lineId = m_keys.take(QStringLiteral("DBHDM_LINE"));
             lineIds << lineId;
             const QDate surveyed = QDate(2024, 1, 1).addMonths(int(l));
-            if (DbError e = m_lines.add({lineId, stationId, m_project.lineTypeIds.at(l), m_lineTypeNames.at(l), surveyed});
+            if (DbError e =
+                    m_lines.add({lineId, stationId, m_project.lineTypeIds.at(l), m_lineTypeNames.at(l), surveyed});
                 e.isError())
                 return e;
             if (DbError e = points(lineId, lines[l]); e.isError())
@@ -296,7 +298,8 @@ private:
         for (size_t l = 2; l < lines.size(); ++l)
             pairs.push_back({l == 2 ? 0 : l - 1, l});
         for (const auto &[previous, current] : pairs)
-            if (DbError e = area(lineIds.at(previous), lines[previous], lineIds.at(current), lines[current]); e.isError())
+            if (DbError e = area(lineIds.at(previous), lines[previous], lineIds.at(current), lines[current]);
+                e.isError())
                 return e;
         return {};
     }
@@ -309,8 +312,8 @@ private:
                 centre = p.y;
         for (size_t i = 0; i < line.size(); ++i) {
             const PlanePoint &p = line[i];
-            if (DbError e = m_points.add({m_keys.take(QStringLiteral("DBHDM_POINT")), int(i + 1), lineId, p.x == 0 ? 1 : 0,
-                                          p.x, p.y, millimetres(p.y - centre)});
+            if (DbError e = m_points.add({m_keys.take(QStringLiteral("DBHDM_POINT")), int(i + 1), lineId,
+                                          p.x == 0 ? 1 : 0, p.x, p.y, millimetres(p.y - centre)});
                 e.isError())
                 return e;
         }

@@ -173,9 +173,12 @@ void openingAGrid(const char *engine, Database &db, const bench::GeneratedProjec
     std::unique_ptr<GridModel> model;
     const auto loadModel = [&] {
         model = std::make_unique<GridModel>(db);
-        model->setColumns({GridColumn::hide(QStringLiteral("STATION_ID")), GridColumn::hide(QStringLiteral("PROJECT_ID")),
+        model->setColumns({GridColumn::hide(QStringLiteral("STATION_ID")),
+                           GridColumn::hide(QStringLiteral("PROJECT_ID")),
                            GridColumn::show(QStringLiteral("STATION_NAME"), QStringLiteral("桩号名称")),
-                           GridColumn::show(QStringLiteral("STATION"), QStringLiteral("桩号里程")).readOnly().format(QStringLiteral("0.00"))});
+                           GridColumn::show(QStringLiteral("STATION"), QStringLiteral("桩号里程"))
+                               .readOnly()
+                               .format(QStringLiteral("0.00"))});
         model->load(stations);
     };
     const auto showGrid = [&] {
@@ -190,8 +193,8 @@ void openingAGrid(const char *engine, Database &db, const bench::GeneratedProjec
     loadModel();
     if (model->rowCount() != bare.size() || bare.size() != generated.stationNames.size())
         fail(QStringLiteral("the grid counts other rows than the query"));
-    const QStringList columns{QStringLiteral("STATION_ID"), QStringLiteral("PROJECT_ID"), QStringLiteral("STATION_NAME"),
-                              QStringLiteral("STATION")};
+    const QStringList columns{QStringLiteral("STATION_ID"), QStringLiteral("PROJECT_ID"),
+                              QStringLiteral("STATION_NAME"), QStringLiteral("STATION")};
     for (int row = 0; row < model->rowCount(); ++row)
         for (int column = 0; column < 4; ++column)
             if (model->value(row, columns[column]) != bare[row][column])

@@ -34,11 +34,11 @@ SectionLines stationLines(int station)
     SectionLines lines;
     for (double x : {-24.0, -20.0, -16.5, -13.0, -10.0, -6.5, -3.0, 0.0, 3.5, 7.0, 11.0, 15.0, 19.5, 26.0})
         lines.ground.push_back({x, z + tilt * x - 0.6 + 0.1 * std::abs(std::fmod(x, 3.0))});
-    lines.design = {{-14.75, z - 0.9}, {-12.5, z + 1.6}, {-11.25, z + 1.65}, {-7.5, z + 1.71}, {0, z + 1.86},
-                    {7.5, z + 1.71}, {11.25, z + 1.65}, {12.5, z + 1.6}, {15.1, z - 0.2}};
+    lines.design = {{-14.75, z - 0.9}, {-12.5, z + 1.6},  {-11.25, z + 1.65}, {-7.5, z + 1.71}, {0, z + 1.86},
+                    {7.5, z + 1.71},   {11.25, z + 1.65}, {12.5, z + 1.6},    {15.1, z - 0.2}};
     lines.previous = lines.ground;
-    lines.current = {{-15.2, z - 0.9}, {-12.5, z + 0.8}, {-6, z + 0.86}, {0, z + 0.95}, {6, z + 0.86},
-                     {12.5, z + 0.8}, {15.6, z - 0.1}};
+    lines.current = {{-15.2, z - 0.9}, {-12.5, z + 0.8}, {-6, z + 0.86}, {0, z + 0.95},
+                     {6, z + 0.86},    {12.5, z + 0.8},  {15.6, z - 0.1}};
     return lines;
 }
 
@@ -50,7 +50,8 @@ std::vector<TablePoint> tablePoints(const SectionLines &lines)
         for (const PlanePoint &point : *roles[id])
             points.push_back({point.x, point.y, id + 1});
     }
-    std::stable_sort(points.begin(), points.end(), [](const TablePoint &a, const TablePoint &b) { return a.offset < b.offset; });
+    std::stable_sort(points.begin(), points.end(),
+                     [](const TablePoint &a, const TablePoint &b) { return a.offset < b.offset; });
     return points;
 }
 
@@ -68,12 +69,19 @@ std::unique_ptr<DrawingDocument> roadDrawing(int sheets)
         char name[32];
         std::snprintf(name, sizeof name, "K%d+%03d.00", k / 50, k % 50 * 20);
         const PlanePoint corner = sheetCorner(k, sheet);
-        drawPlan(space, planHdmDwg(singleSectionCentre(sheet, corner, *proxyMaxMin(lines.design, lines.ground)),
-                                   name, lines, kBoxes));
+        drawPlan(space, planHdmDwg(singleSectionCentre(sheet, corner, *proxyMaxMin(lines.design, lines.ground)), name,
+                                   lines, kBoxes));
         drawPlan(space, planTkDwg(sheet, corner));
         drawPlan(space, planHdmTab(sheet, corner,
-                                   {name, "某某高速公路第三合同段", "2024-05-01", "张工", "250", kBoxes,
-                                    sectionAreas(lines.previous, lines.current), {1, 2, 3, 4}, tablePoints(lines)}));
+                                   {name,
+                                    "某某高速公路第三合同段",
+                                    "2024-05-01",
+                                    "张工",
+                                    "250",
+                                    kBoxes,
+                                    sectionAreas(lines.previous, lines.current),
+                                    {1, 2, 3, 4},
+                                    tablePoints(lines)}));
     }
     return document;
 }

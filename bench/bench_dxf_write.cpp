@@ -54,13 +54,14 @@ void drawSheet(DrawingSpace &space, int sheet)
     const int colours[] = {kColorRed, kColorMagenta, kColorYellow, kColorGreen};
     for (int line = 0; line < 4; ++line) {
         const double lift = 0.3 * line;
-        LwPolyline *polyline = space.AddLightWeightPolyline(
-            {xc - 20, yc - 3 + lift, xc - 12, yc + lift, xc - 4.5, yc + lift, xc, yc + 0.02 + lift, xc + 4.5,
-             yc + lift, xc + 12, yc + lift, xc + 30, yc - 2 + lift});
+        LwPolyline *polyline = space.AddLightWeightPolyline({xc - 20, yc - 3 + lift, xc - 12, yc + lift, xc - 4.5,
+                                                             yc + lift, xc, yc + 0.02 + lift, xc + 4.5, yc + lift,
+                                                             xc + 12, yc + lift, xc + 30, yc - 2 + lift});
         polyline->setColor(colours[line]);
         polyline->setLinetype(line % 3 == 0 ? QStringLiteral("HIDDEN") : QStringLiteral("continuous"));
         polyline->setLineweight(30);
-        space.AddLightWeightPolyline({xc, yc + lift, xc - 0.2, yc + 0.2 + lift, xc + 0.2, yc + 0.2 + lift, xc, yc + lift});
+        space.AddLightWeightPolyline(
+            {xc, yc + lift, xc - 0.2, yc + 0.2 + lift, xc + 0.2, yc + 0.2 + lift, xc, yc + lift});
         label(space, QString::number(101.5 + lift, 'g', 15), xc + 0.2, yc + 0.2 + lift, 0.5);
     }
     Line *centre = space.AddLine({xc, yc + 2, 0}, {xc, yc - 1, 0});
@@ -89,7 +90,8 @@ void drawSheet(DrawingSpace &space, int sheet)
         space.AddLine({x, 5.45, 0}, {x, 22.7, 0})->setColor(kColorRed);
     }
     for (int cell = 0; cell < 80; ++cell)
-        label(space, QString::number(99.5 + cell * 0.01, 'f', 2), x0 + 10.3 + (cell % 17) * 3.47, 6 + (cell / 17) * 1.725);
+        label(space, QString::number(99.5 + cell * 0.01, 'f', 2), x0 + 10.3 + (cell % 17) * 3.47,
+              6 + (cell / 17) * 1.725);
 }
 
 const DrawingDocument &runDrawing()
@@ -146,7 +148,8 @@ void writeWithDxflib(const DrawingDocument &document, const std::string &path)
     dw.tableEnd();
     dw.tableStyle(int(document.textStyles().size()));
     for (const TextStyle &style : document.textStyles())
-        dxf.writeStyle(dw, DL_StyleData(style.name.toStdString(), 0, 0.0, 1.0, 0.0, 0, 2.5, style.font.toStdString(), ""));
+        dxf.writeStyle(dw,
+                       DL_StyleData(style.name.toStdString(), 0, 0.0, 1.0, 0.0, 0, 2.5, style.font.toStdString(), ""));
     dw.tableEnd();
     dxf.writeView(dw);
     dxf.writeUcs(dw);
@@ -179,16 +182,19 @@ void writeWithDxflib(const DrawingDocument &document, const std::string &path)
         }
         case Entity::Kind::Line: {
             const auto &line = static_cast<const Line &>(*entity);
-            dxf.writeLine(dw, DL_LineData(line.startPoint().x, line.startPoint().y, 0, line.endPoint().x, line.endPoint().y, 0),
-                          attributes);
+            dxf.writeLine(
+                dw, DL_LineData(line.startPoint().x, line.startPoint().y, 0, line.endPoint().x, line.endPoint().y, 0),
+                attributes);
             break;
         }
         case Entity::Kind::Text: {
             const auto &text = static_cast<const Text &>(*entity);
             const bool centred = text.alignment() == kAlignmentMiddleCenter;
             const DrawingPoint at = text.insertionPoint(), aligned = text.textAlignmentPoint();
-            dxf.writeText(dw, DL_TextData(at.x, at.y, 0, aligned.x, aligned.y, 0, text.height(), 1.0, 0, centred ? 1 : 0,
-                                          centred ? 2 : 0, text.textString().toStdString(), text.styleName().toStdString(), 0.0),
+            dxf.writeText(dw,
+                          DL_TextData(at.x, at.y, 0, aligned.x, aligned.y, 0, text.height(), 1.0, 0, centred ? 1 : 0,
+                                      centred ? 2 : 0, text.textString().toStdString(), text.styleName().toStdString(),
+                                      0.0),
                           attributes);
             break;
         }
@@ -202,7 +208,8 @@ void writeWithDxflib(const DrawingDocument &document, const std::string &path)
 }
 
 // Counts the entities of a DXF file as dxflib's reader finds them.
-class EntityCounter : public DL_CreationAdapter {
+class EntityCounter : public DL_CreationAdapter
+{
 public:
     void addPolyline(const DL_PolylineData &) override { ++counts[0]; }
     void addLine(const DL_LineData &) override { ++counts[1]; }
@@ -235,7 +242,8 @@ double medianSeconds(int runs, const std::function<void()> &write)
     return median(seconds);
 }
 
-struct EzdxfResult {
+struct EzdxfResult
+{
     double seconds = 0;
     Counts read{};    // in our file, as ezdxf reads it
     Counts written{}; // in the file ezdxf wrote, read back

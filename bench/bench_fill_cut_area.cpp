@@ -24,7 +24,8 @@ using terravol::corpus::Section;
 using terravol::yardstick::GeosOverlay;
 using terravol::yardstick::OverlayAreas;
 
-struct Corpus {
+struct Corpus
+{
     std::string name;
     std::vector<Section> sections;
     bool folded;
@@ -49,8 +50,8 @@ Corpus folded(const std::string &name, int points, int stations)
 const std::vector<Corpus> &corpora()
 {
     static const std::vector<Corpus> all{
-        roads("60x12", 60, 12, 500),      roads("300x300", 300, 300, 100),  roads("3000x3000", 3000, 3000, 10),
-        roads("30000x30000", 30000, 30000, 1), folded("folded300", 300, 100), folded("folded3000", 3000, 10),
+        roads("60x12", 60, 12, 500),           roads("300x300", 300, 300, 100), roads("3000x3000", 3000, 3000, 10),
+        roads("30000x30000", 30000, 30000, 1), folded("folded300", 300, 100),   folded("folded3000", 3000, 10),
         folded("folded30000", 30000, 1),
     };
     return all;
@@ -77,18 +78,22 @@ OverlayAreas geosAreas(const Corpus &corpus, const Section &section)
     return geos().clippedAreas(section.ground, section.design);
 }
 
-struct PlainResult {
+struct PlainResult
+{
     OverlayAreas areas;
     std::vector<PlanePoint> crossings;
 };
 
 PlainResult plainAllPairs(const HdmxPoints &previous, const HdmxPoints &current)
 {
-    struct Found {
+    struct Found
+    {
         PlanePoint point;
         int s, t;
     };
-    const auto slope = [](const PlanePoint &a, const PlanePoint &b) { return b.x == a.x ? 1000000 : (b.y - a.y) / (b.x - a.x); };
+    const auto slope = [](const PlanePoint &a, const PlanePoint &b) {
+        return b.x == a.x ? 1000000 : (b.y - a.y) / (b.x - a.x);
+    };
     std::vector<Found> crossings;
     for (int s = 0; s + 1 < static_cast<int>(previous.size()); ++s) {
         const PlanePoint p1 = previous[s], p2 = previous[s + 1];
@@ -103,7 +108,8 @@ PlainResult plainAllPairs(const HdmxPoints &previous, const HdmxPoints &current)
             const double right = std::min(std::max(p1.x, p2.x), std::max(c1.x, c2.x));
             const double bottom = std::max(std::min(p1.y, p2.y), std::min(c1.y, c2.y));
             const double top = std::min(std::max(p1.y, p2.y), std::max(c1.y, c2.y));
-            const double d = crossings.empty() ? 999 : std::hypot(x - crossings.back().point.x, y - crossings.back().point.y);
+            const double d =
+                crossings.empty() ? 999 : std::hypot(x - crossings.back().point.x, y - crossings.back().point.y);
             if (x - left < -0.02 || x - right > 0.02 || y - bottom < -0.02 || y - top > 0.02 || d <= 0.02)
                 continue;
             crossings.push_back({{x, y}, s, t});
@@ -139,9 +145,10 @@ bool sameAreas(const OverlayAreas &a, const OverlayAreas &b)
 
 bool sameCrossings(const std::vector<Crossing> &ours, const std::vector<PlanePoint> &theirs)
 {
-    return ours.size() == theirs.size() && std::ranges::equal(ours, theirs, [](const Crossing &a, const PlanePoint &b) {
-               return terravol::PointDistance(a.point.x, a.point.y, b.x, b.y) < 1e-9;
-           });
+    return ours.size() == theirs.size()
+           && std::ranges::equal(ours, theirs, [](const Crossing &a, const PlanePoint &b) {
+                  return terravol::PointDistance(a.point.x, a.point.y, b.x, b.y) < 1e-9;
+              });
 }
 
 // Checks every section; false when any differs from the GEOS overlay, or from the plain method where both
@@ -154,7 +161,8 @@ bool check(const Corpus &corpus)
     for (const Section &section : corpus.sections) {
         const OverlayAreas ours = terravolAreas(section);
         const auto exact = geos().enclosedAreas(section.ground, section.design);
-        if (!exact || !sameAreas(ours, *exact) || (!corpus.folded && !sameAreas(geos().clippedAreas(section.ground, section.design), *exact))) {
+        if (!exact || !sameAreas(ours, *exact)
+            || (!corpus.folded && !sameAreas(geos().clippedAreas(section.ground, section.design), *exact))) {
             sound = false;
             continue;
         }
@@ -166,18 +174,19 @@ bool check(const Corpus &corpus)
             ++plainSame;
         } else {
             ++plainOther;
-            plainWorst = std::max({plainWorst, std::fabs(plain.areas.cut - ours.cut), std::fabs(plain.areas.fill - ours.fill)});
+            plainWorst =
+                std::max({plainWorst, std::fabs(plain.areas.cut - ours.cut), std::fabs(plain.areas.fill - ours.fill)});
         }
     }
-    std::printf("%-12s %4zu sections: %s GEOS overlay within 1e-6; plain method: %d with the same crossings and areas, "
-                "%d with other crossings (areas up to %.3g m2 apart)\n",
-                corpus.name.c_str(), corpus.sections.size(), sound ? "all agree with the" : "NOT ALL agree with the",
-                plainSame, plainOther, plainWorst);
+    std::printf(
+        "%-12s %4zu sections: %s GEOS overlay within 1e-6; plain method: %d with the same crossings and areas, "
+        "%d with other crossings (areas up to %.3g m2 apart)\n",
+        corpus.name.c_str(), corpus.sections.size(), sound ? "all agree with the" : "NOT ALL agree with the",
+        plainSame, plainOther, plainWorst);
     return sound;
 }
 
-template <class Compute>
-void runCorpus(benchmark::State &state, const Corpus &corpus, Compute compute)
+template<class Compute> void runCorpus(benchmark::State &state, const Corpus &corpus, Compute compute)
 {
     for (auto _ : state) {
         for (const Section &section : corpus.sections)
@@ -201,7 +210,8 @@ void registerBenchmarks()
         benchmark::RegisterBenchmark(name.c_str(), run)->Repetitions(5)->ReportAggregatesOnly(true);
     };
     for (const Corpus &corpus : corpora()) {
-        add("Terravol/" + corpus.name, [&corpus](benchmark::State &state) { runCorpus(state, corpus, terravolAreas); });
+        add("Terravol/" + corpus.name,
+            [&corpus](benchmark::State &state) { runCorpus(state, corpus, terravolAreas); });
         add("Geos/" + corpus.name, [&corpus](benchmark::State &state) {
             runCorpus(state, corpus, [&](const Section &s) { return geosAreas(corpus, s); });
         });
@@ -214,7 +224,8 @@ void registerBenchmarks()
 }
 
 // Collects each benchmark's median seconds per station so that the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public benchmark::ConsoleReporter
+{
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -252,7 +263,8 @@ int main(int argc, char **argv)
             std::snprintf(allPairs, sizeof allPairs, "%.1fx slower", plain / ours);
         if (ours > 0)
             std::printf("%-12s Terravol %9.1f us/station %6.1f ns/point; GEOS %6.1fx slower; all pairs %s\n",
-                        corpus.name.c_str(), ours * 1e6, ours * 1e9 / pointsPerStation(corpus), geosTime / ours, allPairs);
+                        corpus.name.c_str(), ours * 1e6, ours * 1e9 / pointsPerStation(corpus), geosTime / ours,
+                        allPairs);
     }
     benchmark::Shutdown();
     return 0;

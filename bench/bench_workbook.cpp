@@ -103,7 +103,12 @@ void writePageModel(lxw_worksheet *ws, const Formats &f, int top, const char *ty
 {
     const auto row = [top](int r) { return lxw_row_t(top + r - 1); };
     for (int r = 1; r <= kPageRows; ++r) {
-        const double height = r == 1 ? 28 : r == 2 || r == 67 ? 6 : r == 5 ? 28 : r == 66 ? 20 : r <= 4 || r == 68 ? 18 : 9.75;
+        const double height = r == 1              ? 28
+                              : r == 2 || r == 67 ? 6
+                              : r == 5            ? 28
+                              : r == 66           ? 20
+                              : r <= 4 || r == 68 ? 18
+                                                  : 9.75;
         worksheet_set_row(ws, row(r), height, nullptr);
     }
     worksheet_merge_range(ws, row(1), 0, row(1), 4, "路基土石方数量表", f.title);
@@ -256,7 +261,8 @@ std::map<CellKey, terravol::CellValue> readBack(const std::string &path)
             cells[key] = fields[4].toStdString();
     }
     if (cells.empty())
-        std::fprintf(stderr, "openpyxl read nothing from %s: %s\n", path.c_str(), python.readAllStandardError().constData());
+        std::fprintf(stderr, "openpyxl read nothing from %s: %s\n", path.c_str(),
+                     python.readAllStandardError().constData());
     return cells;
 }
 
@@ -304,7 +310,7 @@ int main(int argc, char **argv)
     const double ours = reporter.times["BM_WorkbookLayer"];
     const double yardstick = reporter.times["BM_Libxlsxwriter"];
     if (ours > 0 && yardstick > 0)
-        std::printf("medians of 5 runs: workbook layer %.0f ms, libxlsxwriter %.0f ms, ratio %.2f (aim: at most 3)\n", ours,
-                    yardstick, ours / yardstick);
+        std::printf("medians of 5 runs: workbook layer %.0f ms, libxlsxwriter %.0f ms, ratio %.2f (aim: at most 3)\n",
+                    ours, yardstick, ours / yardstick);
     return 0;
 }

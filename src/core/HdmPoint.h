@@ -8,11 +8,11 @@ namespace terravol {
 // trapezoid generators write all six, and the next period's generation relies on them.
 enum class PointType : int {
     Ordinary = 0,
-    Centre = 1,     // at offset 0
-    LeftInner = 2,  // left toe of a generated ground line, left shoulder of a design line, left edge of a fill top
+    Centre = 1,    // at offset 0
+    LeftInner = 2, // left toe of a generated ground line, left shoulder of a design line, left edge of a fill top
     RightInner = 3,
-    LeftOuter = 4,  // 2 m beyond the left toe on a ground line, the left toe on a design line, the previous
-                    // period's left edge on a construction line
+    LeftOuter = 4, // 2 m beyond the left toe on a ground line, the left toe on a design line, the previous
+                   // period's left edge on a construction line
     RightOuter = 5,
 };
 

@@ -119,7 +119,11 @@ void meetSegments(const SearchLine &previous, int s, const SearchLine &current, 
         || !reaches(current, t, v, sides.c, sides.d))
         return;
     const LineMeeting between{{s, u}, {t, v}, {a.x + u * (b.x - a.x), a.y + u * (b.y - a.y)}, false};
-    const LineMeeting meeting = sides.a == 0 ? atA() : sides.b == 0 ? atB() : sides.c == 0 ? atC() : sides.d == 0 ? atD() : between;
+    const LineMeeting meeting = sides.a == 0   ? atA()
+                                : sides.b == 0 ? atB()
+                                : sides.c == 0 ? atC()
+                                : sides.d == 0 ? atD()
+                                               : between;
     const PlanePoint &p = meeting.point;
     if (!std::isfinite(p.x) || !std::isfinite(p.y))
         throw GeometryError("arithmetic fault in the crossing search");
@@ -171,14 +175,16 @@ void requireClearEnds(const SearchLine &line, const SearchLine &other, const std
         });
         other.forEachSegmentNear(end, reached, [&](int s) {
             if (segmentsTouch(end, reached, other.point(s), other.point(s + 1)) && !taken(s))
-                throw GeometryError("a line end carried on to the other line runs across it where no crossing was taken");
+                throw GeometryError(
+                    "a line end carried on to the other line runs across it where no crossing was taken");
         });
     }
 }
 
 } // namespace
 
-SearchLine::SearchLine(const std::vector<PlanePoint> &line) : points_(line.data()), count_(static_cast<int>(line.size()))
+SearchLine::SearchLine(const std::vector<PlanePoint> &line)
+    : points_(line.data()), count_(static_cast<int>(line.size()))
 {
     if (std::ranges::adjacent_find(line) != line.end()) {
         kept_.reserve(line.size());
@@ -239,8 +245,12 @@ Heading SearchLine::backwardFrom(const LinePlace &place) const
 
 void SearchLine::appendBetween(const LinePlace &from, const LinePlace &to, std::vector<PlanePoint> &outline) const
 {
-    const auto firstAfter = [](const LinePlace &p) { return p.segment + (p.parameter < 0 ? 0 : p.parameter < 1 ? 1 : 2); };
-    const auto lastBefore = [](const LinePlace &p) { return p.segment + (p.parameter > 1 ? 1 : p.parameter > 0 ? 0 : -1); };
+    const auto firstAfter = [](const LinePlace &p) {
+        return p.segment + (p.parameter < 0 ? 0 : p.parameter < 1 ? 1 : 2);
+    };
+    const auto lastBefore = [](const LinePlace &p) {
+        return p.segment + (p.parameter > 1 ? 1 : p.parameter > 0 ? 0 : -1);
+    };
     if (from < to) {
         for (int m = firstAfter(from); m <= lastBefore(to); ++m)
             outline.push_back(points_[m]);
@@ -259,9 +269,9 @@ void SearchLine::requireSimpleBetween(int first, int last) const
             return;
         const PlanePoint &a = points_[s], &b = points_[s + 1], &c = points_[t], &d = points_[t + 1];
         // Neighbours share a point; they meet elsewhere only where the line turns straight back on itself.
-        const bool touches = t == s + 1
-            ? Orientation(a, b, d) == 0 && (b.x - a.x) * (d.x - b.x) + (b.y - a.y) * (d.y - b.y) < 0
-            : segmentsTouch(a, b, c, d);
+        const bool touches =
+            t == s + 1 ? Orientation(a, b, d) == 0 && (b.x - a.x) * (d.x - b.x) + (b.y - a.y) * (d.y - b.y) < 0
+                       : segmentsTouch(a, b, c, d);
         if (touches)
             throw GeometryError("a cross-section line crosses or touches itself between the outermost crossings");
     });
@@ -269,7 +279,7 @@ void SearchLine::requireSimpleBetween(int first, int last) const
 
 // A pair of boxes is opened only where they overlap; the one of the higher level opens first, and each of
 // its boxes goes on only where it overlaps the other.
-template <class Visit>
+template<class Visit>
 void SearchLine::forEachNearPair(const SearchLine &other, Visit &&visit) const
 {
     if (segmentCount() == 0 || other.segmentCount() == 0)
@@ -316,7 +326,7 @@ void SearchLine::forEachNearPair(const SearchLine &other, Visit &&visit) const
     }
 }
 
-template <class Visit>
+template<class Visit>
 void SearchLine::forEachSegmentNear(const PlanePoint &a, const PlanePoint &b, Visit &&visit) const
 {
     if (segmentCount() == 0)

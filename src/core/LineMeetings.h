@@ -67,10 +67,10 @@ public:
 
     // Calls visit(s, t) for every segment s of this line and t of `other` whose boxes overlap; with `other`
     // this line, once for each pair s < t.
-    template <class Visit>
+    template<class Visit>
     void forEachNearPair(const SearchLine &other, Visit &&visit) const;
     // Calls visit(s) for every segment s whose box reaches the box from `a` to `b`.
-    template <class Visit>
+    template<class Visit>
     void forEachSegmentNear(const PlanePoint &a, const PlanePoint &b, Visit &&visit) const;
 
 private:

@@ -23,14 +23,16 @@ std::string magnitudeText(double value)
     // Scientific form with 14 decimals rounds to 15 significant digits; the decimal point is then placed
     // from the exponent, so no value ever shows an exponent.
     char buffer[32];
-    const char *end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14).ptr;
+    const char *end =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 14).ptr;
     const std::string_view text(buffer, end - buffer);
     const auto e = text.find('e');
     std::string digits = std::string(text.substr(0, 1)) + std::string(text.substr(2, e - 2));
     digits.erase(digits.find_last_not_of('0') + 1);
     int exponent = 0;
     const auto exponentText = text.substr(e + 1);
-    std::from_chars(exponentText.data() + (exponentText[0] == '+' ? 1 : 0), exponentText.data() + exponentText.size(), exponent);
+    std::from_chars(exponentText.data() + (exponentText[0] == '+' ? 1 : 0), exponentText.data() + exponentText.size(),
+                    exponent);
     if (exponent < 0)
         return "0." + std::string(-exponent - 1, '0') + digits;
     const auto wholeDigits = static_cast<std::size_t>(exponent) + 1;

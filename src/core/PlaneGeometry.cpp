@@ -84,8 +84,9 @@ double PolygonArea(const std::vector<PlanePoint> &points, int count)
         if (fromBranch == toBranch)
             sum += 0.5 * (fromX * toY - toX * fromY);
         else
-            sum += TriangleArea(PointDistance(apex.x, apex.y, from.x, from.y), PointDistance(apex.x, apex.y, to.x, to.y),
-                                IncludedAngle(apex.x, apex.y, from.x, from.y, to.x, to.y));
+            sum +=
+                TriangleArea(PointDistance(apex.x, apex.y, from.x, from.y), PointDistance(apex.x, apex.y, to.x, to.y),
+                             IncludedAngle(apex.x, apex.y, from.x, from.y, to.x, to.y));
         fromX = toX;
         fromY = toY;
         fromBranch = toBranch;

@@ -135,9 +135,7 @@ void RegionGraph::orderAcross(const LineMeeting &meeting, End *ends, int count) 
                 ordered[next++] = ends[i];
         }
     };
-    const auto leftOfThrough = [&](const End &e) {
-        return e.heading.sign * Orientation(a, b, e.heading.target) > 0;
-    };
+    const auto leftOfThrough = [&](const End &e) { return e.heading.sign * Orientation(a, b, e.heading.target) > 0; };
     take([&](const End &e) { return e.onPrevious == throughPrevious && e.forward; });
     take([&](const End &e) { return e.onPrevious != throughPrevious && leftOfThrough(e); });
     take([&](const End &e) { return e.onPrevious == throughPrevious && !e.forward; });

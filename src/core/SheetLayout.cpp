@@ -46,7 +46,8 @@ SheetGeometry sheetGeometry(const SheetInputs &inputs)
     sheet.captionWidth = kCaptionWidthOnPaper * scale / 1000;
     const double tableWidth = sheet.length - (sheet.left + sheet.captionWidth + sheet.right);
     if (isPositive(sheet.textHeight) && tableWidth >= 0 && inputs.length <= kLongestSheetMillimetres) {
-        sheet.columnCount = static_cast<std::int64_t>(std::floor(tableWidth / (kSmallestColumnInTextHeights * sheet.textHeight)));
+        sheet.columnCount =
+            static_cast<std::int64_t>(std::floor(tableWidth / (kSmallestColumnInTextHeights * sheet.textHeight)));
         if (sheet.columnCount > 0)
             sheet.columnWidth = tableWidth / static_cast<double>(sheet.columnCount);
     }

@@ -57,9 +57,11 @@ void addHeader(DrawingPlan &plan, const SheetGeometry &sheet, PlanePoint corner,
     plan.push_back(text("图例:", {inner.right - 2.1 * cc, yt - 1.2 * rh}, sheet));
     plan.push_back(text(DesignLineName, {inner.right - 1.5 * cc, yt - 0.8 * rh}, sheet));
     plan.push_back(text("实测线", {inner.right - 1.5 * cc, yt - 1.7 * rh}, sheet));
-    plan.push_back(PlanLine{{inner.right - 0.8 * cc, yt - 0.6 * rh}, {inner.right - 0.1 * cc, yt - 0.6 * rh},
+    plan.push_back(PlanLine{{inner.right - 0.8 * cc, yt - 0.6 * rh},
+                            {inner.right - 0.1 * cc, yt - 0.6 * rh},
                             {kColorRed, "HIDDEN", {}, 30}});
-    plan.push_back(PlanLine{{inner.right - 0.8 * cc, yt - 1.3 * rh}, {inner.right - 0.1 * cc, yt - 1.3 * rh},
+    plan.push_back(PlanLine{{inner.right - 0.8 * cc, yt - 1.3 * rh},
+                            {inner.right - 0.1 * cc, yt - 1.3 * rh},
                             {kColorYellow, "continuous", {}, 30}});
 }
 
@@ -81,9 +83,9 @@ void addGrid(DrawingPlan &plan, const SheetGeometry &sheet, const InnerBorder &i
         PlanStyle style = kGridLine;
         style.linetypeScale = 1;
         plan.push_back(PlanLine{{inner.left, y}, {inner.right, y}, style});
-        const std::string caption = j > rows ? "绘图比例: 1:" + content.scaleText
-            : mode == TableMode::FourLines   ? kFourLineCaptions[j - 1]
-                                             : kGroundAgainstDesignCaptions[j - 1];
+        const std::string caption = j > rows                       ? "绘图比例: 1:" + content.scaleText
+                                    : mode == TableMode::FourLines ? kFourLineCaptions[j - 1]
+                                                                   : kGroundAgainstDesignCaptions[j - 1];
         plan.push_back(text(caption, {inner.left + 0.2 * rh, y + 0.2 * rh}, sheet));
     }
     for (std::int64_t m = 1; m <= sheet.columnCount; ++m) {
@@ -92,8 +94,8 @@ void addGrid(DrawingPlan &plan, const SheetGeometry &sheet, const InnerBorder &i
     }
 }
 
-void addPoints(DrawingPlan &plan, const SheetGeometry &sheet, const InnerBorder &inner, const SheetTableContent &content,
-               TableMode mode)
+void addPoints(DrawingPlan &plan, const SheetGeometry &sheet, const InnerBorder &inner,
+               const SheetTableContent &content, TableMode mode)
 {
     const int rows = rowCount(mode);
     const double rh = sheet.rowHeight;
@@ -150,7 +152,7 @@ DrawingPlan planTkDwg(const SheetGeometry &sheet, PlanePoint corner)
 TableMode tableMode(const LineBoxes &boxes)
 {
     return boxes.previous == GroundLineName && boxes.current == DesignLineName ? TableMode::GroundAgainstDesign
-                                                                                 : TableMode::FourLines;
+                                                                               : TableMode::FourLines;
 }
 
 std::vector<std::int64_t> tableLineIds(const TableLineIds &ids, TableMode mode)

@@ -129,10 +129,11 @@ std::string MeterToStaName(const std::string &prefix, double metres)
         hundredths.insert(0, restDigits + 1 - hundredths.size(), '0');
     const std::string_view all(hundredths);
     const std::string_view kilometres = all.substr(0, all.size() - restDigits);
-    const std::string rest = std::string(all.substr(all.size() - restDigits, 3)) + "." + std::string(all.substr(all.size() - 2));
+    const std::string rest =
+        std::string(all.substr(all.size() - restDigits, 3)) + "." + std::string(all.substr(all.size() - 2));
     const bool negative = metres < 0;
     return prefix + signedPadded(kilometres, 4, negative && !isZero(kilometres)) + "+"
-        + (negative && !isZero(rest) ? "-" : "") + rest;
+           + (negative && !isZero(rest) ? "-" : "") + rest;
 }
 
 std::string StaNamePrefix(std::string &name)

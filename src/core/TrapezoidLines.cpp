@@ -21,12 +21,9 @@ struct BoxMessage {
 };
 
 constexpr BoxMessage GroundAndDesignEmptyChecks[] = {
-    {TrapezoidBox::txtCenStation, "请输入地面高程"},
-    {TrapezoidBox::LeftLjWide, "请输入左侧路基宽度"},
-    {TrapezoidBox::RightLjWide, "请输入右侧路基宽度"},
-    {TrapezoidBox::SgxCen_Nv, "请输入设计高程"},
-    {TrapezoidBox::LeftHigh, "请输入左脚坡度"},
-    {TrapezoidBox::RightHigh, "请输入右脚坡度"},
+    {TrapezoidBox::txtCenStation, "请输入地面高程"},   {TrapezoidBox::LeftLjWide, "请输入左侧路基宽度"},
+    {TrapezoidBox::RightLjWide, "请输入右侧路基宽度"}, {TrapezoidBox::SgxCen_Nv, "请输入设计高程"},
+    {TrapezoidBox::LeftHigh, "请输入左脚坡度"},        {TrapezoidBox::RightHigh, "请输入右脚坡度"},
 };
 
 // A negative width or slope folds the line back over itself.
@@ -176,13 +173,14 @@ HdmPointRow AddPoint(PointType Point_id, double Distance, double Elevation, int 
 double Left_DmxWide(const TrapezoidFigures &figures)
 {
     return -(std::fabs(figures.leftWidth)
-             + (std::fabs(figures.designElevation) - std::fabs(figures.groundElevation)) * std::fabs(figures.leftSlope));
+             + (std::fabs(figures.designElevation) - std::fabs(figures.groundElevation))
+                   * std::fabs(figures.leftSlope));
 }
 
 double Right_DmxWide(const TrapezoidFigures &figures)
 {
     return std::fabs(figures.rightWidth)
-        + (std::fabs(figures.designElevation) - std::fabs(figures.groundElevation)) * std::fabs(figures.rightSlope);
+           + (std::fabs(figures.designElevation) - std::fabs(figures.groundElevation)) * std::fabs(figures.rightSlope);
 }
 
 double CacleX(double Dotx2, double n, double h, double Doty1, std::vector<std::string> &warnings)
@@ -301,7 +299,8 @@ std::optional<double> CentreElevation(const HdmPointRows &line)
 std::optional<double> FillSlope(double edgeOffset, double shoulderOffset, double designElevation,
                                 double referenceCentreElevation)
 {
-    const double slope = (std::fabs(edgeOffset) - std::fabs(shoulderOffset)) / (designElevation - referenceCentreElevation);
+    const double slope =
+        (std::fabs(edgeOffset) - std::fabs(shoulderOffset)) / (designElevation - referenceCentreElevation);
     if (!std::isfinite(slope))
         return std::nullopt;
     return slope;

@@ -80,8 +80,8 @@ std::optional<InputRefusal> CheckDmxSjxBoxes(const TrapezoidBoxTexts &boxes);
 struct GroundAndDesignLines {
     std::optional<InputRefusal> refusal; // set: nothing generated, both lines empty
     std::vector<std::string> warnings;   // shown in order (exclamation icon, no title); the lines still stand
-    HdmPointRows ground;                 // five points: 2 m beyond the left toe, left toe, centre, right toe, 2 m beyond
-    HdmPointRows design;                 // seven points over that ground: the fill top between the shoulders
+    HdmPointRows ground; // five points: 2 m beyond the left toe, left toe, centre, right toe, 2 m beyond
+    HdmPointRows design; // seven points over that ground: the fill top between the shoulders
 };
 
 // The station's ground and design lines from the six figures. The window passes its boxes and gets either a

@@ -44,7 +44,9 @@ DbResult<bool> ContractsAndProjects::contractNameTaken(const QString &name, qint
 
 GridSource ContractsAndProjects::contractGrid()
 {
-    return {QStringLiteral("SELECT CONTRACT_ID, CONTRACT_NAME FROM DBCONTRACT"), {}, QStringLiteral("DBCONTRACT"),
+    return {QStringLiteral("SELECT CONTRACT_ID, CONTRACT_NAME FROM DBCONTRACT"),
+            {},
+            QStringLiteral("DBCONTRACT"),
             QStringLiteral("CONTRACT_ID")};
 }
 
@@ -83,9 +85,9 @@ DbResult<qint64> ContractsAndProjects::addProject(qint64 contractId, const QStri
 
 DbResult<bool> ContractsAndProjects::projectNameTaken(const QString &name, qint64 exceptId)
 {
-    return anyRow(selectRows(
-        m_db, QStringLiteral("SELECT PROJECT_ID FROM DBPROJECT WHERE PROJECT_NAME = ? AND PROJECT_ID <> ?"),
-        {name, exceptId}));
+    return anyRow(
+        selectRows(m_db, QStringLiteral("SELECT PROJECT_ID FROM DBPROJECT WHERE PROJECT_NAME = ? AND PROJECT_ID <> ?"),
+                   {name, exceptId}));
 }
 
 DbResult<qint64> ContractsAndProjects::projectCount()

@@ -10,7 +10,8 @@ DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList
     return std::move(*rows);
 }
 
-DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params, const QString &keyColumn)
+DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params,
+                           const QString &keyColumn)
 {
     const std::optional<qint64> key = db.insertReturningKey(insertSql, params, keyColumn);
     if (!key)

@@ -44,7 +44,8 @@ private:
 
 // The data layer's calls onto a connection, answering in its convention.
 DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList &params = {});
-DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params, const QString &keyColumn);
+DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params,
+                           const QString &keyColumn);
 DbError execute(Database &db, const QString &sql, const QVariantList &params = {});
 
 // Each row of a read turned into a typed row by convert (a function of one QSqlRecord).

@@ -61,8 +61,7 @@ QString editText(const QVariant &value)
 
 GridRowEdit::GridRowEdit(const GridModel &model, int row, QVariantList stored, QVariantList values)
     : m_model(model), m_row(row), m_stored(std::move(stored)), m_values(std::move(values))
-{
-}
+{}
 
 qint64 GridRowEdit::key() const
 {

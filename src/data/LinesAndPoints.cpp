@@ -5,7 +5,9 @@ namespace terravol {
 DbResult<QList<LineTypeRow>> LinesAndPoints::lineTypes()
 {
     return rowsOf(selectRows(m_db, QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE")),
-                  [](const QSqlRecord &row) { return LineTypeRow{row.value(0).toLongLong(), row.value(1).toString()}; });
+                  [](const QSqlRecord &row) {
+                      return LineTypeRow{row.value(0).toLongLong(), row.value(1).toString()};
+                  });
 }
 
 DbResult<qint64> LinesAndPoints::addLineType(const QString &name)

@@ -144,7 +144,8 @@ QString typeText(const Column &column, bool server)
     case Type::PlainKey: return QStringLiteral("integer PRIMARY KEY");
     case Type::Int:
         return server ? QStringLiteral("integer")
-                      : checked(QStringLiteral("integer"), column, QStringLiteral("%1 BETWEEN -2147483648 AND 2147483647"));
+                      : checked(QStringLiteral("integer"), column,
+                                QStringLiteral("%1 BETWEEN -2147483648 AND 2147483647"));
     case Type::TinyInt:
         return checked(server ? QStringLiteral("smallint") : QStringLiteral("tinyint"), column,
                        QStringLiteral("%1 BETWEEN 0 AND 255"));
@@ -226,8 +227,9 @@ DbError createIndexes(Database &db)
 {
     QStringList statements;
     for (const UniqueIndex &index : uniqueIndexes)
-        statements.append(QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON %2 (%3)")
-                              .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
+        statements.append(
+            QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON %2 (%3)")
+                .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
     return runUntilRefused(db, statements);
 }
 
@@ -261,9 +263,10 @@ DbError followStoredKeys(Database &db)
     for (const Table &table : tables()) {
         const Column &key = table.columns.first();
         if (key.type == Type::NumberedKey)
-            statements.append(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
-                                             "COALESCE(MAX(%2), 0) + 1, false) FROM %1")
-                                  .arg(QString::fromLatin1(table.name).toLower(), QString::fromLatin1(key.name).toLower()));
+            statements.append(
+                QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+                               "COALESCE(MAX(%2), 0) + 1, false) FROM %1")
+                    .arg(QString::fromLatin1(table.name).toLower(), QString::fromLatin1(key.name).toLower()));
     }
     return runUntilRefused(db, statements);
 }

@@ -40,7 +40,8 @@ DbResult<std::vector<BreakRow>> StationsAndBreaks::breakRowsForNames(qint64 proj
 {
     const DbResult<DbRows> rows = selectRows(
         m_db,
-        QStringLiteral("SELECT STATION_NAME2, STATION FROM DBBREAKSTATION WHERE PROJECT_ID = ? ORDER BY STATION_NAME2"),
+        QStringLiteral(
+            "SELECT STATION_NAME2, STATION FROM DBBREAKSTATION WHERE PROJECT_ID = ? ORDER BY STATION_NAME2"),
         {projectId});
     if (!rows)
         return rows.error();

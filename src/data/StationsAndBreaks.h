@@ -15,8 +15,8 @@ struct StationRow
 {
     qint64 id = 0;
     qint64 projectId = 0;
-    QString name;                   // NULL reads as the empty text
-    std::optional<double> station;  // the chainage in metres; NULL reads as none
+    QString name;                  // NULL reads as the empty text
+    std::optional<double> station; // the chainage in metres; NULL reads as none
 };
 
 struct ChainageBreakRow

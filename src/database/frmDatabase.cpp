@@ -203,8 +203,13 @@ void frmDatabase::GetReg()
 
 ConnectSettingBoxes frmDatabase::boxes() const
 {
-    return {cbDataBase->currentText(), cbServer_name->currentText(), cbUser_name->currentText(),
-            cbDatabase_type->currentText(), BKDBPath->text(), txtPassWord->text(), std::nullopt};
+    return {cbDataBase->currentText(),
+            cbServer_name->currentText(),
+            cbUser_name->currentText(),
+            cbDatabase_type->currentText(),
+            BKDBPath->text(),
+            txtPassWord->text(),
+            std::nullopt};
 }
 
 void frmDatabase::SaveReg()

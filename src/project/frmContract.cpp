@@ -28,8 +28,8 @@ frmContract::frmContract() : OnceWindow(fixedDialogFlags())
     setWindowTitle(QStringLiteral("合同段设置"));
 
     DataGrid1 = new DataGrid(QStringLiteral("DataGrid1"), this);
-    m_contracts.setColumns(
-        {GridColumn::hide(QStringLiteral("CONTRACT_ID")), GridColumn::show(kContractName, QStringLiteral("合同段名称"))});
+    m_contracts.setColumns({GridColumn::hide(QStringLiteral("CONTRACT_ID")),
+                            GridColumn::show(kContractName, QStringLiteral("合同段名称"))});
     m_contracts.setRowCheck(OwnName{kContractName,
                                     [this](const QString &name, qint64 except) {
                                         return ContractsAndProjects(m_db).contractNameTaken(name, except);

@@ -88,7 +88,8 @@ frmProSet::frmProSet() : OnceWindow(fixedDialogFlags())
     boxGrid->addWidget(txtProject_Name, 1, 1, 1, 2);
 
     DataGrid1 = new DataGrid(QStringLiteral("DataGrid1"), this);
-    m_projects.setColumns({GridColumn::hide(QStringLiteral("PROJECT_ID")), GridColumn::hide(QStringLiteral("CONTRACT_ID")),
+    m_projects.setColumns({GridColumn::hide(QStringLiteral("PROJECT_ID")),
+                           GridColumn::hide(QStringLiteral("CONTRACT_ID")),
                            GridColumn::show(kProjectName, QStringLiteral("工程项目名"))});
     m_projects.setRowCheck(OwnName{kProjectName,
                                    [this](const QString &name, qint64 except) {
@@ -128,8 +129,9 @@ void frmProSet::load()
     m.ProjectID = currentProjectIdSetting();
     m.ContractID = currentContractIdSetting();
     ContractsAndProjects catalog(m_db);
-    DbResult<std::optional<ContractRow>> contract =
-        m_db.open(m.ConnectString) ? catalog.contract(m.ContractID) : DbResult<std::optional<ContractRow>>(m_db.lastError());
+    DbResult<std::optional<ContractRow>> contract = m_db.open(m.ConnectString)
+                                                        ? catalog.contract(m.ContractID)
+                                                        : DbResult<std::optional<ContractRow>>(m_db.lastError());
     if (!contract) {
         showMessage(QStringLiteral("请退出,再检查数据库连接"));
         DataGrid1->setEnabled(false);
@@ -211,9 +213,8 @@ void frmProSet::addProject()
     } else if (wanted.trimmed().isEmpty()) {
         showMessage(kEmptyName, MsgIcon::Exclamation);
     } else {
-        const std::optional<QString> name = freeName(wanted, NameCounter, [&catalog](const QString &candidate) {
-            return catalog.projectNameTaken(candidate);
-        });
+        const std::optional<QString> name = freeName(
+            wanted, NameCounter, [&catalog](const QString &candidate) { return catalog.projectNameTaken(candidate); });
         // Keys start at 1: 0 is a project that was not added.
         const qint64 added = name ? catalog.addProject(*contract, *name).valueOr(0) : 0;
         if (added > 0) {

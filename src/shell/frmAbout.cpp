@@ -96,8 +96,9 @@ frmAbout::frmAbout() : OnceWindow(fixedDialogFlags())
     titleFont.setBold(true);
     lblTitle->setFont(titleFont);
     lblVersion = namedControl<QLabel>(QStringLiteral("lblVersion"), this);
-    lblDescription = namedLabel(QStringLiteral("lblDescription"),
-                                QStringLiteral("由道路横断面计算路基填挖土石方数量，输出数量计算表和横断面图。"), this);
+    lblDescription =
+        namedLabel(QStringLiteral("lblDescription"),
+                   QStringLiteral("由道路横断面计算路基填挖土石方数量，输出数量计算表和横断面图。"), this);
     lblDescription->setWordWrap(true);
     const QString home = homePage();
     Label1 = linkLabel(QStringLiteral("Label1"), QStringLiteral("公司主页: ") + home, this);
@@ -122,9 +123,9 @@ frmAbout::frmAbout() : OnceWindow(fixedDialogFlags())
     cmdSysInfo = namedButton(QStringLiteral("cmdSysInfo"), QStringLiteral("系统信息 [&S]"), this);
 
     auto *texts = new QVBoxLayout;
-    for (QWidget *w : {static_cast<QWidget *>(lblTitle), static_cast<QWidget *>(lblVersion),
-                       static_cast<QWidget *>(lblDescription), static_cast<QWidget *>(Label1),
-                       static_cast<QWidget *>(Label2)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(lblTitle), static_cast<QWidget *>(lblVersion), static_cast<QWidget *>(lblDescription),
+          static_cast<QWidget *>(Label1), static_cast<QWidget *>(Label2)})
         texts->addWidget(w);
     auto *top = new QHBoxLayout;
     top->addWidget(picIcon, 0, Qt::AlignTop);
@@ -151,7 +152,8 @@ frmAbout::frmAbout() : OnceWindow(fixedDialogFlags())
 void frmAbout::load()
 {
     setWindowTitle(QStringLiteral("关于 ") + kApplicationTitle + kEdition);
-    lblVersion->setText(QStringLiteral("版本 %1.3.%2 .%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
+    lblVersion->setText(
+        QStringLiteral("版本 %1.3.%2 .%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision));
     lblTitle->setText(kApplicationTitle + kEdition);
 }
 

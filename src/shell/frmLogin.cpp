@@ -56,9 +56,11 @@ frmLogin::frmLogin() : OnceWindow(fixedDialogFlags())
     txtPassword = passwordBox(QStringLiteral("txtPassword"), frame);
     txtPassword->setMinimumWidth(kBoxWidth);
     auto *boxes = new QGridLayout(frame);
-    boxes->addWidget(caption(QStringLiteral("lblServer(2)"), QStringLiteral("数据库服务器:"), txtServerName, frame), 0, 0);
+    boxes->addWidget(caption(QStringLiteral("lblServer(2)"), QStringLiteral("数据库服务器:"), txtServerName, frame), 0,
+                     0);
     boxes->addWidget(txtServerName, 0, 1);
-    boxes->addWidget(caption(QStringLiteral("lblLabels(0)"), QStringLiteral("用户名称(&U):"), txtUserName, frame), 1, 0);
+    boxes->addWidget(caption(QStringLiteral("lblLabels(0)"), QStringLiteral("用户名称(&U):"), txtUserName, frame), 1,
+                     0);
     boxes->addWidget(txtUserName, 1, 1);
     boxes->addWidget(caption(QStringLiteral("lblLabels(1)"), QStringLiteral("密码(&P):"), txtPassword, frame), 2, 0);
     boxes->addWidget(txtPassword, 2, 1);
@@ -106,10 +108,9 @@ void frmLogin::cmdOK_Click()
     txtPassword->setFocus();
     GetConnectSetting();
     TerravolMain &m = terravolMain();
-    m.ConnectString = m.DatabaseType == kServerType
-                          ? ConnectString::serverDatabase(txtServerName->text(), txtUserName->text(),
-                                                          txtPassword->text(), m.DatabaseName)
-                          : ConnectString::desktopFile(m.BKDatabasePath);
+    m.ConnectString = m.DatabaseType == kServerType ? ConnectString::serverDatabase(
+                          txtServerName->text(), txtUserName->text(), txtPassword->text(), m.DatabaseName)
+                                                    : ConnectString::desktopFile(m.BKDatabasePath);
     Database db;
     if (!db.open(m.ConnectString, kProbeTimeoutSeconds)) {
         loginFailed();

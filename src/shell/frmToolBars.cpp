@@ -72,8 +72,7 @@ QSize pixels(QSize twips)
                  (twips.height() + kTwipsPerPixel / 2) / kTwipsPerPixel);
 }
 
-template <class Window>
-QWidget *showWindow()
+template<class Window> QWidget *showWindow()
 {
     Window &window = Window::instance();
     window.show();
@@ -121,8 +120,7 @@ void frmToolBars::buildToolbar()
         action->setObjectName(QLatin1String(k.key));
         action->setToolTip(QString::fromUtf8(k.toolTip));
     }
-    connect(Toolbar1, &QToolBar::actionTriggered, this,
-            [this](QAction *action) { clickKey(action->objectName()); });
+    connect(Toolbar1, &QToolBar::actionTriggered, this, [this](QAction *action) { clickKey(action->objectName()); });
 }
 
 void frmToolBars::buildTray()

@@ -59,7 +59,8 @@ void refuseTyping(QWidget *box)
 
 void keepDatabaseNameCharacters(QWidget *box)
 {
-    keepTypedCharacters(box, [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_')); });
+    keepTypedCharacters(box,
+                        [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_')); });
 }
 
 void keepDigits(QWidget *box)

@@ -70,8 +70,8 @@ QPixmap splashPicture(const QSize &size)
     sky.setColorAt(0, QColor(0x10, 0x3a, 0x5c));
     sky.setColorAt(1, QColor(0x3d, 0x7e, 0xa6));
     painter.fillRect(pixmap.rect(), sky);
-    drawCrossSection(painter, QRectF(size.width() * 0.1, size.height() * 0.3, size.width() * 0.8,
-                                     size.height() * 0.5));
+    drawCrossSection(painter,
+                     QRectF(size.width() * 0.1, size.height() * 0.3, size.width() * 0.8, size.height() * 0.5));
     QFont font = painter.font();
     font.setPixelSize(size.height() / 10);
     font.setBold(true);

@@ -37,8 +37,7 @@ private:
     bool m_hasBeenShown = false;
 };
 
-template <class T>
-class OnceWindow : public ProgramWindow
+template<class T> class OnceWindow : public ProgramWindow
 {
 public:
     static T &instance()

@@ -63,7 +63,10 @@ struct TerravolMain
     static void reset();
 };
 
-inline TerravolMain &terravolMain() { return TerravolMain::instance(); }
+inline TerravolMain &terravolMain()
+{
+    return TerravolMain::instance();
+}
 
 // Reads the connection settings into DatabaseType, DatabaseName, BKDatabasePath, ServerName and UserName.
 void GetConnectSetting();

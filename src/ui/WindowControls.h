@@ -7,8 +7,7 @@
 namespace terravol {
 
 // Controls carry their names, so that code and tests find them by name.
-template <class Control>
-Control *namedControl(const QString &objectName, QWidget *parent)
+template<class Control> Control *namedControl(const QString &objectName, QWidget *parent)
 {
     auto *control = new Control(parent);
     control->setObjectName(objectName);

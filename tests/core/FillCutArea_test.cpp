@@ -47,7 +47,11 @@ TEST(FillCutArea, MeasuresRegionsBetweenConsecutiveCrossings)
         {"trench", {{-6, 10}, {6, 10}}, {{-6, 10}, {-2, 8}, {2, 8}, {6, 10}}, 16, 0},
         {"four crossings", flat, {{-10, 1}, {-6, -1}, {-2, 1}, {2, 1}, {6, -1}, {10, 1}}, 4, 6},
         {"vertical faces", {{-5, 0}, {5, 0}}, {{-4, 0}, {-4, 2}, {4, 2}, {4, 0}}, 0, 16, 1e-5},
-        {"previous vertex inside the region", {{-10, 0}, {-8, 0}, {10, 0}}, {{-10, -1}, {-6, 3}, {6, 3}, {10, -1}}, 0, 45},
+        {"previous vertex inside the region",
+         {{-10, 0}, {-8, 0}, {10, 0}},
+         {{-10, -1}, {-6, 3}, {6, 3}, {10, -1}},
+         0,
+         45},
         {"current line typed right to left", flat, {{10, -1}, {4, 2}, {-4, 2}, {-10, -1}}, 0, 24},
     });
 }
@@ -123,12 +127,26 @@ TEST(FillCutArea, SideFollowsTheRegionsOutline)
         {"same region, previous line going on", {{-10, 0}, {12, 0}}, folded, 15.5, 0},
         // The first segment, carried on, would meet the flat line 0.019 past its end (-5, -0.019); the line
         // goes on from there and crosses 0.00475 further on, and that crossing bounds the region.
-        {"vertex just short of the crossing", flat, {{-6, -1.019}, {-5, -0.019}, {0, 3.981}, {5, -0.019}, {6, -1.019}}, 0, 0.5 * 9.9525 * 3.981},
+        {"vertex just short of the crossing",
+         flat,
+         {{-6, -1.019}, {-5, -0.019}, {0, 3.981}, {5, -0.019}, {6, -1.019}},
+         0,
+         0.5 * 9.9525 * 3.981},
         // The previous line's first point after the crossing (0, 0) is within 0.02 of it; its next point
         // lies beyond the second crossing, below the current line.
-        {"point after the crossing lies beyond the region", {{-1, -1}, {0.01, 0.01}, {5, -0.01}, {10, -0.5}}, flat, 0.012525, 0, 1e-8},
+        {"point after the crossing lies beyond the region",
+         {{-1, -1}, {0.01, 0.01}, {5, -0.01}, {10, -0.5}},
+         flat,
+         0.012525,
+         0,
+         1e-8},
         // The lines leave the crossing at (0, 0) less than 0.001 apart in angle, yet enclose a region.
-        {"crossing at a grazing angle", {{-10, 0}, {20, 0}}, {{-10, -0.010000001}, {10, 0.010000001}, {12, -1}}, 0, 0.050099014920694, 1e-9},
+        {"crossing at a grazing angle",
+         {{-10, 0}, {20, 0}},
+         {{-10, -0.010000001}, {10, 0.010000001}, {12, -1}},
+         0,
+         0.050099014920694,
+         1e-9},
     });
 }
 
@@ -144,7 +162,8 @@ HdmxPoints randomLine(std::mt19937 &random)
 
 double elevationAt(const HdmxPoints &line, double x)
 {
-    const auto after = std::clamp(std::ranges::upper_bound(line, x, {}, &PlanePoint::x), line.begin() + 1, line.end() - 1);
+    const auto after =
+        std::clamp(std::ranges::upper_bound(line, x, {}, &PlanePoint::x), line.begin() + 1, line.end() - 1);
     const PlanePoint &a = after[-1], &b = *after;
     return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
 }
@@ -173,7 +192,7 @@ int angleSide(const HdmxPoints &previous, const HdmxPoints &current, const Cross
     const PlanePoint c = from.point, p = previous[from.previousSegment + 1], q = current[from.currentSegment + 1];
     const auto ahead = [&](PlanePoint next, int segment, int nextSegment, int lastIndex) {
         return PointDistance(c.x, c.y, next.x, next.y) >= 0.02 && next.x > c.x
-            && (segment + 1 <= nextSegment || (segment == nextSegment && segment + 1 <= lastIndex));
+               && (segment + 1 <= nextSegment || (segment == nextSegment && segment + 1 <= lastIndex));
     };
     if (!ahead(p, from.previousSegment, to.previousSegment, int(previous.size()) - 1)
         || !ahead(q, from.currentSegment, to.currentSegment, int(current.size()) - 1))
@@ -231,7 +250,7 @@ TEST(FillCutArea, FailureIsAnErrorAndLeavesTheTotals)
         {flat, {}},
         {flat, {{-10, -1}, {0, nan}, {10, -1}}},
         {{{-10, 0}, {inf, 0}}, embankment},
-        {flat, {{-10, -1}, {-4, 1e308}, {4, 1e308}, {10, -1}}}, // the region's area overflows
+        {flat, {{-10, -1}, {-4, 1e308}, {4, 1e308}, {10, -1}}},                   // the region's area overflows
         {{{-1e200, -1e200}, {1e200, 1e200}}, {{-1e200, 1e200}, {1e200, -1e200}}}, // the crossing search overflows
         // Regions that cannot be measured soundly. The current line crosses itself between the crossings:
         {flat, {{-10, -1}, {1, 2}, {1, 1}, {-1, 1.5}, {10, -1}}},
@@ -239,7 +258,8 @@ TEST(FillCutArea, FailureIsAnErrorAndLeavesTheTotals)
         {flat, {{-10, -1}, {-2, 2}, {5.996, 0.001}, {6.01, 0.035}, {6, 0.015}}},
         // ... its end, carried on 0.015 to (0, 0), runs across a previous segment too nearly parallel to it
         // for a crossing to be taken there:
-        {{{-1, 0}, {0.5, 0}, {0.005, 0.0049975}, {0.015, 0.0150025}, {1, 1.5}}, {{0.3, -0.5}, {0.1, 0.1}, {0.015, 0.015}}},
+        {{{-1, 0}, {0.5, 0}, {0.005, 0.0049975}, {0.015, 0.0150025}, {1, 1.5}},
+         {{0.3, -0.5}, {0.1, 0.1}, {0.015, 0.015}}},
         // ... the previous line ends where it began, so that no side of it is ground:
         {{{-10, 0}, {10, 0}, {10, 1}, {-10, 1}}, {{0, -5}, {0, 5}}},
     };
@@ -278,20 +298,28 @@ TEST(FillCutArea, AgreesWithExactOverlay)
 {
     std::vector<OverlayCase> cases{
         // Dense lines: every crossing counted once however close the next one lies.
-        {"sawtooth 2.1 cm apart, straight line of 3,000 points", straight(3000, -32, 32), sawtooth(3000, -32, 32, 0.3)},
+        {"sawtooth 2.1 cm apart, straight line of 3,000 points", straight(3000, -32, 32),
+         sawtooth(3000, -32, 32, 0.3)},
         {"sawtooth 6.4 mm apart", straight(2, -32, 32), sawtooth(10000, -32, 32, 0.3)},
         {"sawtooth 1 mm apart", straight(641, -5, 5), sawtooth(10001, -5, 5, 0.05)},
         {"two sawtooths out of step", sawtooth(1001, -5, 5, 0.2), sawtooth(1301, -5, 5, 0.15, 0.01)},
         {"sawtooth touching the line with every other point", straight(2, -5, 5), sawtooth(2001, -5, 5, 0.05, 0.05)},
-        {"zigzag crossing at the straight line's points", straight(11, 0, 10), {{0, 1}, {1, 0}, {2, -1}, {3, 0}, {4, 1}, {5, 0}, {6, -1}, {7, 0}, {8, 1}}},
+        {"zigzag crossing at the straight line's points",
+         straight(11, 0, 10),
+         {{0, 1}, {1, 0}, {2, -1}, {3, 0}, {4, 1}, {5, 0}, {6, -1}, {7, 0}, {8, 1}}},
         // Touching lines.
         {"touching at a point between two crossings", flat, {{-10, -1}, {-2, 1}, {0, 0}, {2, 1}, {10, -1}}},
         {"running together along a stretch", flat, {{-10, -1}, {-5, 0}, {0, 0}, {2, 1}, {4, 0}, {5, 0}, {10, -1}}},
         {"crossing at a grazing angle", {{-10, 0}, {20, 0}}, {{-10, -0.0005}, {10, 0.0005}, {12, -1}}},
         // The design's end stops 1 cm above the ground; carried on, it meets it at (6, 0).
-        {"line end reaching the other line", flat, {{-10, -1}, {-2, 2}, {4, 2}, {5.99, 0.01}}, {{-10, -1}, {-2, 2}, {4, 2}, {5.99, 0.01}, {6, 0}}},
+        {"line end reaching the other line",
+         flat,
+         {{-10, -1}, {-2, 2}, {4, 2}, {5.99, 0.01}},
+         {{-10, -1}, {-2, 2}, {4, 2}, {5.99, 0.01}, {6, 0}}},
         // Lines that double back.
-        {"wall leaning back 1 cm", {{-10, 0}, {0, 0}, {-0.01, 3}, {10, 3}}, {{-10, 1}, {2, 1}, {2, 2}, {-5, 2}, {-5, 5}, {10, 5}}},
+        {"wall leaning back 1 cm",
+         {{-10, 0}, {0, 0}, {-0.01, 3}, {10, 3}},
+         {{-10, 1}, {2, 1}, {2, 2}, {-5, 2}, {-5, 5}, {10, 5}}},
         {"design slope through an overhang", {{-10, 0}, {2, 0}, {-2, 2}, {10, 2}}, {{-3, 3}, {3, -1}}},
         {"design typed right to left through an overhang", {{-10, 0}, {2, 0}, {-2, 2}, {10, 2}}, {{3, -1}, {-3, 3}}},
         {"flat design under an overhang", {{-10, 0}, {2, 0}, {-2, 2}, {10, 2}}, {{-10, 1}, {10, 1}}},
@@ -322,8 +350,9 @@ TEST(FillCutArea, FindsEveryCrossingOnce)
     // meeting; meetings of a line end carried on are not crossings of the lines as given.
     std::mt19937 random(6);
     std::uniform_real_distribution<double> step(-1, 1.5), height(-1, 1);
-    std::vector<std::pair<HdmxPoints, HdmxPoints>> pairs{{straight(3000, -32, 32), sawtooth(3000, -32, 32, 0.3)},
-                                                         {sawtooth(1001, -5, 5, 0.2), sawtooth(1301, -5, 5, 0.15, 0.01)}};
+    std::vector<std::pair<HdmxPoints, HdmxPoints>> pairs{
+        {straight(3000, -32, 32), sawtooth(3000, -32, 32, 0.3)},
+        {sawtooth(1001, -5, 5, 0.2), sawtooth(1301, -5, 5, 0.15, 0.01)}};
     for (int round = 0; round < 200; ++round) {
         HdmxPoints previous{{0, 0}}, current{{0, 0.5}};
         for (int i = 0; i < 60; ++i) {
@@ -333,7 +362,9 @@ TEST(FillCutArea, FindsEveryCrossingOnce)
         pairs.emplace_back(previous, current);
     }
     const yardstick::GeosOverlay geos;
-    const auto byPosition = [](const PlanePoint &a, const PlanePoint &b) { return std::pair(a.x, a.y) < std::pair(b.x, b.y); };
+    const auto byPosition = [](const PlanePoint &a, const PlanePoint &b) {
+        return std::pair(a.x, a.y) < std::pair(b.x, b.y);
+    };
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto &[previous, current] = pairs[i];
         std::vector<PlanePoint> ours;
@@ -347,7 +378,8 @@ TEST(FillCutArea, FindsEveryCrossingOnce)
         std::ranges::sort(theirs, byPosition);
         ASSERT_EQ(ours.size(), theirs.size()) << "pair " << i;
         for (std::size_t k = 0; k < ours.size(); ++k)
-            ASSERT_LT(PointDistance(ours[k].x, ours[k].y, theirs[k].x, theirs[k].y), 1e-9) << "pair " << i << ", crossing " << k;
+            ASSERT_LT(PointDistance(ours[k].x, ours[k].y, theirs[k].x, theirs[k].y), 1e-9)
+                << "pair " << i << ", crossing " << k;
     }
 }
 

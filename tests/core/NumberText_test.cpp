@@ -16,7 +16,7 @@ TEST(NumberText, ReadsTheNumberABoxBeginsWith)
         double value;
     } cases[] = {
         {" 12.5", 12.5}, {"-3.5", -3.5}, {" .5", 0.5}, {"-.5", -0.5}, {"101.5/2", 101.5}, {"1.2.3", 1.2},
-        {"", 0},         {" ", 0},       {"/", 0},     {".", 0},      {"-", 0},         {"abc", 0},
+        {"", 0},         {" ", 0},       {"/", 0},     {".", 0},      {"-", 0},           {"abc", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);

@@ -85,11 +85,9 @@ TEST(StandardTable, FillsTheFirstAndALaterPage)
 
     // The second page opens with the first page's last station again; the segment after it is its own.
     const Cells secondPage{
-        {{71, B}, range},
-        {{74, A}, rows[29].name}, {{74, B}, 129.0}, {{74, C}, 229.0}, {{74, D}, 30.0},
-        {{75, E}, 610.0},
-        {{76, A}, rows[30].name}, {{76, B}, 130.0}, {{76, C}, 230.0}, {{76, D}, 31.0},
-        {{134, E}, 610.0}, {{136, B}, "张工"}, {{136, D}, "李工"},
+        {{71, B}, range},  {{74, A}, rows[29].name}, {{74, B}, 129.0},   {{74, C}, 229.0}, {{74, D}, 30.0},
+        {{75, E}, 610.0},  {{76, A}, rows[30].name}, {{76, B}, 130.0},   {{76, C}, 230.0}, {{76, D}, 31.0},
+        {{134, E}, 610.0}, {{136, B}, "张工"},       {{136, D}, "李工"},
     };
     EXPECT_EQ(rowsBetween(cells, 69, SheetRowLimit), secondPage);
 }
@@ -221,9 +219,8 @@ TEST(StandardTable, RefusesATableBeyondTheLastRowOfASheet)
     EXPECT_EQ(refused.status, SheetStatus::BeyondRowLimit);
     EXPECT_TRUE(refused.modelCells.empty() && refused.pageRows.empty() && refused.cells.empty());
     // Only the stations up to the end name count.
-    const SheetPlan cut = PlanStandardSheet("土方", rows, {"", "K0+780.00", "", ""}, [](const std::string &) {
-        return false;
-    });
+    const SheetPlan cut =
+        PlanStandardSheet("土方", rows, {"", "K0+780.00", "", ""}, [](const std::string &) { return false; });
     EXPECT_EQ(cut.status, SheetStatus::Written);
     EXPECT_EQ(cut.pageRows, (std::vector<int>{1, 69}));
 }
@@ -243,18 +240,34 @@ TEST(NorvelTable, FillsStationAndSegmentRows)
     const SheetPlan plan = PlanNorvelSheet("石方", rows, textsFor(rows), neverAsked);
     EXPECT_EQ(plan.modelSheet, "sheet3");
     EXPECT_TRUE(plan.modelCells.empty());
-    EXPECT_EQ(plan.widths, (std::vector<ColumnWidth>{
-                               {"A:A", 13}, {"B:B", 7.5}, {"C:G", 6}, {"H:I", 11}, {"J:J", 5}, {"K:K", 11}}));
+    EXPECT_EQ(plan.widths,
+              (std::vector<ColumnWidth>{{"A:A", 13}, {"B:B", 7.5}, {"C:G", 6}, {"H:I", 11}, {"J:J", 5}, {"K:K", 11}}));
     EXPECT_EQ(plan.pageRows, std::vector<int>{1});
     const Cells expected{
         {{3, B}, "K0+000.00 ~ K0+020.00"},
         {{4, K}, "石方"},
-        {{6, A}, "K0+000.00"}, {{6, B}, " 12"}, {{6, C}, 1.5}, {{6, D}, 101.5}, {{6, E}, " 16.5"},
-        {{6, F}, 100.0}, {{6, G}, " 21"}, {{6, H}, 10.0},
-        {{7, I}, 12.0}, {{7, J}, 20.0}, {{7, K}, 240.0},
-        {{8, A}, "K0+020.00"}, {{8, B}, " 12"}, {{8, C}, 1.5}, {{8, D}, 103.0}, {{8, E}, " 12"},
-        {{8, F}, 101.5}, {{8, G}, " 16.5"}, {{8, H}, 14.0},
-        {{66, K}, 240.0}, {{68, B}, "张工"}, {{68, E}, "李工"},
+        {{6, A}, "K0+000.00"},
+        {{6, B}, " 12"},
+        {{6, C}, 1.5},
+        {{6, D}, 101.5},
+        {{6, E}, " 16.5"},
+        {{6, F}, 100.0},
+        {{6, G}, " 21"},
+        {{6, H}, 10.0},
+        {{7, I}, 12.0},
+        {{7, J}, 20.0},
+        {{7, K}, 240.0},
+        {{8, A}, "K0+020.00"},
+        {{8, B}, " 12"},
+        {{8, C}, 1.5},
+        {{8, D}, 103.0},
+        {{8, E}, " 12"},
+        {{8, F}, 101.5},
+        {{8, G}, " 16.5"},
+        {{8, H}, 14.0},
+        {{66, K}, 240.0},
+        {{68, B}, "张工"},
+        {{68, E}, "李工"},
     };
     EXPECT_EQ(cellsOf(plan.cells), expected);
 }
@@ -270,12 +283,28 @@ TEST(NorvelTable, RepeatsThePagesLastStationOnTheNextPage)
     EXPECT_EQ(cells.at({66, K}), CellValue(8990.0));
     const Cells secondPage{
         {{71, B}, "K0000+000.00 ~ K0000+600.00"},
-        {{74, A}, rows[29].name}, {{74, B}, " 12"}, {{74, C}, 1.5}, {{74, D}, 101.5}, {{74, E}, " 16.5"},
-        {{74, F}, 100.0}, {{74, G}, " 21"}, {{74, H}, 30.0},
-        {{75, I}, 30.5}, {{75, J}, 20.0}, {{75, K}, 610.0},
-        {{76, A}, rows[30].name}, {{76, B}, " 12"}, {{76, C}, 1.5}, {{76, D}, 101.5}, {{76, E}, " 16.5"},
-        {{76, F}, 100.0}, {{76, G}, " 21"}, {{76, H}, 31.0},
-        {{134, K}, 610.0}, {{136, B}, "张工"}, {{136, E}, "李工"},
+        {{74, A}, rows[29].name},
+        {{74, B}, " 12"},
+        {{74, C}, 1.5},
+        {{74, D}, 101.5},
+        {{74, E}, " 16.5"},
+        {{74, F}, 100.0},
+        {{74, G}, " 21"},
+        {{74, H}, 30.0},
+        {{75, I}, 30.5},
+        {{75, J}, 20.0},
+        {{75, K}, 610.0},
+        {{76, A}, rows[30].name},
+        {{76, B}, " 12"},
+        {{76, C}, 1.5},
+        {{76, D}, 101.5},
+        {{76, E}, " 16.5"},
+        {{76, F}, 100.0},
+        {{76, G}, " 21"},
+        {{76, H}, 31.0},
+        {{134, K}, 610.0},
+        {{136, B}, "张工"},
+        {{136, E}, "李工"},
     };
     EXPECT_EQ(rowsBetween(cells, 69, SheetRowLimit), secondPage);
 }
@@ -287,13 +316,21 @@ TEST(NorvelTable, LeavesUndefinedTrapezoidValuesEmpty)
         TrapezoidPoints newLine, oldLine, designLine;
         Cells expected; // columns B, C, E, G of the station row
     } cases[] = {
-        {"no rise: no slope", firstStage, {0, 0, 0, 0, 101.5}, design,
+        {"no rise: no slope",
+         firstStage,
+         {0, 0, 0, 0, 101.5},
+         design,
          {{{6, B}, " 12"}, {{6, E}, " 16.5"}, {{6, G}, " 21"}}},
-        {"a line entered by hand: no edges", {0, 0, 0, 0, 101.5}, ground, {},
-         {{{6, B}, " 0"}}},
-        {"a lowered layer: negative slope", {-8.25, 8.25, -10.5, 10.5, 99}, ground, design,
+        {"a line entered by hand: no edges", {0, 0, 0, 0, 101.5}, ground, {}, {{{6, B}, " 0"}}},
+        {"a lowered layer: negative slope",
+         {-8.25, 8.25, -10.5, 10.5, 99},
+         ground,
+         design,
          {{{6, B}, " 12"}, {{6, C}, -2.25}, {{6, E}, " 16.5"}, {{6, G}, " 21"}}},
-        {"widths printed as a program prints them", {-3.1, 4.2, 0, 0, 101}, ground, {-3.1, 4.2, 0, 0, 0},
+        {"widths printed as a program prints them",
+         {-3.1, 4.2, 0, 0, 101},
+         ground,
+         {-3.1, 4.2, 0, 0, 0},
          {{{6, B}, " 7.3"}, {{6, C}, -3.1}, {{6, E}, " 7.3"}}},
     };
     for (const auto &c : cases) {
@@ -330,9 +367,8 @@ TEST(NorvelTable, LeavesAnUncomputedAreaOutOfTheAveragesAndVolumes)
     for (int i = 0; i < 4; ++i)
         rows.push_back({nameAt(20.0 * i), 20.0 * i, 10.0, 101.5, 100.0, firstStage, ground, design});
     rows[1].area.reset();
-    const Cells cells = cellsOf(PlanNorvelSheet("石方", rows, textsFor(rows), [](const std::string &) {
-                                    return false;
-                                }).cells);
+    const Cells cells =
+        cellsOf(PlanNorvelSheet("石方", rows, textsFor(rows), [](const std::string &) { return false; }).cells);
     const std::pair<int, int> empty[] = {{7, I}, {7, K}, {8, H}, {9, I}, {9, K}};
     for (const auto &cell : empty)
         EXPECT_FALSE(cells.count(cell)) << cell.first << ", " << cell.second;
@@ -354,8 +390,7 @@ TEST(PeriodArea, AddsTheStagesOfThePeriod)
     const PeriodLine stage1{2, "一期", day(3, 10), 101.5};
     const PeriodLine stage1AtStart{2, "一期", day(3, 1), 101.5};
     const PeriodLine stage2{3, "二期", day(4, 2), 103};
-    const std::map<std::pair<std::int64_t, std::int64_t>, std::optional<double>> stored{
-        {{3, 2}, 4.0}, {{2, 1}, 6.0}};
+    const std::map<std::pair<std::int64_t, std::int64_t>, std::optional<double>> stored{{{3, 2}, 4.0}, {{2, 1}, 6.0}};
     const struct {
         const char *name;
         std::vector<PeriodLine> lines;
@@ -363,16 +398,28 @@ TEST(PeriodArea, AddsTheStagesOfThePeriod)
         std::optional<double> area, current, previous;
     } cases[] = {
         {"down to the ground line", {stage2, stage1, groundLine}, {{3, 2}, {2, 1}}, 10.0, 103, 100},
-        {"a stage dated on the start date ends the period", {stage2, stage1AtStart, groundLine}, {{3, 2}}, 4.0,
-         103, 101.5},
+        {"a stage dated on the start date ends the period",
+         {stage2, stage1AtStart, groundLine},
+         {{3, 2}},
+         4.0,
+         103,
+         101.5},
         {"no ground line: down to the oldest line", {stage2, stage1}, {{3, 2}}, 4.0, 103, 101.5},
         {"the newest line is the ground line", {groundLine}, {}, 0.0, 100, std::nullopt},
         {"no line", {}, {}, 0.0, std::nullopt, std::nullopt},
-        {"the period's oldest line without its centre point", {stage2, {2, "一期", day(3, 1), std::nullopt}, groundLine},
-         {{3, 2}}, 4.0, 103, std::nullopt},
+        {"the period's oldest line without its centre point",
+         {stage2, {2, "一期", day(3, 1), std::nullopt}, groundLine},
+         {{3, 2}},
+         4.0,
+         103,
+         std::nullopt},
         // A pair that was never computed leaves the whole period's area unknown.
-        {"a pair without an area record", {stage2, stage1, {9, GroundLineName, day(1, 5), 100}},
-         {{3, 2}, {2, 9}}, std::nullopt, 103, 100},
+        {"a pair without an area record",
+         {stage2, stage1, {9, GroundLineName, day(1, 5), 100}},
+         {{3, 2}, {2, 9}},
+         std::nullopt,
+         103,
+         100},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

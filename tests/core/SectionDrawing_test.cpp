@@ -29,23 +29,24 @@ TEST(SectionDrawing, DrawsTheFourLinesTheCentreLineAndTheLabels)
     const DrawingPlan plan = planHdmDwg({30, 20}, "K0+100.00", station(), kConstructionBoxes);
 
     // The design centre (101) lies at the centre point; the previous and ground lines' centres (100) 1 m lower.
-    expectPlan(plan, {
-        PlanPolyline{{{24, 19.5}, {30, 20}, {36, 19.5}}, styleOf(kColorRed, "HIDDEN", 30)},
-        marker(30, 20),
-        leftText("101", {30.2, 20.2}, 0.5),
-        PlanPolyline{{{20, 18}, {26, 21}, {34, 21}, {40, 18}}, styleOf(kColorMagenta, "continuous", 30)},
-        marker(30, 20),
-        leftText("101", {30.2, 20.2}, 0.5),
-        PlanPolyline{{{20, 19}, {30, 19}, {40, 19}}, styleOf(kColorYellow, "continuous")},
-        marker(30, 19),
-        leftText("100", {30.2, 19.2}, 0.5),
-        PlanPolyline{{{20, 18}, {30, 19}, {40, 18}}, styleOf(kColorGreen, "HIDDEN")},
-        marker(30, 19),
-        leftText("100", {30.2, 19.2}, 0.5),
-        PlanLine{{30, 21}, {30, 18}, styleOf(kColorRed, "CENTER")},
-        leftText("桩号:K0+100.00", {28, 21}, 0.5),
-        leftText("填=24.00   挖=0.00", {28, 18}, 0.5),
-    });
+    expectPlan(plan,
+               {
+                   PlanPolyline{{{24, 19.5}, {30, 20}, {36, 19.5}}, styleOf(kColorRed, "HIDDEN", 30)},
+                   marker(30, 20),
+                   leftText("101", {30.2, 20.2}, 0.5),
+                   PlanPolyline{{{20, 18}, {26, 21}, {34, 21}, {40, 18}}, styleOf(kColorMagenta, "continuous", 30)},
+                   marker(30, 20),
+                   leftText("101", {30.2, 20.2}, 0.5),
+                   PlanPolyline{{{20, 19}, {30, 19}, {40, 19}}, styleOf(kColorYellow, "continuous")},
+                   marker(30, 19),
+                   leftText("100", {30.2, 19.2}, 0.5),
+                   PlanPolyline{{{20, 18}, {30, 19}, {40, 18}}, styleOf(kColorGreen, "HIDDEN")},
+                   marker(30, 19),
+                   leftText("100", {30.2, 19.2}, 0.5),
+                   PlanLine{{30, 21}, {30, 18}, styleOf(kColorRed, "CENTER")},
+                   leftText("桩号:K0+100.00", {28, 21}, 0.5),
+                   leftText("填=24.00   挖=0.00", {28, 18}, 0.5),
+               });
 }
 
 std::vector<int> polylineColours(const DrawingPlan &plan)
@@ -93,8 +94,16 @@ TEST(SectionDrawing, TheCentreLineJoinsTheDesignCentreAndTheLastDrawnCentre)
         PlanePoint bottom;
     };
     const Case cases[] = {
-        {"ground below the design centre", {{-6, 100}, {0, 101}, {6, 100}}, {{-9, 99}, {0, 99.5}, {9, 99}}, {0, 1}, {0, -2.5}},
-        {"ground above the design centre", {{-6, 100}, {0, 101}, {6, 100}}, {{-9, 102}, {0, 103}, {9, 102}}, {0, 3}, {0, -1}},
+        {"ground below the design centre",
+         {{-6, 100}, {0, 101}, {6, 100}},
+         {{-9, 99}, {0, 99.5}, {9, 99}},
+         {0, 1},
+         {0, -2.5}},
+        {"ground above the design centre",
+         {{-6, 100}, {0, 101}, {6, 100}},
+         {{-9, 102}, {0, 103}, {9, 102}},
+         {0, 3},
+         {0, -1}},
         {"no line has a centre point", {{-6, 100}, {1, 101}, {6, 100}}, {{-9, 99}, {1, 99}, {9, 99}}, {0, 1}, {0, -1}},
     };
     for (const Case &c : cases) {

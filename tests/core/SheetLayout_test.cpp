@@ -21,7 +21,7 @@ TEST(SheetGeometry, PaperMeasuresBecomeWholeDrawingUnitsWithHalvesToTheEvenNeigh
         double units;
     };
     const Case cases[] = {
-        {297, 250, 74}, {210, 250, 52}, {10, 250, 2}, {25, 250, 6}, {14, 250, 4},
+        {297, 250, 74}, {210, 250, 52}, {10, 250, 2},    {25, 250, 6},   {14, 250, 4},
         {6, 250, 2},    {2, 250, 0},    {297, 500, 148}, {420, 100, 42}, {0, 250, 0},
     };
     for (const Case &c : cases)
@@ -79,17 +79,27 @@ TEST(SheetLayout, RefusesBoxesThatCannotMakeASheet)
         {"A4", kA4, one, std::nullopt},
         {"A4, several", kA4, several, std::nullopt},
         {"A3", kA3, one, std::nullopt},
-        {"scale 0", with([](SheetInputs &i) { i.scale = 0; }), several, LayoutRefusal{SheetBox::Scale, "绘图比例不正确，请检查"}},
-        {"length 0", with([](SheetInputs &i) { i.length = 0; }), one, LayoutRefusal{SheetBox::Length, "图框长度不正确，请检查"}},
-        {"a sheet 1 km long", with([](SheetInputs &i) { i.length = 1e6; }), several, LayoutRefusal{SheetBox::Length, "图框长度不正确，请检查"}},
-        {"negative height", with([](SheetInputs &i) { i.height = -210; }), several, LayoutRefusal{SheetBox::Height, "图框宽度不正确，请检查"}},
-        {"right margin 0", with([](SheetInputs &i) { i.right = 0; }), one, LayoutRefusal{SheetBox::Right, "图框边距不正确，请检查"}},
-        {"bottom margin negative", with([](SheetInputs &i) { i.bottom = -1; }), several, LayoutRefusal{SheetBox::Bottom, "图框边距不正确，请检查"}},
-        {"margins as wide as the sheet", with([](SheetInputs &i) { i.left = i.right = 150; }), several, LayoutRefusal{SheetBox::Left, noSectionRoom}},
-        {"a column no higher than the top margin", with([](SheetInputs &i) { i.top = i.bottom = 70; }), several, LayoutRefusal{SheetBox::Top, noSectionRoom}},
-        {"no table column beside the caption", with([](SheetInputs &i) { i.length = 70; }), one, LayoutRefusal{SheetBox::Length, noTableRoom}},
+        {"scale 0", with([](SheetInputs &i) { i.scale = 0; }), several,
+         LayoutRefusal{SheetBox::Scale, "绘图比例不正确，请检查"}},
+        {"length 0", with([](SheetInputs &i) { i.length = 0; }), one,
+         LayoutRefusal{SheetBox::Length, "图框长度不正确，请检查"}},
+        {"a sheet 1 km long", with([](SheetInputs &i) { i.length = 1e6; }), several,
+         LayoutRefusal{SheetBox::Length, "图框长度不正确，请检查"}},
+        {"negative height", with([](SheetInputs &i) { i.height = -210; }), several,
+         LayoutRefusal{SheetBox::Height, "图框宽度不正确，请检查"}},
+        {"right margin 0", with([](SheetInputs &i) { i.right = 0; }), one,
+         LayoutRefusal{SheetBox::Right, "图框边距不正确，请检查"}},
+        {"bottom margin negative", with([](SheetInputs &i) { i.bottom = -1; }), several,
+         LayoutRefusal{SheetBox::Bottom, "图框边距不正确，请检查"}},
+        {"margins as wide as the sheet", with([](SheetInputs &i) { i.left = i.right = 150; }), several,
+         LayoutRefusal{SheetBox::Left, noSectionRoom}},
+        {"a column no higher than the top margin", with([](SheetInputs &i) { i.top = i.bottom = 70; }), several,
+         LayoutRefusal{SheetBox::Top, noSectionRoom}},
+        {"no table column beside the caption", with([](SheetInputs &i) { i.length = 70; }), one,
+         LayoutRefusal{SheetBox::Length, noTableRoom}},
         {"the same sheet takes several sections", with([](SheetInputs &i) { i.length = 70; }), several, std::nullopt},
-        {"no section band between header and table", with([](SheetInputs &i) { i.height = 80; }), one, LayoutRefusal{SheetBox::Height, noTableRoom}},
+        {"no section band between header and table", with([](SheetInputs &i) { i.height = 80; }), one,
+         LayoutRefusal{SheetBox::Height, noTableRoom}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

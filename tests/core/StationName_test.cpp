@@ -96,7 +96,8 @@ TEST(StationName, CanonicalFormOfTypedNames)
 
 class FakeBreaks : public BreakRowSource {
 public:
-    explicit FakeBreaks(std::vector<BreakRow> rows, bool readable = true) : rows_(std::move(rows)), readable_(readable) {}
+    explicit FakeBreaks(std::vector<BreakRow> rows, bool readable = true) : rows_(std::move(rows)), readable_(readable)
+    {}
     bool readBreakRows(std::vector<BreakRow> &rows) override
     {
         ++reads;
@@ -134,18 +135,18 @@ TEST(StationName, PlacesNamesThroughOneBreak)
 {
     FakeBreaks breaks({{"AK10+000", 10050}});
     expectStations(breaks, {
-        {"k3+120", 3120, nullptr},
-        {"K12", 12000, nullptr},
-        {"K-1+000", -1000, nullptr},
-        {"12+000", -1, nullptr},
-    });
+                               {"k3+120", 3120, nullptr},
+                               {"K12", 12000, nullptr},
+                               {"K-1+000", -1000, nullptr},
+                               {"12+000", -1, nullptr},
+                           });
     EXPECT_EQ(breaks.reads, 0) << "names beginning with K or without K need no break rows";
     expectStations(breaks, {
-        {" ak10+250.5 ", 10300.5, nullptr},
-        {"AK10", 10050, nullptr},
-        {"AK9+990", -1, " 桩号:AK9+990 有误! 请与断链表核对检查"},
-        {"bk11+000", 11050, nullptr}, // no row opens BK: measured from the last row
-    });
+                               {" ak10+250.5 ", 10300.5, nullptr},
+                               {"AK10", 10050, nullptr},
+                               {"AK9+990", -1, " 桩号:AK9+990 有误! 请与断链表核对检查"},
+                               {"bk11+000", 11050, nullptr}, // no row opens BK: measured from the last row
+                           });
     EXPECT_EQ(breaks.reads, 4) << "the rows are read afresh for every name";
 }
 
@@ -153,7 +154,9 @@ TEST(StationName, ChoosesTheRowToMeasureFrom)
 {
     // The first row in order whose after-break name has the name's prefix; else the last row.
     FakeBreaks chained({{"AK10+000", 10050}, {"AK20+000", 99999}, {"BK15+100", 15050}});
-    expectStations(chained, {{"BK16+000", 15950, nullptr}, {"AK25+000", 25050, nullptr}, {"CK0+000", -1, " 桩号:CK0+000 有误! 请与断链表核对检查"}});
+    expectStations(chained, {{"BK16+000", 15950, nullptr},
+                             {"AK25+000", 25050, nullptr},
+                             {"CK0+000", -1, " 桩号:CK0+000 有误! 请与断链表核对检查"}});
 
     // A stored name with a leading blank has no matching prefix but still counts as the last row.
     FakeBreaks blankFirst({{" AK10+000", 10050}, {"BK15+100", 15050}});

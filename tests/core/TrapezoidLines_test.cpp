@@ -20,7 +20,8 @@ void PrintTo(const HdmPointRow &point, std::ostream *out)
 
 void PrintTo(const InputRefusal &refusal, std::ostream *out)
 {
-    *out << refusal.message << " focus " << static_cast<int>(refusal.focus) << " box " << static_cast<int>(refusal.box);
+    *out << refusal.message << " focus " << static_cast<int>(refusal.focus) << " box "
+         << static_cast<int>(refusal.box);
 }
 
 namespace {
@@ -42,7 +43,8 @@ HdmPointRows line(std::initializer_list<Point> points)
 {
     HdmPointRows rows;
     for (const Point &p : points)
-        rows.push_back({static_cast<int>(rows.size()) + 1, static_cast<PointType>(p.type), p.distance, p.elevation, 0});
+        rows.push_back(
+            {static_cast<int>(rows.size()) + 1, static_cast<PointType>(p.type), p.distance, p.elevation, 0});
     return rows;
 }
 
@@ -61,11 +63,17 @@ TrapezoidBoxTexts constructionBoxes(const char *previousFill, const char *fill)
     return boxes(" 100", " 103", " 6", " 6", "1.5", "1.5", previousFill, fill);
 }
 
-const HdmPointRows embankmentGround = line({{4, -12.5, 100}, {2, -10.5, 100}, {1, 0, 100}, {3, 10.5, 100}, {5, 12.5, 100}});
-const HdmPointRows embankmentDesign = line(
-    {{0, -12.5, 100}, {4, -10.5, 100}, {2, -6, 103}, {1, 0, 103}, {3, 6, 103}, {5, 10.5, 100}, {0, 12.5, 100}});
-const HdmPointRows firstPeriod = line({{0, -12.5, 100}, {4, -10.5, 100}, {2, -8.25, 101.5}, {1, 0, 101.5},
-                                       {3, 8.25, 101.5}, {5, 10.5, 100}, {0, 12.5, 100}});
+const HdmPointRows embankmentGround =
+    line({{4, -12.5, 100}, {2, -10.5, 100}, {1, 0, 100}, {3, 10.5, 100}, {5, 12.5, 100}});
+const HdmPointRows embankmentDesign =
+    line({{0, -12.5, 100}, {4, -10.5, 100}, {2, -6, 103}, {1, 0, 103}, {3, 6, 103}, {5, 10.5, 100}, {0, 12.5, 100}});
+const HdmPointRows firstPeriod = line({{0, -12.5, 100},
+                                       {4, -10.5, 100},
+                                       {2, -8.25, 101.5},
+                                       {1, 0, 101.5},
+                                       {3, 8.25, 101.5},
+                                       {5, 10.5, 100},
+                                       {0, 12.5, 100}});
 
 InputRefusal refused(const char *message, RefusalFocus focus = RefusalFocus::None, TrapezoidBox box = txtCenStation)
 {
@@ -117,17 +125,40 @@ TEST(TrapezoidLines, RaisesThePreviousLineToThisPeriodsFill)
         {"first period over the ground line", constructionBoxes(" 100", "101.5"), embankmentDesign, embankmentGround,
          firstPeriod},
         {"second period up to the design elevation", constructionBoxes(" 101.5", "103"), embankmentDesign, firstPeriod,
-         line({{0, -12.5, 100}, {0, -10.5, 100}, {4, -8.25, 101.5}, {2, -6, 103}, {1, 0, 103}, {3, 6, 103},
-               {5, 8.25, 101.5}, {0, 10.5, 100}, {0, 12.5, 100}})},
+         line({{0, -12.5, 100},
+               {0, -10.5, 100},
+               {4, -8.25, 101.5},
+               {2, -6, 103},
+               {1, 0, 103},
+               {3, 6, 103},
+               {5, 8.25, 101.5},
+               {0, 10.5, 100},
+               {0, 12.5, 100}})},
         {"a period that adds no height", constructionBoxes(" 100", "100"), embankmentDesign, embankmentGround,
-         line({{0, -12.5, 100}, {4, -10.5, 100}, {2, -10.5, 100}, {1, 0, 100}, {3, 10.5, 100}, {5, 10.5, 100},
+         line({{0, -12.5, 100},
+               {4, -10.5, 100},
+               {2, -10.5, 100},
+               {1, 0, 100},
+               {3, 10.5, 100},
+               {5, 10.5, 100},
                {0, 12.5, 100}})},
         {"sloped ground, listed out of offset order, under an uneven design", constructionBoxes(" 100", "101.5"),
-         line({{0, -12.5, 100}, {4, -10.5, 100}, {2, -6, 103}, {1, 0, 103}, {3, 7.5, 103}, {5, 13.5, 100},
+         line({{0, -12.5, 100},
+               {4, -10.5, 100},
+               {2, -6, 103},
+               {1, 0, 103},
+               {3, 7.5, 103},
+               {5, 13.5, 100},
                {0, 15.5, 100}}),
          line({{4, -12.5, 99}, {2, -10.5, 99.5}, {1, 0, 100}, {3, 13.5, 101}, {5, 15.5, 101.5}, {0, -20, 98}}),
-         line({{0, -20, 98}, {0, -12.5, 99}, {4, -10.5, 99.5}, {2, -8.25, 101.5}, {1, 0, 101.5}, {3, 10.5, 101.5},
-               {5, 13.5, 101}, {0, 15.5, 101.5}})},
+         line({{0, -20, 98},
+               {0, -12.5, 99},
+               {4, -10.5, 99.5},
+               {2, -8.25, 101.5},
+               {1, 0, 101.5},
+               {3, 10.5, 101.5},
+               {5, 13.5, 101},
+               {0, 15.5, 101.5}})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,7 +202,11 @@ TEST(TrapezoidLines, ConstructionChecksComeInTheirOrder)
 {
     const CheckStep steps[] = {
         {{}, refused(BasicDataDamaged, RefusalFocus::FirstLine)},
-        {{{txtCenStation, " 100"}, {SgxCen_Nv, " 99"}, {LeftLjWide, " 6"}, {RightLjWide, " 6"}, {LeftHigh, "1.5"},
+        {{{txtCenStation, " 100"},
+          {SgxCen_Nv, " 99"},
+          {LeftLjWide, " 6"},
+          {RightLjWide, " 6"},
+          {LeftHigh, "1.5"},
           {RightHigh, "1.5"}},
          refused("设计高程不正确，请检查", RefusalFocus::BoxSelected, SgxCen_Nv)},
         {{{SgxCen_Nv, " 103"}}, refused("请输入本期施工高程", RefusalFocus::Box, Bq_TfGc)},
@@ -241,12 +276,16 @@ TEST(TrapezoidLines, RefusesLinesItCannotRaise)
         HdmPointRows previous;
         InputRefusal refusal;
     } cases[] = {
-        {"previous line without points", embankmentGround, embankmentDesign, {},
+        {"previous line without points",
+         embankmentGround,
+         embankmentDesign,
+         {},
          refused("上期施工线无数据，请先录入上期施工线数据")},
         {"previous line typed by hand", embankmentGround, embankmentDesign,
          line({{0, -12.5, 100}, {1, 0, 100}, {0, 12.5, 100}}), refused("上期施工线缺少左右边缘点，请检查")},
         {"previous line without its right edge", embankmentGround, embankmentDesign,
-         line({{4, -12.5, 100}, {2, -10.5, 100}, {1, 0, 100}, {0, 10.5, 100}}), refused("上期施工线缺少左右边缘点，请检查")},
+         line({{4, -12.5, 100}, {2, -10.5, 100}, {1, 0, 100}, {0, 10.5, 100}}),
+         refused("上期施工线缺少左右边缘点，请检查")},
         {"design line without its toes", embankmentGround, designWithoutToes, embankmentGround,
          refused(BasicDataDamaged, RefusalFocus::FirstLine)},
         {"ground line without a centre point", groundWithoutCentre, embankmentDesign, embankmentGround,
@@ -254,7 +293,8 @@ TEST(TrapezoidLines, RefusesLinesItCannotRaise)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const ConstructionLine generated = Record_Sgx(constructionBoxes(" 100", "101.5"), c.ground, c.design, c.previous);
+        const ConstructionLine generated =
+            Record_Sgx(constructionBoxes(" 100", "101.5"), c.ground, c.design, c.previous);
         EXPECT_EQ(generated.refusal, c.refusal);
         EXPECT_TRUE(generated.points.empty());
     }
@@ -272,7 +312,8 @@ TEST(TrapezoidLines, DesignSlopesWithoutHeightNeverDivideByZero)
     EXPECT_EQ(level.points, flatDesign);
 
     // Ground 3 m below zero under a design 3 m above: the slopes have no height once elevations lose their sign.
-    const HdmPointRows groundBelowZero = line({{4, -12.5, -3}, {2, -10.5, -3}, {1, 0, -3}, {3, 10.5, -3}, {5, 12.5, -3}});
+    const HdmPointRows groundBelowZero =
+        line({{4, -12.5, -3}, {2, -10.5, -3}, {1, 0, -3}, {3, 10.5, -3}, {5, 12.5, -3}});
     const HdmPointRows designAboveZero =
         line({{0, -12.5, -3}, {4, -10.5, -3}, {2, -6, 3}, {1, 0, 3}, {3, 6, 3}, {5, 10.5, -3}, {0, 12.5, -3}});
     const ConstructionLine across = Record_Sgx(boxes("-3", " 3", " 6", " 6", "1.5", "1.5", "-3", "1"), groundBelowZero,
@@ -283,7 +324,8 @@ TEST(TrapezoidLines, DesignSlopesWithoutHeightNeverDivideByZero)
 
 TEST(TrapezoidLines, NeverReturnsAnInfinitePoint)
 {
-    const HdmPointRows farDesign = line({{4, -1.7e308, 100}, {2, -6, 103}, {1, 0, 103}, {3, 6, 103}, {5, 1.7e308, 100}});
+    const HdmPointRows farDesign =
+        line({{4, -1.7e308, 100}, {2, -6, 103}, {1, 0, 103}, {3, 6, 103}, {5, 1.7e308, 100}});
     EXPECT_THROW(Record_Sgx(constructionBoxes(" 100", "101.5"), embankmentGround, farDesign, embankmentGround),
                  GeometryError);
 }

@@ -102,7 +102,8 @@ TEST_P(DataAccessTest, ALinesPointsComeInTheirOrderAndEmptyValuesAreCounted)
     EXPECT_TRUE(lines.hdmxPoints(*line + 1)->empty());
 
     // A second line of the same type at a station is refused by the index that keeps one line per type.
-    EXPECT_EQ(lines.addLine(station, types->at(0).id, QString::fromUtf8(GroundLineName), surveyed).error().kind, DbErrorKind::UniqueIndex);
+    EXPECT_EQ(lines.addLine(station, types->at(0).id, QString::fromUtf8(GroundLineName), surveyed).error().kind,
+              DbErrorKind::UniqueIndex);
 }
 
 TEST_P(DataAccessTest, AreasHangOnTheirLineAndClassesComeFillFirst)
@@ -114,8 +115,10 @@ TEST_P(DataAccessTest, AreasHangOnTheirLineAndClassesComeFillFirst)
 
     const qint64 station = *StationsAndBreaks(db).addStation(projectId, "K0+000.00", 0);
     LinesAndPoints lines(db);
-    const qint64 ground = *lines.addLine(station, 1, QString::fromUtf8(GroundLineName), QDateTime(QDate(2024, 1, 1), QTime()));
-    const qint64 design = *lines.addLine(station, 2, QString::fromUtf8(DesignLineName), QDateTime(QDate(2024, 2, 1), QTime()));
+    const qint64 ground =
+        *lines.addLine(station, 1, QString::fromUtf8(GroundLineName), QDateTime(QDate(2024, 1, 1), QTime()));
+    const qint64 design =
+        *lines.addLine(station, 2, QString::fromUtf8(DesignLineName), QDateTime(QDate(2024, 2, 1), QTime()));
     const DbResult<qint64> area = areas.addArea({0, design, ground, 12.5, 3.25});
     ASSERT_TRUE(area) << area.error().text.toStdString();
     ASSERT_TRUE(areas.addSubArea({0, *area, rock, 0.4, 5.0}));

@@ -39,7 +39,8 @@ TEST_F(InstallationSettingsTest, AdministratorPasswordIsKeptAsAHash)
 {
     EXPECT_FALSE(isAdministrator(QString(), QString()));
     setAdministrator(QStringLiteral("Admin"), QStringLiteral("s3cret"));
-    EXPECT_FALSE(getSetting(QStringLiteral("ADMIN"), QStringLiteral("PASSWORD_HASH")).contains(QStringLiteral("s3cret")));
+    EXPECT_FALSE(
+        getSetting(QStringLiteral("ADMIN"), QStringLiteral("PASSWORD_HASH")).contains(QStringLiteral("s3cret")));
     EXPECT_TRUE(isAdministrator(QStringLiteral("Admin"), QStringLiteral("s3cret")));
     EXPECT_FALSE(isAdministrator(QStringLiteral("ADMIN"), QStringLiteral("s3cret")));
 }

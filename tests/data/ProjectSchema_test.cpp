@@ -14,14 +14,14 @@ namespace {
 using test::BothDatabasesTest;
 using test::Engine;
 
-const QStringList kCommonTables = {
-    "DBCONTRACT", "DBPROJECT", "DBSTATION", "DBBREAKSTATION", "DBHDM_LINE", "DBLINE_TYPE",
-    "DBPOINT_TYPE", "DBHDM_SUBAREA", "DBAREA_TYPE", "DBHDM_AREA", "DBHDM_POINT"};
+const QStringList kCommonTables = {"DBCONTRACT",  "DBPROJECT",   "DBSTATION",    "DBBREAKSTATION",
+                                   "DBHDM_LINE",  "DBLINE_TYPE", "DBPOINT_TYPE", "DBHDM_SUBAREA",
+                                   "DBAREA_TYPE", "DBHDM_AREA",  "DBHDM_POINT"};
 
 const QStringList kForeignKeyNames = {
-    "FK_DBPROJECT_REF_70_DBCONTRACT", "FK_DBSTATION_REF_80_DBPROJEC", "FK_DBHDM_LI_REF_90_DBSTATION",
-    "FK_DBHDM_AR_REF_133_DBHDM_LIN", "FK_DBHDM_PO_REF_119_DBHDM_LINE", "FK_DBHDM_SUB_REF_157_DBHDM_AR",
-    "FK_DBHDM_SUB_REF_161_DBAREA_TYP", "FK_DBBREAK_REF_170_DBPROJECT", "FK_DBHDM_LINE_REF_179_DBLINE_TYPE"};
+    "FK_DBPROJECT_REF_70_DBCONTRACT",  "FK_DBSTATION_REF_80_DBPROJEC",   "FK_DBHDM_LI_REF_90_DBSTATION",
+    "FK_DBHDM_AR_REF_133_DBHDM_LIN",   "FK_DBHDM_PO_REF_119_DBHDM_LINE", "FK_DBHDM_SUB_REF_157_DBHDM_AR",
+    "FK_DBHDM_SUB_REF_161_DBAREA_TYP", "FK_DBBREAK_REF_170_DBPROJECT",   "FK_DBHDM_LINE_REF_179_DBLINE_TYPE"};
 
 const QStringList kIndexNames = {"Line_idIdx", "Area_idIdx", "SubArea_idIdx", "BreakSta_idIdx", "Point_idIdx"};
 
@@ -72,7 +72,8 @@ protected:
         k.station = insert("INSERT INTO DBSTATION (PROJECT_ID, STATION_NAME, STATION) VALUES (?, ?, ?)",
                            {k.project, "K0+000.00", 0.0}, "STATION_ID");
         const qint64 stageType = insert("INSERT INTO DBLINE_TYPE (LINE_NAME) VALUES (?)", {"一期"}, "LINE_TYPE_ID");
-        const QString line = "INSERT INTO DBHDM_LINE (STATION_ID, LINE_TYPE_ID, LINE_NAME, LINE_DATE) VALUES (?, ?, ?, ?)";
+        const QString line =
+            "INSERT INTO DBHDM_LINE (STATION_ID, LINE_TYPE_ID, LINE_NAME, LINE_DATE) VALUES (?, ?, ?, ?)";
         k.groundLine = insert(line, {k.station, 1, "地面线", day}, "LINE_ID");
         k.designLine = insert(line, {k.station, 2, "设计线", day}, "LINE_ID");
         k.stageLine = insert(line, {k.station, stageType, "一期", day}, "LINE_ID");
@@ -81,8 +82,8 @@ protected:
                {1, k.groundLine, 1, 0.0, 100.0, 0.0}, "DBHDM_POINT_ID");
         k.area = insert("INSERT INTO DBHDM_AREA (LINE_ID, LINE_PRE_ID, CUT_AREA, FILL_AREA) VALUES (?, ?, ?, ?)",
                         {k.designLine, k.stageLine, 1.5, 2.5}, "DBHDM_AREA_ID");
-        k.areaType = insert("INSERT INTO DBAREA_TYPE (AREA_TYPE_NAME, FILL_CUT_ID) VALUES (?, ?)", {"土方", 0},
-                            "AREA_TYPE_ID");
+        k.areaType =
+            insert("INSERT INTO DBAREA_TYPE (AREA_TYPE_NAME, FILL_CUT_ID) VALUES (?, ?)", {"土方", 0}, "AREA_TYPE_ID");
         insert("INSERT INTO DBHDM_SUBAREA (DBHDM_AREA_ID, AREA_TYPE_ID, AREA_RATIO, SUBAREA) VALUES (?, ?, ?, ?)",
                {k.area, k.areaType, 1.0, 2.5}, "SUBAREA_ID");
         return k;
@@ -99,10 +100,10 @@ TEST_P(ProjectSchemaTest, DeletingARowThatOthersReferenceIsRefusedAndChangesNoth
         const char *keyColumn;
         qint64 key;
     } cases[] = {
-        {"DBCONTRACT", "CONTRACT_ID", k.contract},      {"DBPROJECT", "PROJECT_ID", k.project},
+        {"DBCONTRACT", "CONTRACT_ID", k.contract},       {"DBPROJECT", "PROJECT_ID", k.project},
         {"DBPROJECT", "PROJECT_ID", k.breakOnlyProject}, {"DBSTATION", "STATION_ID", k.station},
-        {"DBHDM_LINE", "LINE_ID", k.groundLine},        {"DBHDM_LINE", "LINE_ID", k.designLine},
-        {"DBHDM_AREA", "DBHDM_AREA_ID", k.area},        {"DBLINE_TYPE", "LINE_TYPE_ID", 1},
+        {"DBHDM_LINE", "LINE_ID", k.groundLine},         {"DBHDM_LINE", "LINE_ID", k.designLine},
+        {"DBHDM_AREA", "DBHDM_AREA_ID", k.area},         {"DBLINE_TYPE", "LINE_TYPE_ID", 1},
         {"DBAREA_TYPE", "AREA_TYPE_ID", k.areaType},
     };
     const QList<qint64> before = rowCounts();
@@ -118,7 +119,8 @@ TEST_P(ProjectSchemaTest, APreviousLineMayGoWhileItsAreaRecordStays)
 {
     const Keys k = fillProject();
     ASSERT_TRUE(db.exec("DELETE FROM DBHDM_LINE WHERE LINE_ID = ?", {k.stageLine}));
-    EXPECT_EQ(single("SELECT LINE_PRE_ID FROM DBHDM_AREA WHERE DBHDM_AREA_ID = ?", {k.area}).toLongLong(), k.stageLine);
+    EXPECT_EQ(single("SELECT LINE_PRE_ID FROM DBHDM_AREA WHERE DBHDM_AREA_ID = ?", {k.area}).toLongLong(),
+              k.stageLine);
 }
 
 TEST_P(ProjectSchemaTest, UniqueIndexesRefuseTheirDuplicates)
@@ -235,7 +237,8 @@ TEST_P(ProjectSchemaTest, AStepEndsAtItsFirstRefusedStatement)
 
 TEST_P(ProjectSchemaTest, ANewDatabaseHoldsOnlyTheTwoSeedLineTypes)
 {
-    const std::optional<DbRows> types = db.query("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE ORDER BY LINE_TYPE_ID");
+    const std::optional<DbRows> types =
+        db.query("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE ORDER BY LINE_TYPE_ID");
     ASSERT_TRUE(types);
     ASSERT_EQ(types->size(), 2);
     EXPECT_EQ(types->at(0).value("LINE_TYPE_ID").toLongLong(), 1);
@@ -276,8 +279,9 @@ TEST_F(ServerSchemaTest, CarriesTheNamedKeysWithoutCascadesAndTheNamedIndexes)
     EXPECT_EQ(names(db, "SELECT conname FROM pg_constraint WHERE contype = 'f' "
                         "AND confdeltype = 'a' AND confupdtype = 'a'"),
               sorted(kForeignKeyNames));
-    EXPECT_EQ(names(db, "SELECT indexname FROM pg_indexes WHERE schemaname = 'public' AND indexdef LIKE 'CREATE UNIQUE%' "
-                        "AND indexname NOT LIKE '%pkey'"),
+    EXPECT_EQ(names(db,
+                    "SELECT indexname FROM pg_indexes WHERE schemaname = 'public' AND indexdef LIKE 'CREATE UNIQUE%' "
+                    "AND indexname NOT LIKE '%pkey'"),
               sorted(kIndexNames));
 }
 

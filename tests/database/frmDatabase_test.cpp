@@ -57,9 +57,10 @@ TEST_F(DatabaseWindowTest, FirstLoadShowsTheDefaultsInDesktopMode)
     EXPECT_TRUE(window.cbDataBase->currentText().isEmpty());
     EXPECT_TRUE(window.txtPassWord->text().isEmpty());
     EXPECT_EQ(window.cbDatabase_type->isEnabled(), QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")));
-    for (QWidget *serverControl : {static_cast<QWidget *>(window.cbServer_name), static_cast<QWidget *>(window.cbUser_name),
-                                   static_cast<QWidget *>(window.txtPassWord), static_cast<QWidget *>(window.cbDataBase),
-                                   static_cast<QWidget *>(window.cmdCreateDatabase), static_cast<QWidget *>(window.cmdDT)})
+    for (QWidget *serverControl :
+         {static_cast<QWidget *>(window.cbServer_name), static_cast<QWidget *>(window.cbUser_name),
+          static_cast<QWidget *>(window.txtPassWord), static_cast<QWidget *>(window.cbDataBase),
+          static_cast<QWidget *>(window.cmdCreateDatabase), static_cast<QWidget *>(window.cmdDT)})
         EXPECT_FALSE(serverControl->isEnabled()) << serverControl->objectName().toStdString();
     EXPECT_TRUE(window.BKDBPath->isEnabled());
     EXPECT_TRUE(window.Command2->isEnabled());
@@ -221,8 +222,8 @@ TEST_F(DatabaseWindowTest, AFailedOpenLeavesTheFileAsItWas)
     const QString cannotOpen = QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！");
     const QString emptyFile = dir.filePath(QStringLiteral("empty.db"));
     const QString textFile = dir.filePath(QStringLiteral("notes.db"));
-    for (const auto &[path, bytes] : {std::pair{emptyFile, QByteArray()},
-                                      std::pair{textFile, QByteArray("K0+000 fill 12.5\nK0+020 cut 3.1\n")}}) {
+    for (const auto &[path, bytes] :
+         {std::pair{emptyFile, QByteArray()}, std::pair{textFile, QByteArray("K0+000 fill 12.5\nK0+020 cut 3.1\n")}}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);

@@ -114,10 +114,12 @@ TEST_P(BoundValues, TextsAndDatesComeBackUnchangedAndKeysAreNumbered)
     EXPECT_EQ(db.insertReturningKey(insertContract, {"一"}, "CONTRACT_ID"), 1);
     const std::optional<qint64> contract = db.insertReturningKey(insertContract, {awkward}, "CONTRACT_ID");
     EXPECT_EQ(contract, 2);
-    const std::optional<qint64> project = db.insertReturningKey(
-        "INSERT INTO DBPROJECT (CONTRACT_ID, PROJECT_NAME) VALUES (?, ?)", {contract.value_or(0), awkward}, "PROJECT_ID");
-    const std::optional<qint64> station = db.insertReturningKey(
-        "INSERT INTO DBSTATION (PROJECT_ID, STATION_NAME) VALUES (?, ?)", {project.value_or(0), "K0+000.00"}, "STATION_ID");
+    const std::optional<qint64> project =
+        db.insertReturningKey("INSERT INTO DBPROJECT (CONTRACT_ID, PROJECT_NAME) VALUES (?, ?)",
+                              {contract.value_or(0), awkward}, "PROJECT_ID");
+    const std::optional<qint64> station =
+        db.insertReturningKey("INSERT INTO DBSTATION (PROJECT_ID, STATION_NAME) VALUES (?, ?)",
+                              {project.value_or(0), "K0+000.00"}, "STATION_ID");
     ASSERT_TRUE(db.exec("INSERT INTO DBHDM_LINE (STATION_ID, LINE_TYPE_ID, LINE_DATE) VALUES (?, ?, ?)",
                         {station.value_or(0), 1, day}))
         << db.lastError().text.toStdString();
@@ -146,7 +148,10 @@ class Transactions : public test::BothDatabasesTest
 {
 protected:
     int contracts() { return db.query("SELECT COUNT(*) FROM DBCONTRACT")->first().value(0).toInt(); }
-    bool addContract(const QString &name) { return db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {name}); }
+    bool addContract(const QString &name)
+    {
+        return db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {name});
+    }
 };
 
 TEST_P(Transactions, OnlyACommitKeepsTheWorkAndAFailedStatementRollsItAllBack)
@@ -222,7 +227,8 @@ TEST_F(ServerStatements, AStatementIsPreparedOncePerConnection)
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {QString::number(i)}));
     for (int i = 0; i < 50; ++i)
-        ASSERT_EQ(db.query("SELECT CONTRACT_NAME FROM DBCONTRACT WHERE CONTRACT_NAME = ?", {QString::number(i)})->size(), 1);
+        ASSERT_EQ(
+            db.query("SELECT CONTRACT_NAME FROM DBCONTRACT WHERE CONTRACT_NAME = ?", {QString::number(i)})->size(), 1);
     EXPECT_EQ(db.query("SELECT COUNT(*) FROM pg_prepared_statements")->first().value(0).toInt(), 2);
 }
 

@@ -35,7 +35,8 @@ TEST(DrawingDocumentTest, UnderstandsTheStyleLtscaleAndEraseCommands)
     document.SendCommand(command({"-style", "Zelmut", "宋体", "", "", "", "", ""}));
     EXPECT_EQ(document.currentTextStyle().name, QStringLiteral("Zelmut"));
     EXPECT_EQ(document.currentTextStyle().font, QStringLiteral("宋体"));
-    EXPECT_EQ(document.ModelSpace().AddText(QStringLiteral("乙"), {0, 0, 0}, 1)->styleName(), QStringLiteral("Zelmut"));
+    EXPECT_EQ(document.ModelSpace().AddText(QStringLiteral("乙"), {0, 0, 0}, 1)->styleName(),
+              QStringLiteral("Zelmut"));
     // Running the style command again changes the style instead of adding a second one.
     document.SendCommand(command({"-STYLE", "zelmut", "黑体", "", "", "", "", ""}));
     EXPECT_EQ(document.textStyles().size(), 2u);
@@ -77,13 +78,13 @@ TEST(DrawingDocumentTest, RefusesEveryOtherCommandText)
 {
     const QString refused[] = {
         command({"ZOOM", "E"}),
-        command({"-style", "Zelmut", "宋体"}),                        // too few answers
-        command({"-style", "", "宋体", "", "", "", "", ""}),      // no style name
+        command({"-style", "Zelmut", "宋体"}),               // too few answers
+        command({"-style", "", "宋体", "", "", "", "", ""}), // no style name
         command({"ltscale", "two"}),
         command({"ltscale", "0"}),
-        command({"Erase", "All"}),                                     // selection not ended
+        command({"Erase", "All"}), // selection not ended
         command({"Erase", "Last", ""}),
-        QStringLiteral("ltscale") + kEnter + QStringLiteral("2"),     // not ended by Enter
+        QStringLiteral("ltscale") + kEnter + QStringLiteral("2"), // not ended by Enter
         QString(),
     };
     for (const QString &text : refused) {
@@ -142,13 +143,27 @@ TEST(DrawingDocumentTest, RefusesCoordinatesAndSizesThatAreNotFinite)
     DrawingDocument document;
     Text *text = document.ModelSpace().AddText(QStringLiteral("甲"), {0, 0, 0}, 1);
     const std::function<void()> refused[] = {
-        [&] { document.ModelSpace().AddLightWeightPolyline({0, 0, -inf, 1}); },
-        [&] { document.ModelSpace().AddLightWeightPolyline({0, nan, 1, 1}); },
-        [&] { document.ModelSpace().AddLine({0, 0, 0}, {inf, 1, 0}); },
-        [&] { document.ModelSpace().AddLine({0, 0, nan}, {1, 1, 0}); },
-        [&] { document.ModelSpace().AddText(QStringLiteral("张工"), {-inf, 2, 0}, 0.75); },
-        [&] { document.ModelSpace().AddText(QStringLiteral("张工"), {1, 2, 0}, inf); },
-        [&] { text->setTextAlignmentPoint({nan, 0, 0}); },
+        [&] {
+            document.ModelSpace().AddLightWeightPolyline({0, 0, -inf, 1});
+        },
+        [&] {
+            document.ModelSpace().AddLightWeightPolyline({0, nan, 1, 1});
+        },
+        [&] {
+            document.ModelSpace().AddLine({0, 0, 0}, {inf, 1, 0});
+        },
+        [&] {
+            document.ModelSpace().AddLine({0, 0, nan}, {1, 1, 0});
+        },
+        [&] {
+            document.ModelSpace().AddText(QStringLiteral("张工"), {-inf, 2, 0}, 0.75);
+        },
+        [&] {
+            document.ModelSpace().AddText(QStringLiteral("张工"), {1, 2, 0}, inf);
+        },
+        [&] {
+            text->setTextAlignmentPoint({nan, 0, 0});
+        },
         [&] { text->setLinetypeScale(inf); },
         [&] { document.SetVariable(QStringLiteral("LTSCALE"), inf); },
     };
@@ -172,9 +187,18 @@ TEST(DrawingDocumentTest, UpdateRedrawsTheWindow)
 
 // Antialiasing blends a line's edges into the ground, so a pixel counts as a colour when that colour's
 // channels clearly lead.
-bool isRed(QRgb pixel) { return qRed(pixel) > 120 && qGreen(pixel) < 90 && qBlue(pixel) < 90; }
-bool isGreen(QRgb pixel) { return qGreen(pixel) > 120 && qRed(pixel) < 90 && qBlue(pixel) < 90; }
-bool isWhite(QRgb pixel) { return qRed(pixel) > 150 && qGreen(pixel) > 150 && qBlue(pixel) > 150; }
+bool isRed(QRgb pixel)
+{
+    return qRed(pixel) > 120 && qGreen(pixel) < 90 && qBlue(pixel) < 90;
+}
+bool isGreen(QRgb pixel)
+{
+    return qGreen(pixel) > 120 && qRed(pixel) < 90 && qBlue(pixel) < 90;
+}
+bool isWhite(QRgb pixel)
+{
+    return qRed(pixel) > 150 && qGreen(pixel) > 150 && qBlue(pixel) > 150;
+}
 
 int countPixels(const QImage &image, bool (*matches)(QRgb))
 {
@@ -277,7 +301,8 @@ TEST(SpatialIndexTest, FindsExactlyTheItemsWhoseBoxesMeetAnArea)
     const Box areas[] = {{-10, -10, 10, 10}, {-600, -600, 600, 600}, {200, -500, 200.5, 500}, {-3e12, 0, -2e12, 5}};
     for (const Box &area : areas) {
         std::vector<std::uint32_t> found;
-        index.query(area, 0, [&](std::uint32_t item) { found.push_back(item); }, [](double, double, std::uint8_t) {});
+        index.query(
+            area, 0, [&](std::uint32_t item) { found.push_back(item); }, [](double, double, std::uint8_t) {});
         std::vector<std::uint32_t> expected;
         for (std::uint32_t item = 0; item < boxes.size(); ++item) {
             if (boxes[item].meets(area))
@@ -296,8 +321,9 @@ TEST(SpatialIndexTest, ReportsSmallItemsAsTaggedCellsNearThem)
     index.settle();
     std::vector<std::uint32_t> large;
     std::vector<std::tuple<double, double, int>> dots;
-    index.query({-1, -1, 50, 50}, 1, [&](std::uint32_t item) { large.push_back(item); },
-                [&](double x, double y, std::uint8_t tag) { dots.emplace_back(x, y, tag); });
+    index.query(
+        {-1, -1, 50, 50}, 1, [&](std::uint32_t item) { large.push_back(item); },
+        [&](double x, double y, std::uint8_t tag) { dots.emplace_back(x, y, tag); });
     EXPECT_EQ(large, std::vector<std::uint32_t>{1});
     ASSERT_EQ(dots.size(), 1u);
     EXPECT_NEAR(std::get<0>(dots[0]), 10.15, 0.5);
@@ -309,12 +335,13 @@ TEST(PlanDrawingTest, CarriesEveryPlannedPropertyIntoTheDrawing)
 {
     DrawingDocument document;
     document.Linetypes().Load(QStringLiteral("HIDDEN"), QStringLiteral("acad.lin"));
-    const std::vector<Entity *> added = drawPlan(document.ModelSpace(), {
-        PlanPolyline{{{0, 0}, {1, 2}, {3, 1}}, {kColorRed, "hidden", 0.2, 30}},
-        PlanLine{{0, 5}, {4, 5}, {kColorMagenta, "continuous", {}, {}}},
-        leftText("桩号:K0+100.00", {-2, 3}, 0.5),
-        centredText("某某公路 K0+100.00", {37, 48.275}, 1.125),
-    });
+    const std::vector<Entity *> added =
+        drawPlan(document.ModelSpace(), {
+                                            PlanPolyline{{{0, 0}, {1, 2}, {3, 1}}, {kColorRed, "hidden", 0.2, 30}},
+                                            PlanLine{{0, 5}, {4, 5}, {kColorMagenta, "continuous", {}, {}}},
+                                            leftText("桩号:K0+100.00", {-2, 3}, 0.5),
+                                            centredText("某某公路 K0+100.00", {37, 48.275}, 1.125),
+                                        });
     ASSERT_EQ(added.size(), 4u);
     const auto &polyline = dynamic_cast<const LwPolyline &>(*added[0]);
     ASSERT_EQ(polyline.vertices().size(), 3u);

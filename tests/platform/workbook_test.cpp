@@ -114,9 +114,11 @@ void expectPageModelOnEveryPage(const QJsonObject &model, const QJsonObject &she
                 << "row " << row + rows;
             for (QChar column = 'A'; column <= lastColumn; column = QChar(column.unicode() + 1)) {
                 const QString reference = cell(column, row);
-                EXPECT_EQ(styles[shifted(reference, rows)], modelStyles[reference]) << shifted(reference, rows).toStdString();
+                EXPECT_EQ(styles[shifted(reference, rows)], modelStyles[reference])
+                    << shifted(reference, rows).toStdString();
                 if (!written.contains(shifted(reference, rows))) {
-                    EXPECT_EQ(cells[shifted(reference, rows)], modelCells[reference]) << shifted(reference, rows).toStdString();
+                    EXPECT_EQ(cells[shifted(reference, rows)], modelCells[reference])
+                        << shifted(reference, rows).toStdString();
                 }
             }
         }
@@ -159,8 +161,14 @@ TEST(Workbook, TablesBuiltFromTheTemplateReadBackPageByPage)
     regional->copyRows(1, kPageRows, sheet, 1);
     Cells &regionalCells = expected[sheet.name()];
     put(sheet, regionalCells, 'K', 4, QStringLiteral("土方"));
-    const QVariantList row = {QStringLiteral("K0+020.00"), QStringLiteral(" 12"), 1.5, 101.5, QStringLiteral(" 16.5"), 100.0,
-                              QStringLiteral(" 21"), 14.0};
+    const QVariantList row = {QStringLiteral("K0+020.00"),
+                              QStringLiteral(" 12"),
+                              1.5,
+                              101.5,
+                              QStringLiteral(" 16.5"),
+                              100.0,
+                              QStringLiteral(" 21"),
+                              14.0};
     for (int i = 0; i < row.size(); ++i)
         put(sheet, regionalCells, QChar('A' + i), 8, row[i]);
     for (const auto &[column, value] : {std::pair{'I', 12.0}, {'J', 20.0}, {'K', 240.0}})
@@ -186,7 +194,10 @@ TEST(Workbook, TablesBuiltFromTheTemplateReadBackPageByPage)
         expectPageModelOnEveryPage(data[QString::fromUtf8(model)].toObject(), data[QString::fromUtf8(name)].toObject(),
                                    expected[QString::fromUtf8(name)], pages, lastColumn);
 
-    const QJsonObject standardWidths{{"A", 18.7109375}, {"B", 12.7109375}, {"C", 12.7109375}, {"D", 16.7109375},
+    const QJsonObject standardWidths{{"A", 18.7109375},
+                                     {"B", 12.7109375},
+                                     {"C", 12.7109375},
+                                     {"D", 16.7109375},
                                      {"E", 16.7109375}};
     EXPECT_EQ(data[QStringLiteral("石方")][QStringLiteral("widths")].toObject(), standardWidths);
     const QJsonObject regionalWidths{{"A", 13.7109375}, {"B", 8.2109375}, {"C", 6.7109375}, {"D", 6.7109375},
@@ -199,7 +210,8 @@ TEST(Workbook, SheetPlansAreWrittenAsPlanned)
 {
     std::vector<StandardTableRow> standardRows;
     for (int i = 0; i < 31; ++i)
-        standardRows.push_back({"K0+" + std::to_string(100 + 20 * i) + ".00", 20.0 * i, 1.5 + i, 100.25 + i, 101.5 + i});
+        standardRows.push_back(
+            {"K0+" + std::to_string(100 + 20 * i) + ".00", 20.0 * i, 1.5 + i, 100.25 + i, 101.5 + i});
     const TrapezoidPoints design{-6, 6, 0, 0, 0};
     const TrapezoidPoints stage{-8.25, 8.25, -10.5, 10.5, 101.5};
     const std::vector<NorvelTableRow> norvelRows{
@@ -280,16 +292,36 @@ TEST(Workbook, ThePageModelsShowEveryWrittenValueInFull)
     const QJsonObject data = readBack(kTemplate)[QStringLiteral("data")].toObject();
     const std::map<QString, std::vector<WrittenCells>> written{
         {QStringLiteral("sheet1"),
-         {{'B', 3, 3, nullptr}, {'D', 4, 4, nullptr}, {'E', 4, 4, nullptr}, {'A', 6, 64, "@"}, {'B', 6, 64, "0.000"},
-          {'C', 6, 64, "0.000"}, {'D', 6, 64, "0.000"}, {'E', 7, 63, "0.000"}, {'E', 66, 66, "0.000"},
-          {'B', 68, 68, nullptr}, {'D', 68, 68, nullptr}}},
+         {{'B', 3, 3, nullptr},
+          {'D', 4, 4, nullptr},
+          {'E', 4, 4, nullptr},
+          {'A', 6, 64, "@"},
+          {'B', 6, 64, "0.000"},
+          {'C', 6, 64, "0.000"},
+          {'D', 6, 64, "0.000"},
+          {'E', 7, 63, "0.000"},
+          {'E', 66, 66, "0.000"},
+          {'B', 68, 68, nullptr},
+          {'D', 68, 68, nullptr}}},
         // The roadbed, top and bottom widths are written as texts; the elevations shrink into their narrow
         // columns rather than lose their millimetres.
         {QStringLiteral("sheet3"),
-         {{'B', 3, 3, nullptr}, {'K', 4, 4, nullptr}, {'A', 6, 64, "@"}, {'B', 6, 64, "@"}, {'C', 6, 64, "General"},
-          {'D', 6, 64, "0.000"}, {'E', 6, 64, "@"}, {'F', 6, 64, "0.000"}, {'G', 6, 64, "@"}, {'H', 6, 64, "0.000"},
-          {'I', 7, 63, "0.000"}, {'J', 7, 63, "General"}, {'K', 7, 63, "0.000"}, {'K', 66, 66, "0.000"},
-          {'B', 68, 68, nullptr}, {'E', 68, 68, nullptr}}},
+         {{'B', 3, 3, nullptr},
+          {'K', 4, 4, nullptr},
+          {'A', 6, 64, "@"},
+          {'B', 6, 64, "@"},
+          {'C', 6, 64, "General"},
+          {'D', 6, 64, "0.000"},
+          {'E', 6, 64, "@"},
+          {'F', 6, 64, "0.000"},
+          {'G', 6, 64, "@"},
+          {'H', 6, 64, "0.000"},
+          {'I', 7, 63, "0.000"},
+          {'J', 7, 63, "General"},
+          {'K', 7, 63, "0.000"},
+          {'K', 66, 66, "0.000"},
+          {'B', 68, 68, nullptr},
+          {'E', 68, 68, nullptr}}},
     };
     for (const auto &[name, cells] : written) {
         const QJsonObject model = data[name].toObject();
@@ -346,7 +378,8 @@ with zipfile.ZipFile(source) as zin, zipfile.ZipFile(target, 'w', zipfile.ZIP_DE
         zout.writestr(item, data)
     zout.writestr('customXml/item1.xml', '<note>保留</note>')
 )";
-    const int exit = QProcess::execute(QStringLiteral(TERRAVOL_PYTHON), {QStringLiteral("-c"), QString::fromUtf8(script), kTemplate, path});
+    const int exit = QProcess::execute(QStringLiteral(TERRAVOL_PYTHON),
+                                       {QStringLiteral("-c"), QString::fromUtf8(script), kTemplate, path});
     EXPECT_EQ(exit, 0);
     return path;
 }
@@ -408,7 +441,8 @@ TEST(Workbook, ShowNamesEachWorkbookAfterItsTemplateAndHandsItToTheDesktop)
     ASSERT_TRUE(book);
     test::DesktopUrls::instance().urls.clear();
     const ExcelApplication excel(dir.path());
-    const QStringList files = {dir.filePath(QStringLiteral("hdmgcl1.xlsx")), dir.filePath(QStringLiteral("hdmgcl2.xlsx"))};
+    const QStringList files = {dir.filePath(QStringLiteral("hdmgcl1.xlsx")),
+                               dir.filePath(QStringLiteral("hdmgcl2.xlsx"))};
     EXPECT_EQ(excel.show(*book), files[0]);
     EXPECT_EQ(excel.show(*book), files[1]);
     EXPECT_EQ(test::DesktopUrls::instance().urls,

@@ -120,7 +120,8 @@ TEST_P(ProjectsWindowTest, FinishingMakesTheChosenProjectCurrentByItsKey)
 {
     const qint64 twin = *catalog.addProject(first, "主线");
     frmProSet &window = open();
-    window.DataGrid1->setCurrentIndex(window.DataGrid1->model()->index(2, window.DataGrid1->gridModel()->columnOf("PROJECT_NAME")));
+    window.DataGrid1->setCurrentIndex(
+        window.DataGrid1->model()->index(2, window.DataGrid1->gridModel()->columnOf("PROJECT_NAME")));
     EXPECT_EQ(window.txtProject_Name->text(), "主线");
     window.cmdQuit->click();
     EXPECT_EQ(currentProjectIdSetting(), twin);
@@ -147,8 +148,8 @@ TEST_P(ProjectsWindowTest, NewProjectsGetNamesNoOtherProjectCarries)
         QString typed, stored;
         int counterAfter;
     } cases[] = {
-        {2, "Road", "Road2", 3},   // a name of another contract section takes the counter's digits
-        {0, "Ramp", "Ramp1", 2},   // and so does a suffixed name that is taken too
+        {2, "Road", "Road2", 3}, // a name of another contract section takes the counter's digits
+        {0, "Ramp", "Ramp1", 2}, // and so does a suffixed name that is taken too
         {5, "新线", "新线", 5},
     };
     for (const auto &c : cases) {
@@ -209,7 +210,8 @@ TEST_P(ProjectsWindowTest, ARenameTakesOnlyANameOfItsOwn)
     EXPECT_EQ(messages.texts(), QStringList{"工程项目名称 [支线] 已经存在，请另取名称"});
     rename(window, 0, "连接线");
     rename(window, 0, "");
-    EXPECT_EQ(messages.texts().mid(1), (QStringList{"工程项目名称 [连接线] 已经存在，请另取名称", "请输入工程项目名称 ！"}));
+    EXPECT_EQ(messages.texts().mid(1),
+              (QStringList{"工程项目名称 [连接线] 已经存在，请另取名称", "请输入工程项目名称 ！"}));
     EXPECT_EQ(gridNames(window), (QStringList{"主线", "支线"}));
 
     messages.clear();

@@ -46,7 +46,8 @@ TEST_F(EmbeddedDefaultTest, ANewUserReachesTheToolbarOnANewDesktopFile)
 TEST_F(EmbeddedDefaultTest, TheSetupToolLeavesANamedDatabaseAlone)
 {
     saveSetting(kConnectSection, QStringLiteral("DATABASE_TYPE"), kServerType);
-    ASSERT_EQ(runTool(QStringLiteral("terravol-setup"), {QStringLiteral("--default-database"), QStringLiteral("/x.db")}), 0);
+    ASSERT_EQ(
+        runTool(QStringLiteral("terravol-setup"), {QStringLiteral("--default-database"), QStringLiteral("/x.db")}), 0);
     const ConnectSettingValues values = readConnectSetting();
     EXPECT_EQ(values.databaseType, kServerType);
     EXPECT_NE(values.bkDatabasePath, QStringLiteral("/x.db"));

@@ -115,14 +115,21 @@ TEST_P(DesktopRoadTest, OpensTheFileOfTheSettings)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DesktopRoadTest,
-    testing::Values(
-        DesktopRoadCase{"ProjectFile", DesktopFile::Project, {QStringLiteral("数据库连接成功")},
-                        {QStringLiteral("frmToolBars")}, true},
-        DesktopRoadCase{"FileWithoutProjectTables", DesktopFile::Foreign,
-                        {QStringLiteral("数据连接失败,请重新检查")},
-                        {QStringLiteral("frmToolBars"), QStringLiteral("frmDatabase")}, false},
-        DesktopRoadCase{"MissingFile", DesktopFile::Missing,
-                        {QStringLiteral("数据连接失败,请检查数据库或数据库名")}, {QStringLiteral("frmDatabase")}, false}),
+    testing::Values(DesktopRoadCase{"ProjectFile",
+                                    DesktopFile::Project,
+                                    {QStringLiteral("数据库连接成功")},
+                                    {QStringLiteral("frmToolBars")},
+                                    true},
+                    DesktopRoadCase{"FileWithoutProjectTables",
+                                    DesktopFile::Foreign,
+                                    {QStringLiteral("数据连接失败,请重新检查")},
+                                    {QStringLiteral("frmToolBars"), QStringLiteral("frmDatabase")},
+                                    false},
+                    DesktopRoadCase{"MissingFile",
+                                    DesktopFile::Missing,
+                                    {QStringLiteral("数据连接失败,请检查数据库或数据库名")},
+                                    {QStringLiteral("frmDatabase")},
+                                    false}),
     [](const testing::TestParamInfo<DesktopRoadCase> &info) { return std::string(info.param.name); });
 
 // The login road against the test server.
@@ -166,7 +173,8 @@ TEST_F(LoginRoadTest, ShowsTheLoginFilledFromTheSettingsWithoutTouchingTheServer
     EXPECT_EQ(login.focusWidget(), login.txtPassword);
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_FALSE(frmDatabase::isLoaded());
-    const ConnectString expected = ConnectString::serverDatabase(server.server, server.login, QString(), server.database);
+    const ConnectString expected =
+        ConnectString::serverDatabase(server.server, server.login, QString(), server.database);
     EXPECT_EQ(terravolMain().SqlConnectString, expected);
     EXPECT_EQ(terravolMain().ConnectString, expected);
 }
@@ -216,7 +224,8 @@ TEST_F(LoginRoadTest, OnlyTheExactAdministratorReachesTheSettingsWindowAfterAFai
         if (c.administratorSet)
             setAdministrator(QStringLiteral("Admin"), QStringLiteral("s3cret"));
         logIn(c.user, c.password);
-        EXPECT_EQ(frmDatabase::isLoaded(), c.settingsWindow) << c.user.toStdString() << "/" << c.password.toStdString();
+        EXPECT_EQ(frmDatabase::isLoaded(), c.settingsWindow)
+            << c.user.toStdString() << "/" << c.password.toStdString();
         EXPECT_EQ(messages.texts().first(), QStringLiteral("数据连接失败,请检查 SQL SERVER 服务器或服务器名"));
     }
 }

@@ -49,7 +49,8 @@ TEST_F(ToolbarTest, TenKeysInFourGroupsWithTheirTooltips)
             tips << action->toolTip();
     }
     EXPECT_EQ(keys.join(QLatin1Char(' ')),
-              QStringLiteral("SetDataBase SetProject | probase HdmSgx HdmSgx_Nv | HdmCalc HdmDwg HdmExcel | OutSystem prohelp"));
+              QStringLiteral(
+                  "SetDataBase SetProject | probase HdmSgx HdmSgx_Nv | HdmCalc HdmDwg HdmExcel | OutSystem prohelp"));
     EXPECT_EQ(tips, (QStringList{QStringLiteral("工程库设置维护"), QStringLiteral("工程项目管理"),
                                  QStringLiteral("基础资料编辑"), QStringLiteral("通用横断面点数据录入"),
                                  QStringLiteral("梯形方式横断面点录入"), QStringLiteral("路基土石数量计算"),
@@ -155,8 +156,7 @@ TEST_F(ToolbarTest, SnapsToAHorizontalOrAVerticalStrip)
     for (const auto &c : cases) {
         toolBars->resize(c.width - borders, 200);
         EXPECT_EQ(toolBars->frameGeometry().size(), c.strip) << c.width;
-        EXPECT_EQ(toolBars->Toolbar1->orientation(),
-                  c.strip == horizontal ? Qt::Horizontal : Qt::Vertical) << c.width;
+        EXPECT_EQ(toolBars->Toolbar1->orientation(), c.strip == horizontal ? Qt::Horizontal : Qt::Vertical) << c.width;
     }
 }
 

@@ -17,12 +17,14 @@
 
 namespace terravol::yardstick {
 
-struct OverlayAreas {
+struct OverlayAreas
+{
     double cut = 0;
     double fill = 0;
 };
 
-class GeosOverlay {
+class GeosOverlay
+{
 public:
     GeosOverlay() : context_(GEOS_init_r()) {}
     ~GeosOverlay() { GEOS_finish_r(context_); }
@@ -57,9 +59,12 @@ public:
         const double base = lowestElevation(previous, current) - 1;
         const double top = highestElevation(previous, current) + 1;
         const Geometry previousGround = ground(previous, base), currentGround = ground(current, base);
-        const Geometry previousPart(GEOSClipByRect_r(context_, previousGround.get(), left, base, right, top), {context_});
-        const Geometry currentPart(GEOSClipByRect_r(context_, currentGround.get(), left, base, right, top), {context_});
-        return {differenceArea(previousPart.get(), currentPart.get()), differenceArea(currentPart.get(), previousPart.get())};
+        const Geometry previousPart(GEOSClipByRect_r(context_, previousGround.get(), left, base, right, top),
+                                    {context_});
+        const Geometry currentPart(GEOSClipByRect_r(context_, currentGround.get(), left, base, right, top),
+                                   {context_});
+        return {differenceArea(previousPart.get(), currentPart.get()),
+                differenceArea(currentPart.get(), previousPart.get())};
     }
 
     // The points where the two lines meet.
@@ -81,12 +86,14 @@ public:
     }
 
 private:
-    struct Destroy {
+    struct Destroy
+    {
         GEOSContextHandle_t context;
         void operator()(GEOSGeometry *geometry) const { GEOSGeom_destroy_r(context, geometry); }
     };
     using Geometry = std::unique_ptr<GEOSGeometry, Destroy>;
-    struct PreparedDestroy {
+    struct PreparedDestroy
+    {
         GEOSContextHandle_t context;
         void operator()(const GEOSPreparedGeometry *geometry) const { GEOSPreparedGeom_destroy_r(context, geometry); }
     };
@@ -125,8 +132,9 @@ private:
         HdmxPoints ring = line;
         const HdmxPoints down = closing(line, base);
         ring.insert(ring.end(), down.begin() + 1, down.end());
-        return Geometry(GEOSGeom_createPolygon_r(context_, GEOSGeom_createLinearRing_r(context_, sequence(ring)), nullptr, 0),
-                        {context_});
+        return Geometry(
+            GEOSGeom_createPolygon_r(context_, GEOSGeom_createLinearRing_r(context_, sequence(ring)), nullptr, 0),
+            {context_});
     }
 
     Geometry closingEdges(std::initializer_list<const HdmxPoints *> lines, double base) const
@@ -135,7 +143,7 @@ private:
         for (const HdmxPoints *line : lines)
             edges.push_back(lineString(closing(*line, base)).release());
         return Geometry(GEOSGeom_createCollection_r(context_, GEOS_MULTILINESTRING, edges.data(),
-                                                     static_cast<unsigned>(edges.size())),
+                                                    static_cast<unsigned>(edges.size())),
                         {context_});
     }
 
@@ -150,8 +158,8 @@ private:
     double enclosedPart(const GEOSGeometry *ground, const GEOSGeometry *less, const GEOSGeometry *closings) const
     {
         const Geometry difference(GEOSDifference_r(context_, ground, less), {context_});
-        const std::unique_ptr<const GEOSPreparedGeometry, PreparedDestroy> preparedClosings(GEOSPrepare_r(context_, closings),
-                                                                                             {context_});
+        const std::unique_ptr<const GEOSPreparedGeometry, PreparedDestroy> preparedClosings(
+            GEOSPrepare_r(context_, closings), {context_});
         double total = 0;
         for (int i = 0; i < GEOSGetNumGeometries_r(context_, difference.get()); ++i) {
             const GEOSGeometry *piece = GEOSGetGeometryN_r(context_, difference.get(), i);

@@ -71,9 +71,7 @@ void ProgramWindowTest::answerFileDialog(const QString &file)
 QString ProgramWindowTest::desktopFile(DesktopFile kind)
 {
     switch (kind) {
-    case DesktopFile::Project:
-        m_project.emplace(Engine::Desktop);
-        return m_project->connectString().filePath;
+    case DesktopFile::Project: m_project.emplace(Engine::Desktop); return m_project->connectString().filePath;
     case DesktopFile::Foreign: return foreignDatabaseFile();
     case DesktopFile::Missing: return missingFile();
     case DesktopFile::Empty: break;

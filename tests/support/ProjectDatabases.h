@@ -40,7 +40,10 @@ protected:
     Engine engine() const override { return GetParam(); }
 };
 
-inline auto bothEngines() { return testing::Values(Engine::Desktop, Engine::Server); }
+inline auto bothEngines()
+{
+    return testing::Values(Engine::Desktop, Engine::Server);
+}
 std::string engineName(const testing::TestParamInfo<Engine> &info);
 void PrintTo(Engine engine, std::ostream *out);
 

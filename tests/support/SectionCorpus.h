@@ -11,7 +11,8 @@
 
 namespace terravol::corpus {
 
-struct Section {
+struct Section
+{
     HdmxPoints ground; // the previous line
     HdmxPoints design; // the current line
 };
@@ -35,9 +36,12 @@ inline HdmxPoints designLine(double centre, const HdmxPoints &ground)
     };
     const double left = slopeEnd(-1), right = slopeEnd(1);
     const double edge = centre - 0.54;
-    return {{-30, left}, {-21, left + (edge - left) * 9 / 17}, {-13, edge}, {-12, centre - 0.24}, {-8, centre - 0.16},
-            {-4, centre - 0.08}, {0, centre}, {4, centre - 0.08}, {8, centre - 0.16}, {12, centre - 0.24},
-            {13, edge}, {30, right}};
+    return {{-30, left},         {-21, left + (edge - left) * 9 / 17},
+            {-13, edge},         {-12, centre - 0.24},
+            {-8, centre - 0.16}, {-4, centre - 0.08},
+            {0, centre},         {4, centre - 0.08},
+            {8, centre - 0.16},  {12, centre - 0.24},
+            {13, edge},          {30, right}};
 }
 
 // A surveyed ground line from -32 to 32: a tilt, a random walk, and offsets jittered by 40 % of the spacing.
@@ -50,7 +54,8 @@ inline HdmxPoints groundLine(std::mt19937 &random, int points, double centre)
     const double spacing = 64.0 / (points - 1);
     for (int i = 0; i < points; ++i) {
         wander += 0.3 * unit(random) * std::sqrt(spacing);
-        line.push_back({-32 + spacing * i + 0.4 * spacing * unit(random), centre + tilt * (-32 + spacing * i) + wander});
+        line.push_back(
+            {-32 + spacing * i + 0.4 * spacing * unit(random), centre + tilt * (-32 + spacing * i) + wander});
     }
     return line;
 }

@@ -32,7 +32,8 @@ TEST_F(ConnectSettingTest, AnEmptyStoreGivesTheDefaults)
 
 TEST_F(ConnectSettingTest, SavedBoxesComeBackAsTypedAndThePasswordDoesNot)
 {
-    SaveConnectSetting({"tv_项目", " server-1 ", "Admin", "sql server", "/data/项目.db", "geheim-42", "/data/copy.db"});
+    SaveConnectSetting(
+        {"tv_项目", " server-1 ", "Admin", "sql server", "/data/项目.db", "geheim-42", "/data/copy.db"});
     GetConnectSetting();
     const TerravolMain &main = terravolMain();
     EXPECT_EQ(main.DatabaseType, "sql server");

@@ -44,7 +44,8 @@ protected:
 
     QString stored(int row, const char *column)
     {
-        return db.query(QStringLiteral("SELECT %1 FROM DBBREAKSTATION WHERE BREAK_ID = ?").arg(column), {model.key(row)})
+        return db
+            .query(QStringLiteral("SELECT %1 FROM DBBREAKSTATION WHERE BREAK_ID = ?").arg(column), {model.key(row)})
             ->first()
             .value(0)
             .toString();

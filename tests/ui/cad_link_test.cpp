@@ -138,10 +138,7 @@ protected:
         InitAutoCAD();
     }
 
-    const std::vector<std::unique_ptr<Entity>> &entities() const
-    {
-        return terravolMain().AcadModelSpace->entities();
-    }
+    const std::vector<std::unique_ptr<Entity>> &entities() const { return terravolMain().AcadModelSpace->entities(); }
     template<class T> const T &entity(size_t index) const { return dynamic_cast<const T &>(*entities().at(index)); }
 
     std::vector<DrawingPoint> verticesOf(size_t index) const { return entity<LwPolyline>(index).vertices(); }

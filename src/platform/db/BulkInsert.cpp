@@ -17,8 +17,9 @@ namespace {
 template<class Handle> Handle *nativeHandle(Database &db, std::initializer_list<const char *> typeNames)
 {
     const QVariant handle = db.connection().driver()->handle();
-    if (!handle.isValid()
-        || std::none_of(typeNames.begin(), typeNames.end(), [&](const char *name) { return qstrcmp(handle.typeName(), name) == 0; }))
+    if (!handle.isValid() || std::none_of(typeNames.begin(), typeNames.end(), [&](const char *name) {
+            return qstrcmp(handle.typeName(), name) == 0;
+        }))
         return nullptr;
     return *static_cast<Handle *const *>(handle.constData());
 }
@@ -123,8 +124,7 @@ public:
     ServerWriter(PGconn *handle, const QString &table, const QStringList &columns)
         : m_handle(handle),
           m_copy(QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, columns.join(QStringLiteral(", "))).toUtf8())
-    {
-    }
+    {}
 
     DbError add(const QVariantList &row, bool &batchFull) override
     {
@@ -213,8 +213,7 @@ public:
 
 BulkInsert::BulkInsert(Database &db, const QString &table, const QStringList &columns, BulkInsert *parent)
     : m_db(db), m_table(table), m_columns(columns), m_parent(parent)
-{
-}
+{}
 
 BulkInsert::Writer &BulkInsert::writer()
 {
@@ -222,7 +221,8 @@ BulkInsert::Writer &BulkInsert::writer()
         return *m_writer;
     if (sqlite3 *file = m_db.isOpen() && !m_db.isServer() ? nativeHandle<sqlite3>(m_db, {"sqlite3*"}) : nullptr)
         m_writer = std::make_unique<FileWriter>(file, m_table, m_columns);
-    else if (PGconn *server = m_db.isOpen() && m_db.isServer() ? nativeHandle<PGconn>(m_db, {"PGconn*", "pg_conn*"}) : nullptr)
+    else if (PGconn *server =
+                 m_db.isOpen() && m_db.isServer() ? nativeHandle<PGconn>(m_db, {"PGconn*", "pg_conn*"}) : nullptr)
         m_writer = std::make_unique<ServerWriter>(server, m_table, m_columns);
     else
         m_writer = std::make_unique<ClosedWriter>();

@@ -236,7 +236,7 @@ std::optional<DbRows> Database::query(const QString &sql, const QVariantList &pa
 }
 
 std::optional<QList<QVariantList>> Database::queryValues(const QString &sql, const QVariantList &params,
-                                                        QSqlRecord *columns)
+                                                         QSqlRecord *columns)
 {
     QSqlQuery *q = nullptr;
     if (!run(sql, params, q))
@@ -314,8 +314,8 @@ bool Database::commitTransaction()
     }
     m_error = {};
     const size_t level = m_transactionFailures.size() - 1;
-    const bool committed = level == 0 ? connection().commit()
-                                      : exec(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(level));
+    const bool committed =
+        level == 0 ? connection().commit() : exec(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(level));
     if (!committed) {
         const DbError refusal =
             m_error.isError() ? m_error : DbError{DbErrorKind::Other, connection().lastError().text()};
@@ -386,9 +386,9 @@ std::optional<QStringList> firstColumn(Database &db, const QString &sql)
 std::optional<QStringList> serverDatabaseNames(Database &server)
 {
     // Besides the server's maintenance database, names that are never taken for project databases.
-    return firstColumn(server, QStringLiteral(
-        "SELECT datname FROM pg_database WHERE NOT datistemplate AND datname NOT IN "
-        "('postgres', 'master', 'model', 'msdb', 'Northwind', 'pubs', 'tempdb') ORDER BY oid"));
+    return firstColumn(
+        server, QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate AND datname NOT IN "
+                               "('postgres', 'master', 'model', 'msdb', 'Northwind', 'pubs', 'tempdb') ORDER BY oid"));
 }
 
 std::optional<QStringList> serverLoginNames(Database &server)

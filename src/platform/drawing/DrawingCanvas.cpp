@@ -78,7 +78,8 @@ void DrawingCanvas::zoomExtents()
 
 QPointF DrawingCanvas::toScreen(double x, double y) const
 {
-    return {width() / 2.0 + (x - m_centre.x()) * m_pixelsPerUnit, height() / 2.0 - (y - m_centre.y()) * m_pixelsPerUnit};
+    return {width() / 2.0 + (x - m_centre.x()) * m_pixelsPerUnit,
+            height() / 2.0 - (y - m_centre.y()) * m_pixelsPerUnit};
 }
 
 DrawingCanvas::StyleFont &DrawingCanvas::styleFont(const QString &styleName)
@@ -139,8 +140,7 @@ Box DrawingCanvas::boxOf(const Entity &entity)
         const DrawingPoint ends[] = {line.startPoint(), line.endPoint()};
         return pointsBox(ends, ends + 2);
     }
-    case Entity::Kind::Text:
-        break;
+    case Entity::Kind::Text: break;
     }
     return boxOf(static_cast<const Text &>(entity));
 }
@@ -152,7 +152,7 @@ void DrawingCanvas::updateIndex()
     const DrawingSpace &modelSpace = m_document.ModelSpace();
     const auto &entities = modelSpace.entities();
     const bool onlyAdded = modelSpace.erasures() == m_erasures && entities.size() >= m_indexed
-        && (entities.size() > m_indexed || !m_documentChanged);
+                           && (entities.size() > m_indexed || !m_documentChanged);
     if (!onlyAdded) {
         m_index.clear();
         m_styleFonts.clear();
@@ -267,9 +267,7 @@ void DrawingCanvas::paintEntity(QPainter &painter, const Entity &entity)
                          toScreen(line.endPoint().x, line.endPoint().y));
         break;
     }
-    case Entity::Kind::Text:
-        paintText(painter, static_cast<const Text &>(entity));
-        break;
+    case Entity::Kind::Text: paintText(painter, static_cast<const Text &>(entity)); break;
     }
 }
 
@@ -291,8 +289,8 @@ void DrawingCanvas::paintText(QPainter &painter, const Text &text)
     painter.translate(toScreen(anchor.x, anchor.y));
     painter.scale(scale, scale);
     painter.setFont(style.font);
-    const QPointF baselineStart = centred ? QPointF(-advanceOf(style, text.textString()) / 2, style.capHeight / 2)
-                                          : QPointF(0, 0);
+    const QPointF baselineStart =
+        centred ? QPointF(-advanceOf(style, text.textString()) / 2, style.capHeight / 2) : QPointF(0, 0);
     painter.drawText(baselineStart, text.textString());
     painter.restore();
 }
@@ -300,7 +298,8 @@ void DrawingCanvas::paintText(QPainter &painter, const Text &text)
 void DrawingCanvas::wheelEvent(QWheelEvent *event)
 {
     const QPointF mouse = event->position();
-    const QPointF before((mouse.x() - width() / 2.0) / m_pixelsPerUnit, (height() / 2.0 - mouse.y()) / m_pixelsPerUnit);
+    const QPointF before((mouse.x() - width() / 2.0) / m_pixelsPerUnit,
+                         (height() / 2.0 - mouse.y()) / m_pixelsPerUnit);
     m_pixelsPerUnit *= std::pow(1.2, event->angleDelta().y() / 120.0);
     const QPointF after((mouse.x() - width() / 2.0) / m_pixelsPerUnit, (height() / 2.0 - mouse.y()) / m_pixelsPerUnit);
     // The drawing point under the pointer stays under it.

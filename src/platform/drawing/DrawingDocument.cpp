@@ -23,9 +23,8 @@ const std::vector<Linetype> &linetypeLibrary()
 // Names of line types and text styles match whatever their case, as in the CAD application.
 template<class Named> Named *findByName(std::vector<Named> &entries, const QString &name)
 {
-    auto found = std::find_if(entries.begin(), entries.end(), [&](const Named &entry) {
-        return entry.name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    auto found = std::find_if(entries.begin(), entries.end(),
+                              [&](const Named &entry) { return entry.name.compare(name, Qt::CaseInsensitive) == 0; });
     return found == entries.end() ? nullptr : &*found;
 }
 
@@ -132,8 +131,8 @@ Text *DrawingSpace::AddText(const QString &textString, DrawingPoint insertionPoi
     if (!isPositiveNumber(height))
         throw DrawingError(QStringLiteral("Text height %1 is not a positive number").arg(height));
     requireFinite(insertionPoint);
-    return add(std::make_unique<Text>(m_document, textString, insertionPoint, height,
-                                      m_document.currentTextStyle().name));
+    return add(
+        std::make_unique<Text>(m_document, textString, insertionPoint, height, m_document.currentTextStyle().name));
 }
 
 void DrawingSpace::eraseAll()
@@ -242,9 +241,7 @@ std::optional<DrawingExtents> DrawingDocument::extents() const
             include(extents, line.endPoint().x, line.endPoint().y);
             break;
         }
-        case Entity::Kind::Text:
-            include(extents, static_cast<const Text &>(*entity));
-            break;
+        case Entity::Kind::Text: include(extents, static_cast<const Text &>(*entity)); break;
         }
     }
     return extents;

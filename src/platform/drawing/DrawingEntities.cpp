@@ -10,8 +10,8 @@ namespace terravol {
 
 namespace {
 // The widths a drawing file can carry, in hundredths of a millimetre.
-constexpr std::array kLineweights{0, 5, 9, 13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80, 90, 100, 106, 120,
-                                  140, 158, 200, 211};
+constexpr std::array kLineweights{0,  5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50,
+                                  53, 60, 70, 80, 90, 100, 106, 120, 140, 158, 200, 211};
 } // namespace
 
 void requireFinite(const DrawingPoint &point)

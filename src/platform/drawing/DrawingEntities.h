@@ -27,7 +27,10 @@ inline constexpr int kLineweightByLayer = -1;
 // file could not carry them. Throws DrawingError.
 void requireFinite(const DrawingPoint &point);
 // A scale or a height the drawing can use: above 0 and finite.
-inline bool isPositiveNumber(double value) { return value > 0 && std::isfinite(value); }
+inline bool isPositiveNumber(double value)
+{
+    return value > 0 && std::isfinite(value);
+}
 
 // What every entity of a drawing carries. Setters refuse values the drawing cannot show or save
 // (an unknown colour, a line type that is not loaded), as the CAD application does, by throwing DrawingError.
@@ -71,7 +74,8 @@ class LwPolyline : public Entity
 {
 public:
     LwPolyline(DrawingDocument &document, std::vector<DrawingPoint> vertices)
-        : Entity(document), m_vertices(std::move(vertices)) {}
+        : Entity(document), m_vertices(std::move(vertices))
+    {}
     Kind kind() const override { return Kind::LwPolyline; }
 
     const std::vector<DrawingPoint> &vertices() const { return m_vertices; }
@@ -87,7 +91,8 @@ class Line : public Entity
 {
 public:
     Line(DrawingDocument &document, DrawingPoint start, DrawingPoint end)
-        : Entity(document), m_start(start), m_end(end) {}
+        : Entity(document), m_start(start), m_end(end)
+    {}
     Kind kind() const override { return Kind::Line; }
 
     DrawingPoint startPoint() const { return m_start; }
@@ -102,8 +107,9 @@ class Text : public Entity
 {
 public:
     Text(DrawingDocument &document, QString textString, DrawingPoint insertionPoint, double height, QString styleName)
-        : Entity(document), m_textString(std::move(textString)), m_insertionPoint(insertionPoint),
-          m_height(height), m_styleName(std::move(styleName)) {}
+        : Entity(document), m_textString(std::move(textString)), m_insertionPoint(insertionPoint), m_height(height),
+          m_styleName(std::move(styleName))
+    {}
     Kind kind() const override { return Kind::Text; }
 
     const QString &textString() const { return m_textString; }

@@ -66,8 +66,8 @@ void DrawingWindow::ZoomExtents()
 
 void DrawingWindow::saveAsDxf()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("保存为DXF"), QString(),
-                                                      QStringLiteral("DXF 文件 (*.dxf)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("保存为DXF"), QString(), QStringLiteral("DXF 文件 (*.dxf)"));
     if (path.isEmpty())
         return;
     try {

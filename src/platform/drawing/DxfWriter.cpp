@@ -56,8 +56,9 @@ constexpr const char *kFamilyFontFile = "NotoSansCJK-Regular.ttc";
 bool namesAFontFile(const QString &font)
 {
     return font.contains(QLatin1Char('.')) || std::all_of(font.begin(), font.end(), [](QChar c) {
-        return c.isDigit() || (c.unicode() < 128 && c.isLetter()) || c == QLatin1Char('_') || c == QLatin1Char('-');
-    });
+               return c.isDigit() || (c.unicode() < 128 && c.isLetter()) || c == QLatin1Char('_')
+                      || c == QLatin1Char('-');
+           });
 }
 
 class DxfBuilder
@@ -68,8 +69,8 @@ public:
         m_linetypeHandles = kFirstFreeHandle;
         m_styleHandles = m_linetypeHandles + unsigned(document.Linetypes().entries().size());
         m_entityHandles = m_styleHandles + unsigned(document.textStyles().size());
-        m_handleSeed = m_entityHandles + unsigned(document.ModelSpace().entities().size()
-                                                  + document.PaperSpace().entities().size());
+        m_handleSeed = m_entityHandles
+                       + unsigned(document.ModelSpace().entities().size() + document.PaperSpace().entities().size());
     }
 
     std::string build()
@@ -376,15 +377,9 @@ private:
         if (entity.linetypeScale() != 1.0)
             tag(48, entity.linetypeScale());
         switch (entity.kind()) {
-        case Entity::Kind::LwPolyline:
-            writePolyline(static_cast<const LwPolyline &>(entity));
-            break;
-        case Entity::Kind::Line:
-            writeLine(static_cast<const Line &>(entity));
-            break;
-        case Entity::Kind::Text:
-            writeText(static_cast<const Text &>(entity));
-            break;
+        case Entity::Kind::LwPolyline: writePolyline(static_cast<const LwPolyline &>(entity)); break;
+        case Entity::Kind::Line: writeLine(static_cast<const Line &>(entity)); break;
+        case Entity::Kind::Text: writeText(static_cast<const Text &>(entity)); break;
         }
     }
     void writePolyline(const LwPolyline &polyline)

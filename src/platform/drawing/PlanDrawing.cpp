@@ -23,7 +23,8 @@ void applyStyle(Entity &entity, const PlanStyle &style)
         entity.setLineweight(*style.lineweight);
 }
 
-struct Adder {
+struct Adder
+{
     DrawingSpace &space;
 
     Entity *operator()(const PlanPolyline &polyline) const
@@ -42,8 +43,8 @@ struct Adder {
     }
     Entity *operator()(const PlanText &planned) const
     {
-        Text *text = space.AddText(QString::fromStdString(planned.text), drawingPoint(planned.insertion),
-                                   planned.height);
+        Text *text =
+            space.AddText(QString::fromStdString(planned.text), drawingPoint(planned.insertion), planned.height);
         if (planned.alignment != kAlignmentLeft) {
             text->setAlignment(planned.alignment);
             text->setTextAlignmentPoint(drawingPoint(planned.alignmentPoint));

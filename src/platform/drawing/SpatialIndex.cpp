@@ -8,7 +8,6 @@ namespace terravol {
 
 namespace {
 
-
 float below(double value)
 {
     const float rounded = static_cast<float>(value);
@@ -66,7 +65,7 @@ SpatialIndex::GridSpan SpatialIndex::spanOf(const Box &box, int grid)
 std::uint64_t SpatialIndex::keyOf(int grid, std::int64_t x, std::int64_t y)
 {
     return std::uint64_t(grid - kFinestGrid) << (2 * kCoordinateBits)
-        | std::uint64_t(y + kCoordinateBias) << kCoordinateBits | std::uint64_t(x + kCoordinateBias);
+           | std::uint64_t(y + kCoordinateBias) << kCoordinateBits | std::uint64_t(x + kCoordinateBias);
 }
 
 void SpatialIndex::add(const Box &box, std::uint8_t tag)

@@ -44,8 +44,7 @@ public:
     // Reports what meets `area`: items larger than `smallSize` once each through large(item), and the
     // cells of the items no larger than that through dot(x, y, tag), x and y the cell's centre (an item may
     // come with up to four cells, and a cell may reach up to its own size beyond `area`).
-    template<class Large, class Dot>
-    void query(const Box &area, double smallSize, Large &&large, Dot &&dot) const;
+    template<class Large, class Dot> void query(const Box &area, double smallSize, Large &&large, Dot &&dot) const;
 
 private:
     // Grids from cells of 2^-16 to 2^47 units: six bits of a cell key. Cell coordinates take 29 bits each;

@@ -29,7 +29,8 @@ QString hashSecret(const QString &secret)
     const QByteArray utf8 = secret.toUtf8();
     char hash[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(hash, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return QString::fromLatin1(hash);
 }
@@ -63,7 +64,8 @@ bool protectedSettingMatches(const QString &section, const QString &key, const Q
     const QByteArray utf8 = typed.toUtf8();
     return !hash.isEmpty()
            && crypto_pwhash_str_verify(hash.constData(), utf8.constData(),
-                                       static_cast<unsigned long long>(utf8.size())) == 0;
+                                       static_cast<unsigned long long>(utf8.size()))
+                  == 0;
 }
 
 } // namespace terravol

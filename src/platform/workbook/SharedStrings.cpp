@@ -29,8 +29,9 @@ std::uint32_t SharedStrings::add(std::string_view utf8)
 {
     auto [it, inserted] = m_plainIndex.try_emplace(std::string(utf8), std::uint32_t(m_items.size()));
     if (inserted) {
-        const bool keepSpaces = !utf8.empty() && (utf8.front() == ' ' || utf8.back() == ' ' || utf8.front() == '\n'
-                                                   || utf8.back() == '\n' || utf8.front() == '\t' || utf8.back() == '\t');
+        const bool keepSpaces = !utf8.empty()
+                                && (utf8.front() == ' ' || utf8.back() == ' ' || utf8.front() == '\n'
+                                    || utf8.back() == '\n' || utf8.front() == '\t' || utf8.back() == '\t');
         std::string inner = keepSpaces ? "<t xml:space=\"preserve\">" : "<t>";
         xml::appendEscaped(inner, utf8);
         inner += "</t>";

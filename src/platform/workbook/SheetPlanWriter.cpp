@@ -21,7 +21,9 @@ void writeCells(Worksheet &sheet, const std::vector<CellWrite> &cells)
 Worksheet *WriteSheetPlan(Workbook &book, const SheetPlan &plan, QString &error)
 {
     if (plan.status == SheetStatus::BeyondRowLimit) {
-        error = QStringLiteral("%1 的数量表超出工作表的最大行数 %2").arg(QString::fromStdString(plan.name)).arg(SheetRowLimit);
+        error = QStringLiteral("%1 的数量表超出工作表的最大行数 %2")
+                    .arg(QString::fromStdString(plan.name))
+                    .arg(SheetRowLimit);
         return nullptr;
     }
     Worksheet *model = book.sheet(QString::fromStdString(plan.modelSheet));

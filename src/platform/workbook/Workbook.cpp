@@ -18,10 +18,12 @@ constexpr const char *kContentTypesPart = "[Content_Types].xml";
 constexpr const char *kWorksheetType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
 constexpr const char *kStringsType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
-constexpr const char *kTemplateContent = "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
+constexpr const char *kTemplateContent =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
 constexpr const char *kWorkbookContent = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
 constexpr const char *kWorksheetContent = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
-constexpr const char *kStringsContent = "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
+constexpr const char *kStringsContent =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 constexpr int kMaxSheetName = 31;
 
 bool endsWith(std::string_view text, std::string_view tail)
@@ -119,7 +121,8 @@ bool Workbook::Private::readArchive(QString &error)
         zip_stat_t stat;
         zip_file_t *file = zip_stat_index(archive, i, 0, &stat) == 0 ? zip_fopen_index(archive, i, 0) : nullptr;
         if (!file) {
-            error = QStringLiteral("无法读取工作簿文件 %1：%2").arg(sourcePath, QString::fromLocal8Bit(zip_strerror(archive)));
+            error = QStringLiteral("无法读取工作簿文件 %1：%2")
+                        .arg(sourcePath, QString::fromLocal8Bit(zip_strerror(archive)));
             zip_discard(archive);
             return false;
         }
@@ -202,7 +205,8 @@ bool Workbook::Private::readSheets(QString &error)
         auto sheet = Worksheet::parse(QString::fromUtf8(entry.attribute("name").value()), found->second, strings,
                                       *data, reason);
         if (!sheet) {
-            error = QStringLiteral("工作簿文件 %1 的工作表无法读取：%2").arg(sourcePath, QString::fromStdString(reason));
+            error =
+                QStringLiteral("工作簿文件 %1 的工作表无法读取：%2").arg(sourcePath, QString::fromStdString(reason));
             return false;
         }
         sheets.push_back(std::move(sheet));
@@ -236,13 +240,14 @@ void Workbook::Private::addContentType(const std::string &part, const char *type
 
 bool Workbook::Private::nameInUse(const QString &name) const
 {
-    return std::any_of(sheets.begin(), sheets.end(), [&](const auto &sheet) {
-               return sheet && sheet->name().compare(name, Qt::CaseInsensitive) == 0;
-           })
-        || std::any_of(book.document_element().child("sheets").children("sheet").begin(),
-                       book.document_element().child("sheets").children("sheet").end(), [&](const pugi::xml_node &e) {
-                           return QString::fromUtf8(e.attribute("name").value()).compare(name, Qt::CaseInsensitive) == 0;
-                       });
+    return std::any_of(
+               sheets.begin(), sheets.end(),
+               [&](const auto &sheet) { return sheet && sheet->name().compare(name, Qt::CaseInsensitive) == 0; })
+           || std::any_of(
+               book.document_element().child("sheets").children("sheet").begin(),
+               book.document_element().child("sheets").children("sheet").end(), [&](const pugi::xml_node &e) {
+                   return QString::fromUtf8(e.attribute("name").value()).compare(name, Qt::CaseInsensitive) == 0;
+               });
 }
 
 QString Workbook::Private::validSheetName(const QString &wanted) const
@@ -357,7 +362,8 @@ Worksheet *Workbook::sheet(const QString &name) const
 
 Worksheet &Workbook::insertSheet(const QString &name, const Worksheet &before)
 {
-    const auto at = std::find_if(d->sheets.begin(), d->sheets.end(), [&](const auto &s) { return s.get() == &before; });
+    const auto at =
+        std::find_if(d->sheets.begin(), d->sheets.end(), [&](const auto &s) { return s.get() == &before; });
     const int position = int(at - d->sheets.begin());
     const QString validName = d->validSheetName(name);
     const std::string part = d->freeSheetPart();
@@ -406,7 +412,8 @@ bool Workbook::save(const QString &path, QString &error) const
         if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0) {
             if (source && index < 0)
                 zip_source_free(source);
-            error = QStringLiteral("无法写入工作簿文件 %1：%2").arg(path, QString::fromLocal8Bit(zip_strerror(archive)));
+            error =
+                QStringLiteral("无法写入工作簿文件 %1：%2").arg(path, QString::fromLocal8Bit(zip_strerror(archive)));
             zip_discard(archive);
             return false;
         }

@@ -61,8 +61,7 @@ void replaceMark(std::string &text, const char *mark, const std::string &content
 Worksheet::Worksheet(QString name, std::string partName, SharedStrings &strings)
     : m_name(std::move(name)), m_partName(std::move(partName)), m_strings(strings),
       m_layout(std::make_unique<pugi::xml_document>())
-{
-}
+{}
 
 Worksheet::~Worksheet() = default;
 

@@ -11,7 +11,7 @@
 namespace pugi {
 class xml_document;
 class xml_node;
-}
+} // namespace pugi
 
 namespace terravol {
 
