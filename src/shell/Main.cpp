@@ -14,6 +14,7 @@
 #include "shell/frmToolBars.h"
 #include "ui/CadLink.h"
 #include "ui/ShellLinks.h"
+#include "ui/WindowLinks.h"
 #include "ui/TerravolMain.h"
 
 namespace terravol {
@@ -69,6 +70,9 @@ void startLoginRoad()
 void installShellLinks()
 {
     setShellLinks({[] { frmToolBars::instance().show(); }, frmToolBars::enableToolbarIfLoaded, frmLogin::unload});
+    // Each link is answered by the window that owns the operation: the point windows, the station and line windows.
+    WindowLinks links;
+    setWindowLinks(links);
 }
 
 StartupWaits &startupWaits()

@@ -12,7 +12,8 @@ struct StartupWaits
 };
 StartupWaits &startupWaits();
 
-// Links the windows below the shell to the toolbar and login windows (ui/ShellLinks.h). Main() does it first.
+// Links the windows below the shell to the toolbar and login windows (ui/ShellLinks.h), and the project setup
+// and point entry windows to each other (ui/WindowLinks.h). Main() does it first.
 void installShellLinks();
 
 // The program's start: reads the connection settings, refuses a second running copy, then opens the

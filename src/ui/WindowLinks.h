@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace terravol {
+
+// What the windows of the project setup and the point entry ask of each other. The two subsystems open and
+// refresh each other's windows, so neither includes the other: the shell installs these links when the
+// program starts (installShellLinks in shell/Main.h), and until a link is installed its call does nothing.
+struct WindowLinks
+{
+    // The point window, when it is loaded; null otherwise. Never loads it.
+    std::function<QWidget *()> loadedPointWindow;
+    // Refills the point window's station list with the project's names in chainage order and shows the first
+    // name without choosing a station; loads the point window hidden when it is not loaded.
+    std::function<void()> refillPointStationList;
+    // The point window's line list refilled with the line types of its station, showing lineTypeName when
+    // the station has it.
+    std::function<void(const QString &lineTypeName)> queryPointLineType;
+    // Enables the trapezoid-mode window, loading it hidden (and running its load) when it is not loaded.
+    std::function<void()> enableTrapezoidWindow;
+    // Unloads the trapezoid-mode window when it is loaded.
+    std::function<void()> unloadTrapezoidWindow;
+    // Shows the station window and the line window.
+    std::function<void()> showStationWindow;
+    std::function<void()> showLineWindow;
+};
+
+void setWindowLinks(WindowLinks links);
+
+QWidget *loadedPointWindow();
+void refillPointStationList();
+void queryPointLineType(const QString &lineTypeName);
+void enableTrapezoidWindow();
+void unloadTrapezoidWindow();
+void showStationWindow();
+void showLineWindow();
+
+} // namespace terravol
