@@ -17,6 +17,8 @@ struct DrawingPoint
     double x = 0;
     double y = 0;
     double z = 0;
+
+    bool operator==(const DrawingPoint &) const = default;
 };
 
 // The colour and line weight an entity takes from its layer.
