@@ -75,4 +75,60 @@ DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOf(qint64 areaId)
                   });
 }
 
+namespace {
+
+// The area records of a range: those whose current line is one of the type there.
+QString areasWithin()
+{
+    return QStringLiteral("SELECT DBHDM_AREA_ID FROM DBHDM_AREA WHERE LINE_ID IN (") + StationRange::linesOfTypes()
+           + QLatin1Char(')');
+}
+
+} // namespace
+
+DbResult<QList<AreaRow>> AreasAndClasses::areaKeysWithin(const StationRange &range, qint64 currentLineTypeId)
+{
+    const DbResult<QList<QVariantList>> rows =
+        selectValues(m_db,
+                     QStringLiteral("SELECT DBHDM_AREA_ID, LINE_ID, LINE_PRE_ID FROM DBHDM_AREA WHERE LINE_ID IN (")
+                         + StationRange::linesOfTypes() + QLatin1Char(')'),
+                     range.linesOfTypesValues(currentLineTypeId, currentLineTypeId));
+    if (!rows)
+        return rows.error();
+    QList<AreaRow> areas;
+    areas.reserve(rows->size());
+    for (const QVariantList &row : *rows)
+        areas.append({row[0].toLongLong(), row[1].toLongLong(), optionalKey(row[2]), std::nullopt, std::nullopt});
+    return areas;
+}
+
+DbResult<QList<SubAreaRow>> AreasAndClasses::subAreaKeysWithin(const StationRange &range, qint64 currentLineTypeId)
+{
+    const DbResult<QList<QVariantList>> rows =
+        selectValues(m_db,
+                     QStringLiteral("SELECT SUBAREA_ID, DBHDM_AREA_ID, AREA_TYPE_ID FROM DBHDM_SUBAREA "
+                                    "WHERE DBHDM_AREA_ID IN (")
+                         + areasWithin() + QLatin1Char(')'),
+                     range.linesOfTypesValues(currentLineTypeId, currentLineTypeId));
+    if (!rows)
+        return rows.error();
+    QList<SubAreaRow> subAreas;
+    subAreas.reserve(rows->size());
+    for (const QVariantList &row : *rows)
+        subAreas.append({row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong(), std::nullopt, std::nullopt});
+    return subAreas;
+}
+
+DbError AreasAndClasses::setAreas(qint64 areaId, double fill, double cut)
+{
+    return execute(m_db, QStringLiteral("UPDATE DBHDM_AREA SET FILL_AREA = ?, CUT_AREA = ? WHERE DBHDM_AREA_ID = ?"),
+                   {fill, cut, areaId});
+}
+
+DbError AreasAndClasses::setSubArea(qint64 subAreaId, double ratio, double subArea)
+{
+    return execute(m_db, QStringLiteral("UPDATE DBHDM_SUBAREA SET AREA_RATIO = ?, SUBAREA = ? WHERE SUBAREA_ID = ?"),
+                   {ratio, subArea, subAreaId});
+}
+
 } // namespace terravol

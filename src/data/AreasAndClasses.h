@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/DbResult.h"
+#include "data/StationsAndBreaks.h"
 
 namespace terravol {
 
@@ -53,6 +54,13 @@ public:
     DbResult<QList<AreaRow>> areasOf(qint64 lineId);
     DbResult<qint64> addSubArea(const SubAreaRow &subArea);
     DbResult<QList<SubAreaRow>> subAreasOf(qint64 areaId);
+
+    // The area records whose current line is a line of the type at the stations of a range, and their
+    // sub-areas, each in one read (keys and references only: cut, fill, ratio and sub-area are not read).
+    DbResult<QList<AreaRow>> areaKeysWithin(const StationRange &range, qint64 currentLineTypeId);
+    DbResult<QList<SubAreaRow>> subAreaKeysWithin(const StationRange &range, qint64 currentLineTypeId);
+    DbError setAreas(qint64 areaId, double fill, double cut);
+    DbError setSubArea(qint64 subAreaId, double ratio, double subArea);
 
 private:
     Database &m_db;

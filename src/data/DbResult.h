@@ -44,6 +44,8 @@ private:
 
 // The data layer's calls onto a connection, answering in its convention.
 DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList &params = {});
+// The same rows as bare values by position, for reads of many rows.
+DbResult<QList<QVariantList>> selectValues(Database &db, const QString &sql, const QVariantList &params);
 DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params,
                            const QString &keyColumn);
 DbError execute(Database &db, const QString &sql, const QVariantList &params = {});

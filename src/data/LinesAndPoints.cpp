@@ -2,6 +2,17 @@
 
 namespace terravol {
 
+namespace {
+
+void appendPoint(LinePoints &line, const QVariant &distance, const QVariant &elevation)
+{
+    if (distance.isNull() || elevation.isNull())
+        ++line.incompletePoints;
+    line.points.push_back({distance.toDouble(), elevation.toDouble()});
+}
+
+} // namespace
+
 DbResult<QList<LineTypeRow>> LinesAndPoints::lineTypes()
 {
     return rowsOf(selectRows(m_db, QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE")),
@@ -54,19 +65,55 @@ DbResult<HdmxPoints> LinesAndPoints::hdmxPoints(qint64 lineId, int *incompletePo
         {lineId});
     if (!rows)
         return rows.error();
-    HdmxPoints points;
-    points.reserve(rows->size());
-    int incomplete = 0;
-    for (const QSqlRecord &row : *rows) {
-        const QVariant distance = row.value(0);
-        const QVariant elevation = row.value(1);
-        if (distance.isNull() || elevation.isNull())
-            ++incomplete;
-        points.push_back({distance.toDouble(), elevation.toDouble()});
-    }
+    LinePoints line;
+    line.points.reserve(rows->size());
+    for (const QSqlRecord &row : *rows)
+        appendPoint(line, row.value(0), row.value(1));
     if (incompletePoints)
-        *incompletePoints = incomplete;
-    return points;
+        *incompletePoints = line.incompletePoints;
+    return std::move(line.points);
+}
+
+DbResult<QList<StationLineRow>> LinesAndPoints::linesWithin(const StationRange &range, qint64 firstTypeId,
+                                                            qint64 secondTypeId)
+{
+    const DbResult<QList<QVariantList>> rows =
+        selectValues(m_db,
+                     QStringLiteral("SELECT LINE_ID, STATION_ID, LINE_TYPE_ID FROM DBHDM_LINE WHERE LINE_ID IN (")
+                         + StationRange::linesOfTypes() + QLatin1Char(')'),
+                     range.linesOfTypesValues(firstTypeId, secondTypeId));
+    if (!rows)
+        return rows.error();
+    QList<StationLineRow> lines;
+    lines.reserve(rows->size());
+    for (const QVariantList &row : *rows)
+        lines.append({row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong()});
+    return lines;
+}
+
+// Points of one ORDER_ID come in the order they were stored, so that both engines agree.
+DbResult<QHash<qint64, LinePoints>> LinesAndPoints::pointsWithin(const StationRange &range, qint64 firstTypeId,
+                                                                 qint64 secondTypeId)
+{
+    const DbResult<QList<QVariantList>> rows = selectValues(
+        m_db,
+        QStringLiteral("SELECT LINE_ID, DISTANCE, ELEVATION FROM DBHDM_POINT WHERE LINE_ID IN (")
+            + StationRange::linesOfTypes() + QStringLiteral(") ORDER BY LINE_ID, ORDER_ID, DBHDM_POINT_ID"),
+        range.linesOfTypesValues(firstTypeId, secondTypeId));
+    if (!rows)
+        return rows.error();
+    QHash<qint64, LinePoints> lines;
+    LinePoints *line = nullptr;
+    qint64 lineId = 0;
+    for (const QVariantList &row : *rows) {
+        const qint64 id = row[0].toLongLong();
+        if (!line || id != lineId) {
+            lineId = id;
+            line = &lines[id];
+        }
+        appendPoint(*line, row[1], row[2]);
+    }
+    return lines;
 }
 
 } // namespace terravol

@@ -2,6 +2,27 @@
 
 namespace terravol {
 
+namespace {
+
+StationRow stationRow(const QSqlRecord &row)
+{
+    return StationRow{row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
+                      optionalNumber(row.value(3))};
+}
+
+} // namespace
+
+QString StationRange::linesOfTypes()
+{
+    return QStringLiteral("SELECT l.LINE_ID FROM DBHDM_LINE l JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
+                          "WHERE s.PROJECT_ID = ? AND s.STATION >= ? AND s.STATION <= ? AND l.LINE_TYPE_ID IN (?, ?)");
+}
+
+QVariantList StationRange::linesOfTypesValues(qint64 firstTypeId, qint64 secondTypeId) const
+{
+    return {projectId, from, to, firstTypeId, secondTypeId};
+}
+
 DbResult<qint64> StationsAndBreaks::addStation(qint64 projectId, const QString &name, std::optional<double> station)
 {
     return insertRow(m_db,
@@ -12,10 +33,7 @@ DbResult<qint64> StationsAndBreaks::addStation(qint64 projectId, const QString &
 DbResult<QList<StationRow>> StationsAndBreaks::stationsOf(qint64 projectId)
 {
     const GridSource all = stationGrid(projectId);
-    return rowsOf(selectRows(m_db, all.select, all.params), [](const QSqlRecord &row) {
-        return StationRow{row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
-                          optionalNumber(row.value(3))};
-    });
+    return rowsOf(selectRows(m_db, all.select, all.params), stationRow);
 }
 
 GridSource StationsAndBreaks::stationGrid(qint64 projectId)
@@ -25,6 +43,26 @@ GridSource StationsAndBreaks::stationGrid(qint64 projectId)
             {projectId},
             QStringLiteral("DBSTATION"),
             QStringLiteral("STATION_ID")};
+}
+
+DbResult<std::optional<StationRow>> StationsAndBreaks::stationNamed(qint64 projectId, const QString &name)
+{
+    return firstOf(
+        rowsOf(selectRows(m_db,
+                          QStringLiteral("SELECT STATION_ID, PROJECT_ID, STATION_NAME, STATION FROM DBSTATION "
+                                         "WHERE PROJECT_ID = ? AND STATION_NAME = ? ORDER BY STATION, STATION_ID"),
+                          {projectId, name}),
+               stationRow));
+}
+
+DbResult<QList<StationRow>> StationsAndBreaks::stationsWithin(const StationRange &range)
+{
+    return rowsOf(selectRows(m_db,
+                             QStringLiteral("SELECT STATION_ID, PROJECT_ID, STATION_NAME, STATION FROM DBSTATION "
+                                            "WHERE PROJECT_ID = ? AND STATION >= ? AND STATION <= ? "
+                                            "ORDER BY STATION, STATION_ID"),
+                             {range.projectId, range.from, range.to}),
+                  stationRow);
 }
 
 DbResult<qint64> StationsAndBreaks::addBreak(const ChainageBreakRow &row)

@@ -15,6 +15,7 @@
 #include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
 #include "project/frmProSet.h"
+#include "quantities/frmAreaCalc.h"
 #include "shell/HelpPage.h"
 #include "shell/ProgramEnd.h"
 #include "shell/frmAbout.h"
@@ -93,6 +94,7 @@ frmToolBars::frmToolBars()
     buildTray();
     setKeyWindow(QStringLiteral("SetDataBase"), showWindow<frmDatabase>);
     setKeyWindow(QStringLiteral("SetProject"), showWindow<frmProSet>);
+    setKeyWindow(QStringLiteral("HdmCalc"), showWindow<frmAreaCalc>);
     setKeyWindow(QStringLiteral("prohelp"), showWindow<frmAbout>);
 
     resize(pixels(kHorizontalStrip));
@@ -165,6 +167,9 @@ void frmToolBars::clickKey(const QString &key)
     TerravolMain &m = terravolMain();
     if (key == QLatin1String("HdmSgx"))
         m.CurLineTypeName = QStringLiteral("地面线");
+    // Setting the caption loads the calculation window, hidden, whether or not the gate then lets it show.
+    if (key == QLatin1String("HdmCalc"))
+        frmAreaCalc::instance().setWindowTitle(QStringLiteral("路基土石方数量计算"));
     if (key == QLatin1String("OutSystem")) {
         ConfirmExit();
         return;

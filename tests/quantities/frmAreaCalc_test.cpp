@@ -1,0 +1,553 @@
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <cmath>
+
+#include "core/LineTypeNames.h"
+#include "data/AreasAndClasses.h"
+#include "data/ContractsAndProjects.h"
+#include "data/CurrentProject.h"
+#include "data/LinesAndPoints.h"
+#include "data/ProjectSchema.h"
+#include "data/StationsAndBreaks.h"
+#include "database/frmDatabase.h"
+#include "quantities/frmAreaCalc.h"
+#include "shell/frmToolBars.h"
+#include "support/ProgramWindows.h"
+#include "ui/TerravolMain.h"
+
+namespace terravol::test {
+namespace {
+
+// Lines of the worked example: the current line stands 2 m over a flat previous line between its crossings
+// at offsets -8 and 8, a fill of 24 and no cut.
+const HdmxPoints kFlat{{-10, 100}, {10, 100}};
+const HdmxPoints kEmbankment{{-10, 99}, {-4, 102}, {4, 102}, {10, 99}};
+
+const QString kCurrentLineWrong = QStringLiteral("当前本期断面线数据有误，请检查！");
+const QString kPreviousLineWrong = QStringLiteral("当前前期断面线数据有误，请检查！");
+const QString kAreaExists = QStringLiteral("填或挖面积记录已存在,是否全部更新");
+const QString kZeroQuestion = QStringLiteral("分类面积已存在,是否要进行清零操作");
+const QString kSubAreaExists = QStringLiteral("分类面积已存在,是否全部更新");
+
+// Areas to the micrometre: the desktop file keeps the computed figure, the server three decimals.
+double micro(const QVariant &value)
+{
+    return std::round(value.toDouble() * 1e6) / 1e6;
+}
+
+struct StoredArea
+{
+    qint64 lineId = 0;
+    qint64 linePreId = 0;
+    double fill = 0;
+    double cut = 0;
+    bool operator==(const StoredArea &) const = default;
+};
+
+// Ratio and sub-area by class name.
+using StoredSubAreas = QMap<QString, QPair<double, double>>;
+
+// A project of stations with a previous line (the ground line) and a current line (a construction line),
+// and three classes: two fill classes and a cut class. Stations are stored out of chainage order.
+class AreaCalcWindowTest : public ProjectWindowTest
+{
+protected:
+    void seed() override
+    {
+        ContractsAndProjects catalog(db);
+        const qint64 contract = *catalog.addContract("一标");
+        project = *catalog.addProject(contract, "主线");
+        saveCurrentProjectSetting(project, contract);
+        construction = *lines.addLineType("施工线1");
+        fillA = *areas.addAreaType("填土", FillOrCut::Fill);
+        cutC = *areas.addAreaType("挖方", FillOrCut::Cut);
+        fillB = *areas.addAreaType("填石", FillOrCut::Fill);
+    }
+
+    // A station with a ground line and a construction line; an empty list leaves that line out.
+    qint64 addStation(const QString &name, double chainage, const HdmxPoints &previous = kFlat,
+                      const HdmxPoints &current = kEmbankment)
+    {
+        const qint64 station = *StationsAndBreaks(db).addStation(project, name, chainage);
+        for (const auto &[type, points] : {std::pair{qint64(1), previous}, std::pair{construction, current}}) {
+            if (points.empty())
+                continue;
+            const qint64 line = *lines.addLine(station, type, QString(), QDateTime(QDate(2024, 1, 1), QTime()));
+            lineIds[{station, type}] = line;
+            for (size_t i = 0; i < points.size(); ++i)
+                EXPECT_TRUE(lines.addPoint({0, int(i), line, 0, points[i].x, points[i].y, 0}));
+        }
+        return station;
+    }
+
+    void addThreeStations()
+    {
+        k40 = addStation("K0+040.00", 40);
+        k0 = addStation("K0+000.00", 0);
+        k20 = addStation("K0+020.00", 20);
+    }
+
+    frmAreaCalc &open()
+    {
+        frmAreaCalc &window = frmAreaCalc::instance();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return window;
+    }
+
+    // The range by positions in the station lists, the ground line as previous line and the construction line
+    // as current line, and the percentages of the ticked classes by name.
+    void choose(frmAreaCalc &window, int start, int end, const QMap<QString, QString> &percentages,
+                const QString &current = "施工线1")
+    {
+        window.cbStaStart->setCurrentIndex(start);
+        window.cbStaEnd->setCurrentIndex(end);
+        window.cbPreLine_name->setCurrentText(QString::fromUtf8(GroundLineName));
+        window.cbCurLine_name->setCurrentText(current);
+        for (int i = 0; i < window.lvArea_Ratio->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = window.lvArea_Ratio->topLevelItem(i);
+            const bool ticked = percentages.contains(row->text(0));
+            row->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+            if (ticked)
+                row->setText(1, percentages.value(row->text(0)));
+        }
+    }
+
+    // The area records in the order they were made.
+    QList<StoredArea> storedAreas()
+    {
+        const DbRows rows =
+            *db.query("SELECT LINE_ID, LINE_PRE_ID, FILL_AREA, CUT_AREA FROM DBHDM_AREA ORDER BY DBHDM_AREA_ID");
+        QList<StoredArea> areas;
+        for (const QSqlRecord &row : rows)
+            areas.append(
+                {row.value(0).toLongLong(), row.value(1).toLongLong(), micro(row.value(2)), micro(row.value(3))});
+        return areas;
+    }
+
+    StoredArea embankmentAt(qint64 station) const
+    {
+        return {lineIds.value({station, construction}), lineIds.value({station, 1}), 24, 0};
+    }
+
+    StoredSubAreas subAreasAt(qint64 station)
+    {
+        const DbRows rows = *db.query("SELECT t.AREA_TYPE_NAME, s.AREA_RATIO, s.SUBAREA FROM DBHDM_SUBAREA s "
+                                      "JOIN DBAREA_TYPE t ON t.AREA_TYPE_ID = s.AREA_TYPE_ID "
+                                      "JOIN DBHDM_AREA a ON a.DBHDM_AREA_ID = s.DBHDM_AREA_ID WHERE a.LINE_ID = ?",
+                                      {lineIds.value({station, construction})});
+        StoredSubAreas subAreas;
+        for (const QSqlRecord &row : rows)
+            subAreas.insert(row.value(0).toString(), {row.value(1).toDouble(), row.value(2).toDouble()});
+        return subAreas;
+    }
+
+    qint64 rowCount(const char *table)
+    {
+        return db.query(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))->first().value(0).toLongLong();
+    }
+
+    QStringList status(const frmAreaCalc &window)
+    {
+        return {window.StatusPanel1->text(), window.StatusPanel2->text()};
+    }
+
+    LinesAndPoints lines{db};
+    AreasAndClasses areas{db};
+    qint64 project = 0, construction = 0, fillA = 0, fillB = 0, cutC = 0;
+    qint64 k0 = 0, k20 = 0, k40 = 0;
+    QHash<QPair<qint64, qint64>, qint64> lineIds; // (station, line type) -> line
+    const QMap<QString, QString> workedShares{{"填土", "60"}, {"填石", "40"}, {"挖方", "100"}};
+};
+
+// Sub-areas are compared to within rounding: the server keeps three decimals.
+void expectSubAreas(const StoredSubAreas &stored, const StoredSubAreas &expected)
+{
+    ASSERT_EQ(stored.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        EXPECT_NEAR(stored[it.key()].first, it.value().first, 1e-9) << it.key().toStdString();
+        EXPECT_NEAR(stored[it.key()].second, it.value().second, 1e-9) << it.key().toStdString();
+    }
+}
+
+TEST_P(AreaCalcWindowTest, LoadsTheClassesTheStationsByChainageAndTheLineTypes)
+{
+    addThreeStations();
+    frmAreaCalc &window = open();
+    EXPECT_EQ(window.windowTitle(), "土石方计算");
+    QStringList rows;
+    for (int i = 0; i < window.lvArea_Ratio->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = window.lvArea_Ratio->topLevelItem(i);
+        rows << row->text(0) + "|" + row->text(1) + "|" + row->text(2);
+        EXPECT_EQ(row->checkState(0), Qt::Unchecked);
+    }
+    EXPECT_EQ(rows.mid(2), QStringList{"挖方|100|挖面积"});
+    EXPECT_EQ(QSet<QString>(rows.begin(), rows.begin() + 2), (QSet<QString>{"填土|100|填面积", "填石|100|填面积"}));
+
+    EXPECT_EQ(window.cbStaStart->currentText(), "K0+000.00");
+    EXPECT_EQ(window.cbStaEnd->currentText(), "K0+000.00");
+    EXPECT_EQ(window.cbStaEnd->count(), 3);
+    EXPECT_EQ(window.cbStaEnd->itemText(2), "K0+040.00");
+    EXPECT_EQ(window.cbCurLine_name->count(), 3);
+    EXPECT_EQ(window.cbCurLine_name->currentIndex(), 0);
+    EXPECT_EQ(window.cbPreLine_name->currentIndex(), 0);
+    EXPECT_TRUE(window.Command1->isEnabled());
+
+    // Choices are remembered for the next window; typing chooses nothing.
+    window.cbStaEnd->setCurrentIndex(2);
+    window.cbCurLine_name->setCurrentIndex(2);
+    window.cbPreLine_name->setCurrentIndex(1);
+    EXPECT_EQ(terravolMain().StaEndIndex, 2);
+    EXPECT_EQ(terravolMain().CurLineIndex, 2);
+    EXPECT_EQ(terravolMain().PreLineIndex, 1);
+    for (QComboBox *box : {window.cbStaStart, window.cbStaEnd, window.cbPreLine_name, window.cbCurLine_name}) {
+        const QString before = box->currentText();
+        QTest::keyClicks(box, "K");
+        EXPECT_EQ(box->currentText(), before);
+    }
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_P(AreaCalcWindowTest, APositionBeyondTheListKeepsTheDesignTextAndARangeEndNotFoundWalksNothing)
+{
+    addThreeStations();
+    terravolMain().StaStartIndex = 1;
+    terravolMain().StaEndIndex = 3;
+    frmAreaCalc &window = open();
+    EXPECT_EQ(window.cbStaStart->currentText(), "K0+020.00");
+    EXPECT_EQ(window.cbStaEnd->currentIndex(), -1);
+    EXPECT_EQ(window.cbStaEnd->placeholderText(), "K0+400.00");
+    EXPECT_TRUE(window.Command1->isEnabled());
+
+    // Read as chainage 0, the end would have made a range of no station; from the start station K0+000.00,
+    // one of K0+000.00.
+    window.cbStaStart->setCurrentIndex(0);
+    window.Command1->click();
+    ASSERT_EQ(messages.texts(), QStringList{"K0+400.00桩号中记录为空"});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::None);
+    EXPECT_EQ(rowCount("DBHDM_AREA"), 0);
+    EXPECT_EQ(status(window), (QStringList{"", ""}));
+}
+
+TEST_P(AreaCalcWindowTest, AProjectWithoutStationsOffersNoRun)
+{
+    frmAreaCalc &window = open();
+    EXPECT_EQ(window.cbStaStart->placeholderText(), "K0+000.00");
+    EXPECT_EQ(window.cbStaStart->currentIndex(), -1);
+    EXPECT_EQ(window.cbStaEnd->currentIndex(), -1);
+    EXPECT_EQ(window.cbCurLine_name->count(), 0);
+    EXPECT_EQ(window.cbPreLine_name->count(), 0);
+    EXPECT_FALSE(window.Command1->isEnabled());
+}
+
+TEST_P(AreaCalcWindowTest, ThePercentageEditorTakesUpToThreeDigitsAndNeverEmptiesAPercentage)
+{
+    frmAreaCalc &window = open();
+    QWidget *list = window.lvArea_Ratio->viewport();
+    QTreeWidgetItem *second = window.lvArea_Ratio->topLevelItem(1);
+    const QPoint secondRow = window.lvArea_Ratio->visualItemRect(second).center();
+    QTest::mouseClick(list, Qt::LeftButton, {}, secondRow);
+    QTest::mouseDClick(list, Qt::LeftButton, {}, secondRow);
+    ASSERT_TRUE(window.txtRatio->isVisible());
+    EXPECT_EQ(window.txtRatio->text(), "100");
+    EXPECT_EQ(window.txtRatio->selectedText(), "100");
+    const QRect cell = window.lvArea_Ratio->visualItemRect(second);
+    EXPECT_EQ(window.txtRatio->geometry().top(), list->mapTo(&window, cell.topLeft()).y());
+
+    QTest::keyClicks(window.txtRatio, "4-a59");
+    EXPECT_EQ(window.txtRatio->text(), "459");
+    QTest::keyClick(window.txtRatio, Qt::Key_Backspace);
+    QTest::keyClicks(window.txtRatio, "57");
+    EXPECT_EQ(window.txtRatio->text(), "455");
+    window.Command3->setFocus();
+    EXPECT_FALSE(window.txtRatio->isVisible());
+    EXPECT_TRUE(window.txtRatio->text().isEmpty());
+    EXPECT_EQ(second->text(1), "455");
+
+    // An emptied editor leaves the percentage as it was, so a run never reads an empty one.
+    QTest::mouseDClick(list, Qt::LeftButton, {}, secondRow);
+    window.txtRatio->clear();
+    window.Command3->setFocus();
+    EXPECT_EQ(second->text(1), "455");
+}
+
+TEST_P(AreaCalcWindowTest, DoubleClickingAListWithoutRowsOpensNoEditor)
+{
+    ASSERT_TRUE(db.exec("DELETE FROM DBAREA_TYPE"));
+    frmAreaCalc &window = open();
+    QTest::mouseDClick(window.lvArea_Ratio->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(window.txtRatio->isVisible());
+}
+
+// The worked example: stations walked by chainage, each with fill 24 and no cut, split 60/40 between the
+// fill classes, and 100 % of no cut for the cut class.
+TEST_P(AreaCalcWindowTest, SplitsTheFillAndTheCutByThePercentages)
+{
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, workedShares);
+    window.Command1->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    EXPECT_EQ(storedAreas(), (QList<StoredArea>{embankmentAt(k0), embankmentAt(k20), embankmentAt(k40)}));
+    for (const qint64 station : {k0, k20, k40})
+        expectSubAreas(subAreasAt(station), {{"填土", {0.6, 14.4}}, {"填石", {0.4, 9.6}}, {"挖方", {1, 0}}});
+    EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_P(AreaCalcWindowTest, ARerunAsksOnceForEachOverwriteWhenTheAnswersAreYes)
+{
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, workedShares);
+    window.Command1->click();
+
+    // The second fill class is left out: its rows are zeroed, the others rewritten.
+    choose(window, 0, 2, {{"填土", "100"}, {"挖方", "100"}});
+    window.Command1->click();
+    ASSERT_EQ(messages.texts(), (QStringList{kAreaExists, kZeroQuestion, kSubAreaExists}));
+    for (const Message &question : messages.messages()) {
+        EXPECT_EQ(question.buttons, MsgButtons::YesNo);
+        EXPECT_EQ(question.icon, MsgIcon::None);
+    }
+    EXPECT_EQ(rowCount("DBHDM_AREA"), 3);
+    for (const qint64 station : {k0, k20, k40})
+        expectSubAreas(subAreasAt(station), {{"填土", {1, 24}}, {"填石", {0, 0}}, {"挖方", {1, 0}}});
+}
+
+// A No spares the station at hand and the question comes back at the next one.
+TEST_P(AreaCalcWindowTest, ARerunKeepsWhatIsDeclinedAndAsksAgainAtTheNextStation)
+{
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, workedShares);
+    window.Command1->click();
+    ASSERT_TRUE(db.exec("UPDATE DBHDM_AREA SET FILL_AREA = 7"));
+
+    choose(window, 0, 2, {{"填土", "50"}, {"填石", "50"}, {"挖方", "100"}});
+    for (const MsgAnswer answer : {MsgAnswer::No,                                // K0+000: the record stays
+                                   MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::No, // K0+020: the record only
+                                   MsgAnswer::Yes, MsgAnswer::Yes})              // K0+040: zeroed, rewritten
+        messages.answerNext(answer);
+    window.Command1->click();
+    EXPECT_EQ(messages.texts(),
+              (QStringList{kAreaExists, kAreaExists, kZeroQuestion, kSubAreaExists, kZeroQuestion, kSubAreaExists}));
+    const QList<StoredArea> stored = storedAreas();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0].fill, 7);
+    EXPECT_EQ(stored[1].fill, 24);
+    EXPECT_EQ(stored[2].fill, 24);
+    const StoredSubAreas worked{{"填土", {0.6, 14.4}}, {"填石", {0.4, 9.6}}, {"挖方", {1, 0}}};
+    expectSubAreas(subAreasAt(k0), worked);
+    expectSubAreas(subAreasAt(k20), worked);
+    expectSubAreas(subAreasAt(k40), {{"填土", {0.5, 12}}, {"填石", {0.5, 12}}, {"挖方", {1, 0}}});
+}
+
+TEST_P(AreaCalcWindowTest, AStartAfterTheEndWalksNoStation)
+{
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 2, 0, workedShares);
+    window.Command1->click();
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(rowCount("DBHDM_AREA"), 0);
+    EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
+}
+
+TEST_P(AreaCalcWindowTest, TheSameLineTwiceMakesARecordWithoutArea)
+{
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 1, 1, workedShares, QString::fromUtf8(GroundLineName));
+    window.Command1->click();
+    EXPECT_TRUE(messages.texts().isEmpty());
+    const qint64 ground = lineIds.value({k20, 1});
+    EXPECT_EQ(storedAreas(), QList<StoredArea>{(StoredArea{ground, ground, 0, 0})});
+}
+
+// A missing line, a line without points and a point without its elevation each skip their station with
+// the message of the line concerned; the other stations are stored.
+TEST_P(AreaCalcWindowTest, LineDataThatCannotBeUsedSkipsItsStationWithAMessage)
+{
+    addStation("K0+000.00", 0, kFlat, {});
+    addStation("K0+020.00", 20, {}, kEmbankment);
+    const qint64 incomplete = addStation("K0+040.00", 40);
+    const qint64 whole = addStation("K0+060.00", 60);
+    const qint64 pointless = addStation("K0+080.00", 80);
+    ASSERT_TRUE(db.exec("DELETE FROM DBHDM_POINT WHERE LINE_ID = ?", {lineIds.value({pointless, 1})}));
+    ASSERT_TRUE(db.exec("UPDATE DBHDM_POINT SET ELEVATION = NULL WHERE LINE_ID = ? AND ORDER_ID = 1",
+                        {lineIds.value({incomplete, construction})}));
+    frmAreaCalc &window = open();
+    choose(window, 0, 4, workedShares);
+    window.Command1->click();
+    EXPECT_EQ(messages.texts(),
+              (QStringList{kCurrentLineWrong, kPreviousLineWrong, kCurrentLineWrong, kPreviousLineWrong}));
+    for (const Message &message : messages.messages())
+        EXPECT_EQ(message.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(storedAreas(), QList<StoredArea>{embankmentAt(whole)});
+    EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
+}
+
+// A station whose areas cannot be computed, or whose sub-area the database refuses, keeps nothing of the
+// run, not even its area record; the stations after it are stored.
+TEST_P(AreaCalcWindowTest, AStationThatFailsIsStoredNotAtAllAndTheRunGoesOn)
+{
+    const qint64 first = addStation("K0+000.00", 0);
+    addStation("K0+020.00", 20, kFlat, {{-10, 99}, {1, 102}, {1, 101}, {-1, 101.5}, {10, 99}});
+    addStation("K0+040.00", 40, {{-100, 100}, {100, 100}}, {{-100, 90}, {-40, 120}, {40, 120}, {100, 90}});
+    const qint64 last = addStation("K0+060.00", 60);
+    // The database refuses a sub-area above 1000 square metres, that is the fill class's of K0+040.00.
+    if (GetParam() == Engine::Server) {
+        ASSERT_TRUE(db.exec("CREATE FUNCTION refuse_subarea() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
+                            "'refused'; END $$ LANGUAGE plpgsql"));
+        ASSERT_TRUE(db.exec("CREATE TRIGGER refuse_large BEFORE INSERT ON DBHDM_SUBAREA FOR EACH ROW "
+                            "WHEN (NEW.SUBAREA > 1000) EXECUTE FUNCTION refuse_subarea()"));
+    } else {
+        ASSERT_TRUE(db.exec("CREATE TRIGGER refuse_large BEFORE INSERT ON DBHDM_SUBAREA WHEN NEW.SUBAREA > 1000 "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    frmAreaCalc &window = open();
+    choose(window, 0, 3, {{"填土", "100"}, {"挖方", "100"}});
+    window.Command1->click();
+    ASSERT_EQ(messages.messages().size(), 2);
+    EXPECT_TRUE(messages.texts()[0].startsWith("K0+020.00: ")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[1].startsWith("K0+040.00: ")) << messages.texts()[1].toStdString();
+    EXPECT_EQ(storedAreas(), (QList<StoredArea>{embankmentAt(first), embankmentAt(last)}));
+    EXPECT_EQ(rowCount("DBHDM_SUBAREA"), 4);
+    EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
+}
+
+// The sums are checked once, before the first station: a Yes stops the run before anything is written, a No
+// goes on with the percentages at every station without asking again.
+TEST_P(AreaCalcWindowTest, PercentagesAreCheckedOnceBeforeTheFirstStation)
+{
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, {{"填土", "60"}, {"填石", "30"}, {"挖方", "90"}});
+    window.Command1->click();
+    ASSERT_EQ(messages.texts(), QStringList{"含量比例输入不对,是否退出重新检查90,90"});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(messages.messages().first().buttons, MsgButtons::YesNo);
+    EXPECT_EQ(rowCount("DBHDM_AREA"), 0);
+    EXPECT_EQ(status(window), (QStringList{"工程量计算失败 ", ""}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window.cursor().shape(), Qt::BitmapCursor);
+
+    messages.clear();
+    messages.answerNext(MsgAnswer::No);
+    window.Command1->click();
+    EXPECT_EQ(messages.texts(), QStringList{"含量比例输入不对,是否退出重新检查90,90"});
+    EXPECT_EQ(rowCount("DBHDM_AREA"), 3);
+    for (const qint64 station : {k0, k20, k40})
+        expectSubAreas(subAreasAt(station), {{"填土", {0.6, 14.4}}, {"填石", {0.3, 7.2}}, {"挖方", {0.9, 0}}});
+    EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
+    EXPECT_EQ(window.cursor().shape(), Qt::BitmapCursor);
+}
+
+// A ticked class that was deleted after the window loaded is told and left out; its share goes under no
+// other class.
+TEST_P(AreaCalcWindowTest, AClassNoLongerStoredIsLeftOut)
+{
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 0, 0, workedShares);
+    ASSERT_TRUE(db.exec("DELETE FROM DBAREA_TYPE WHERE AREA_TYPE_ID = ?", {fillB}));
+    messages.answerNext(MsgAnswer::Ok);
+    messages.answerNext(MsgAnswer::No);
+    window.Command1->click();
+    EXPECT_EQ(messages.texts(), (QStringList{"面积类型不存在", "含量比例输入不对,是否退出重新检查60,100"}));
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::None);
+    expectSubAreas(subAreasAt(k0), {{"填土", {0.6, 14.4}}, {"挖方", {1, 0}}});
+}
+
+// Keys beyond 16 bits and more classes than the old limit of 21.
+TEST_P(AreaCalcWindowTest, AnyNumberOfClassesAndKeysOfAnySize)
+{
+    ASSERT_TRUE(db.exec("INSERT INTO DBSTATION (STATION_ID, PROJECT_ID, STATION_NAME, STATION) VALUES (?, ?, ?, ?)",
+                        {40000, project, "K0+000.00", 0}));
+    for (const auto &[line, type] : {std::pair{50001, 1}, std::pair{50002, int(construction)}})
+        ASSERT_TRUE(
+            db.exec("INSERT INTO DBHDM_LINE (LINE_ID, STATION_ID, LINE_TYPE_ID, LINE_DATE) VALUES (?, ?, ?, ?)",
+                    {line, 40000, type, QDateTime(QDate(2024, 1, 1), QTime())}));
+    for (const auto &[line, points] : {std::pair{50001, kFlat}, std::pair{50002, kEmbankment}})
+        for (size_t i = 0; i < points.size(); ++i)
+            ASSERT_TRUE(lines.addPoint({0, int(i), line, 0, points[i].x, points[i].y, 0}));
+    ASSERT_TRUE(db.exec("DELETE FROM DBAREA_TYPE"));
+    QMap<QString, QString> shares{{"填方", "100"}};
+    ASSERT_TRUE(db.exec("INSERT INTO DBAREA_TYPE (AREA_TYPE_ID, AREA_TYPE_NAME, FILL_CUT_ID) VALUES (?, ?, ?)",
+                        {60000, "填方", 0}));
+    for (int c = 1; c <= 25; ++c) {
+        const QString name = QStringLiteral("挖%1").arg(c);
+        ASSERT_TRUE(db.exec("INSERT INTO DBAREA_TYPE (AREA_TYPE_ID, AREA_TYPE_NAME, FILL_CUT_ID) VALUES (?, ?, ?)",
+                            {60000 + c, name, 1}));
+        shares.insert(name, "4");
+    }
+    ASSERT_TRUE(db.exec("INSERT INTO DBHDM_AREA (DBHDM_AREA_ID, LINE_ID, LINE_PRE_ID) VALUES (?, ?, ?)",
+                        {70000, 50001, 50001}));
+    ASSERT_FALSE(ProjectSchema::followStoredKeys(db).isError());
+
+    frmAreaCalc &window = open();
+    choose(window, 0, 0, shares);
+    window.Command1->click();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("; ").toStdString();
+    const DbRows stored = *db.query("SELECT DBHDM_AREA_ID, FILL_AREA FROM DBHDM_AREA WHERE LINE_ID = 50002");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_GT(stored.first().value(0).toLongLong(), 70000);
+    EXPECT_EQ(micro(stored.first().value(1)), 24);
+    const DbRows subAreas = *db.query("SELECT AREA_TYPE_ID, SUBAREA FROM DBHDM_SUBAREA WHERE DBHDM_AREA_ID = ? "
+                                      "ORDER BY AREA_TYPE_ID",
+                                      {stored.first().value(0)});
+    ASSERT_EQ(subAreas.size(), 26);
+    EXPECT_EQ(subAreas.first().value(0).toLongLong(), 60000);
+    EXPECT_EQ(micro(subAreas.first().value(1)), 24);
+    EXPECT_EQ(subAreas.last().value(0).toLongLong(), 60025);
+}
+
+// The toolbar's key names the window, which loads it hidden even while the gate is closed.
+TEST_P(AreaCalcWindowTest, TheCalculationKeyLoadsTheWindowWhateverTheGate)
+{
+    addThreeStations();
+    frmToolBars &toolBars = frmToolBars::instance();
+    toolBars.show();
+    QAction *key = toolBars.Toolbar1->findChild<QAction *>("HdmCalc");
+    key->trigger();
+    ASSERT_TRUE(frmAreaCalc::isLoaded());
+    EXPECT_FALSE(frmAreaCalc::instance().isVisible());
+    EXPECT_EQ(frmAreaCalc::instance().windowTitle(), "路基土石方数量计算");
+    EXPECT_EQ(frmAreaCalc::instance().cbStaEnd->count(), 3);
+    EXPECT_TRUE(toolBars.Toolbar1->isEnabled());
+
+    terravolMain().DBConnected = terravolMain().ProjectReady = true;
+    key->trigger();
+    EXPECT_TRUE(frmAreaCalc::instance().isVisible());
+    EXPECT_FALSE(toolBars.Toolbar1->isEnabled());
+    frmAreaCalc::instance().Command3->click();
+    EXPECT_FALSE(frmAreaCalc::isLoaded());
+    EXPECT_TRUE(toolBars.Toolbar1->isEnabled());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_P(AreaCalcWindowTest, ADatabaseThatCannotBeReadShowsTheSettingsWindow)
+{
+    terravolMain().ConnectString = ConnectString::desktopFile(missingFile());
+    frmAreaCalc &window = open();
+    EXPECT_TRUE(frmDatabase::isLoaded() && frmDatabase::instance().isVisible());
+    EXPECT_EQ(window.lvArea_Ratio->topLevelItemCount(), 0);
+    EXPECT_EQ(window.cbStaStart->count(), 0);
+    EXPECT_FALSE(window.Command1->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, AreaCalcWindowTest, bothEngines(), engineName);
+
+} // namespace
+} // namespace terravol::test
