@@ -44,6 +44,9 @@ private:
 
 // The data layer's calls onto a connection, answering in its convention.
 DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList &params = {});
+// Each row handed over as it is read, for reads too large to hold whole.
+DbError selectEach(Database &db, const QString &sql, const QVariantList &params,
+                   const std::function<void(const QSqlQuery &)> &take);
 // The same rows as bare values by position, for reads of many rows.
 DbResult<QList<QVariantList>> selectValues(Database &db, const QString &sql, const QVariantList &params);
 DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params,

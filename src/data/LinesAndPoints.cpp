@@ -1,14 +1,23 @@
 #include "data/LinesAndPoints.h"
 
+#include <algorithm>
+#include <tuple>
+#include <unordered_map>
+
 namespace terravol {
 
 namespace {
 
-void appendPoint(LinePoints &line, const QVariant &distance, const QVariant &elevation)
+// A point as the geometry takes it: an empty DISTANCE or ELEVATION reads as 0 and leaves the point incomplete.
+struct ReadPoint
 {
-    if (distance.isNull() || elevation.isNull())
-        ++line.incompletePoints;
-    line.points.push_back({distance.toDouble(), elevation.toDouble()});
+    PlanePoint point;
+    bool incomplete;
+};
+
+ReadPoint readPoint(const QVariant &distance, const QVariant &elevation)
+{
+    return {{distance.toDouble(), elevation.toDouble()}, distance.isNull() || elevation.isNull()};
 }
 
 } // namespace
@@ -65,13 +74,17 @@ DbResult<HdmxPoints> LinesAndPoints::hdmxPoints(qint64 lineId, int *incompletePo
         {lineId});
     if (!rows)
         return rows.error();
-    LinePoints line;
-    line.points.reserve(rows->size());
-    for (const QSqlRecord &row : *rows)
-        appendPoint(line, row.value(0), row.value(1));
+    HdmxPoints points;
+    points.reserve(rows->size());
+    int incomplete = 0;
+    for (const QSqlRecord &row : *rows) {
+        const ReadPoint read = readPoint(row.value(0), row.value(1));
+        points.push_back(read.point);
+        incomplete += read.incomplete ? 1 : 0;
+    }
     if (incompletePoints)
-        *incompletePoints = line.incompletePoints;
-    return std::move(line.points);
+        *incompletePoints = incomplete;
+    return points;
 }
 
 DbResult<QList<StationLineRow>> LinesAndPoints::linesWithin(const StationRange &range, qint64 firstTypeId,
@@ -91,27 +104,52 @@ DbResult<QList<StationLineRow>> LinesAndPoints::linesWithin(const StationRange &
     return lines;
 }
 
-// Points of one ORDER_ID come in the order they were stored, so that both engines agree.
+// The database sorts nothing, which spares it a sort of the whole read: each line's points are put in ORDER_ID
+// order here, points of one ORDER_ID in the order they were stored, so that both engines agree.
 DbResult<QHash<qint64, LinePoints>> LinesAndPoints::pointsWithin(const StationRange &range, qint64 firstTypeId,
                                                                  qint64 secondTypeId)
 {
-    const DbResult<QList<QVariantList>> rows = selectValues(
-        m_db,
-        QStringLiteral("SELECT LINE_ID, DISTANCE, ELEVATION FROM DBHDM_POINT WHERE LINE_ID IN (")
-            + StationRange::linesOfTypes() + QStringLiteral(") ORDER BY LINE_ID, ORDER_ID, DBHDM_POINT_ID"),
-        range.linesOfTypesValues(firstTypeId, secondTypeId));
-    if (!rows)
-        return rows.error();
-    QHash<qint64, LinePoints> lines;
-    LinePoints *line = nullptr;
-    qint64 lineId = 0;
-    for (const QVariantList &row : *rows) {
-        const qint64 id = row[0].toLongLong();
-        if (!line || id != lineId) {
-            lineId = id;
-            line = &lines[id];
+    struct Stored
+    {
+        qint64 orderId;
+        qint64 pointId;
+        ReadPoint read;
+        bool operator<(const Stored &other) const
+        {
+            return std::tie(orderId, pointId) < std::tie(other.orderId, other.pointId);
         }
-        appendPoint(*line, row[1], row[2]);
+    };
+    // Element addresses of a std::unordered_map outlive its growth, so the line at hand is kept by address.
+    std::unordered_map<qint64, std::vector<Stored>> byLine;
+    std::vector<Stored> *line = nullptr;
+    qint64 lineId = 0;
+    const DbError failure =
+        selectEach(m_db,
+                   QStringLiteral("SELECT LINE_ID, ORDER_ID, DBHDM_POINT_ID, DISTANCE, ELEVATION FROM DBHDM_POINT "
+                                  "WHERE LINE_ID IN (")
+                       + StationRange::linesOfTypes() + QLatin1Char(')'),
+                   range.linesOfTypesValues(firstTypeId, secondTypeId), [&](const QSqlQuery &row) {
+                       const qint64 id = row.value(0).toLongLong();
+                       if (!line || id != lineId) {
+                           lineId = id;
+                           line = &byLine[id];
+                       }
+                       line->push_back({row.value(1).toLongLong(), row.value(2).toLongLong(),
+                                        readPoint(row.value(3), row.value(4))});
+                   });
+    if (failure.isError())
+        return failure;
+    QHash<qint64, LinePoints> lines;
+    lines.reserve(qsizetype(byLine.size()));
+    for (auto &[id, stored] : byLine) {
+        if (!std::is_sorted(stored.begin(), stored.end()))
+            std::sort(stored.begin(), stored.end());
+        LinePoints &points = lines[id];
+        points.points.reserve(stored.size());
+        for (const Stored &point : stored) {
+            points.points.push_back(point.read.point);
+            points.incompletePoints += point.read.incomplete ? 1 : 0;
+        }
     }
     return lines;
 }

@@ -577,6 +577,7 @@ void frmAreaCalc::Command1_Click()
         }
     }
     const qsizetype count = m_run->stations.size();
+    const TransactionSeries stationByStation(m_db);
     for (qsizetype i = 0; i < count; ++i) {
         const StationRow &station = m_run->stations.at(i);
         run.item(station.name, [&] { return calcStation(station); });

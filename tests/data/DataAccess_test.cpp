@@ -1,4 +1,5 @@
 #include <QDate>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "core/LineTypeNames.h"
@@ -104,6 +105,46 @@ TEST_P(DataAccessTest, ALinesPointsComeInTheirOrderAndEmptyValuesAreCounted)
     // A second line of the same type at a station is refused by the index that keeps one line per type.
     EXPECT_EQ(lines.addLine(station, types->at(0).id, QString::fromUtf8(GroundLineName), surveyed).error().kind,
               DbErrorKind::UniqueIndex);
+}
+
+// A range read takes the lines of the two types at the project's stations within the chainages, and puts each
+// line's points in order itself: by ORDER_ID, points of one ORDER_ID as they were stored.
+TEST_P(DataAccessTest, ARangeReadTakesItsLinesAndOrdersTheirPoints)
+{
+    StationsAndBreaks stations(db);
+    LinesAndPoints lines(db);
+    const qint64 construction = *lines.addLineType("施工线");
+    const qint64 otherProject = *catalog.addProject(contractId, "支线");
+    const QDateTime surveyed(QDate(2024, 3, 1), QTime(0, 0));
+    QList<qint64> inRange;
+    for (const auto &[project, chainage] : {std::pair{projectId, 10.0}, std::pair{projectId, 20.0},
+                                            std::pair{projectId, 30.0}, std::pair{otherProject, 20.0}}) {
+        const qint64 station = *stations.addStation(project, "K0+000.00", chainage);
+        for (const qint64 type : {qint64(1), qint64(2), construction}) {
+            const qint64 line = *lines.addLine(station, type, QString(), surveyed);
+            if (project == projectId && chainage <= 20 && type != 2)
+                inRange << line;
+            for (const auto &[order, x] : {std::pair{2, 2.0}, std::pair{0, 0.0}, std::pair{2, 3.0}, std::pair{1, 1.0}})
+                ASSERT_TRUE(lines.addPoint({0, order, line, 0, x, 100.0, {}}));
+        }
+    }
+    const StationRange range{projectId, 10, 20};
+
+    const DbResult<QList<StationLineRow>> read = lines.linesWithin(range, construction, 1);
+    ASSERT_TRUE(read);
+    QList<qint64> lineIds;
+    for (const StationLineRow &row : *read)
+        lineIds << row.lineId;
+    std::sort(lineIds.begin(), lineIds.end());
+    EXPECT_EQ(lineIds, inRange);
+
+    const DbResult<QHash<qint64, LinePoints>> points = lines.pointsWithin(range, construction, 1);
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->size(), inRange.size());
+    for (const qint64 line : inRange) {
+        EXPECT_EQ(points->value(line).points, (HdmxPoints{{0, 100}, {1, 100}, {2, 100}, {3, 100}}));
+        EXPECT_EQ(points->value(line).incompletePoints, 0);
+    }
 }
 
 TEST_P(DataAccessTest, AreasHangOnTheirLineAndClassesComeFillFirst)

@@ -261,6 +261,19 @@ std::optional<QList<QVariantList>> Database::queryValues(const QString &sql, con
     return rows;
 }
 
+bool Database::forEachRow(const QString &sql, const QVariantList &params,
+                          const std::function<void(const QSqlQuery &)> &take)
+{
+    QSqlQuery *q = nullptr;
+    if (!run(sql, params, q))
+        return false;
+    while (q->next())
+        take(*q);
+    const QSqlError error = q->lastError();
+    q->finish();
+    return !error.isValid() || failStatement(error);
+}
+
 std::optional<qint64> Database::insertReturningKey(const QString &insertSql, const QVariantList &params,
                                                    const QString &keyColumn)
 {
@@ -366,6 +379,24 @@ void Transaction::rollback()
         return;
     m_active = false;
     m_db.rollbackTransaction();
+}
+
+TransactionSeries::TransactionSeries(Database &db) : m_db(db)
+{
+    if (db.isServer())
+        return;
+    const std::optional<DbRows> setting = db.query(QStringLiteral("PRAGMA wal_autocheckpoint"));
+    if (!setting || setting->isEmpty() || !db.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")))
+        return;
+    m_checkpointPages = setting->first().value(0).toInt();
+}
+
+TransactionSeries::~TransactionSeries()
+{
+    if (!m_checkpointPages)
+        return;
+    m_db.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(*m_checkpointPages));
+    m_db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -67,6 +68,11 @@ public:
     // The same rows as bare values, by position: for reads too large to carry each row's column names.
     std::optional<QList<QVariantList>> queryValues(const QString &sql, const QVariantList &params,
                                                    QSqlRecord *columns = nullptr);
+    // The rows one at a time, for reads too large to hold whole: take reads each row's values from the
+    // statement by position (value(i)) and keeps what it needs. False after a failure, which may come after
+    // some rows were taken.
+    bool forEachRow(const QString &sql, const QVariantList &params,
+                    const std::function<void(const QSqlQuery &)> &take);
     // Runs an INSERT and answers the key that the database gave the new row in keyColumn.
     std::optional<qint64> insertReturningKey(const QString &insertSql, const QVariantList &params,
                                              const QString &keyColumn);
@@ -132,6 +138,24 @@ public:
 private:
     Database &m_db;
     bool m_active = false;
+};
+
+// A run that commits many small transactions one after another on a connection (a calculation storing
+// station by station). On the desktop file each commit appends its pages to the write-ahead log, which is
+// normally copied into the database every thousand pages; during the run it is copied once, when this goes,
+// and the log is emptied then. Meanwhile the log grows by every page the run writes. The server is left as
+// it is.
+class TransactionSeries
+{
+public:
+    explicit TransactionSeries(Database &db);
+    ~TransactionSeries();
+    TransactionSeries(const TransactionSeries &) = delete;
+    TransactionSeries &operator=(const TransactionSeries &) = delete;
+
+private:
+    Database &m_db;
+    std::optional<int> m_checkpointPages; // the connection's own setting, restored at the end
 };
 
 // The server name that means "the server on this machine": libpq's default host.
