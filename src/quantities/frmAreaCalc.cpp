@@ -59,7 +59,7 @@ bool answeredYes(const QString &question, MsgIcon icon = MsgIcon::None)
 QComboBox *listBox(const QString &name, QWidget *parent)
 {
     auto *box = namedControl<QComboBox>(name, parent);
-    box->setMinimumWidth(80);
+    box->setMinimumWidth(120);
     refuseTyping(box);
     return box;
 }
@@ -104,13 +104,15 @@ frmAreaCalc::frmAreaCalc() : OnceWindow(fixedDialogFlags())
     cbPreLine_name = listBox(QStringLiteral("cbPreLine_name"), this);
     Label4 = namedLabel(QStringLiteral("Label4"), QStringLiteral("本期施工线"), this);
     cbCurLine_name = listBox(QStringLiteral("cbCurLine_name"), this);
-    auto *choices = new QGridLayout;
-    int column = 0;
+    // Each list under its label, down the left side; the classes beside them.
+    auto *choices = new QVBoxLayout;
+    choices->setSpacing(2);
     for (const auto &[label, box] : {std::pair{Label1, cbStaStart}, std::pair{Label2, cbStaEnd},
                                      std::pair{Label3, cbPreLine_name}, std::pair{Label4, cbCurLine_name}}) {
-        choices->addWidget(label, 0, column);
-        choices->addWidget(box, 1, column++);
+        choices->addWidget(label);
+        choices->addWidget(box);
     }
+    choices->addStretch();
 
     lvArea_Ratio = namedControl<QTreeWidget>(QStringLiteral("lvArea_Ratio"), this);
     lvArea_Ratio->setRootIsDecorated(false);
@@ -118,17 +120,24 @@ frmAreaCalc::frmAreaCalc() : OnceWindow(fixedDialogFlags())
     lvArea_Ratio->setHeaderLabels(
         {QStringLiteral("土石分类"), QStringLiteral("成份含量(%)"), QStringLiteral("面积分类")});
     lvArea_Ratio->header()->setSectionsMovable(false);
+    lvArea_Ratio->header()->setStretchLastSection(true);
+    lvArea_Ratio->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvArea_Ratio->header()->resizeSection(TypeColumn, 66);
+    lvArea_Ratio->header()->resizeSection(RatioColumn, 84);
     lvArea_Ratio->viewport()->installEventFilter(this);
 
     Command1 = namedButton(QStringLiteral("Command1"), QStringLiteral("土石方计算 [&C]"), this);
     Command3 = namedButton(QStringLiteral("Command3"), QStringLiteral("完     成 [&X]"), this);
-    auto *buttons = new QVBoxLayout;
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
     buttons->addWidget(Command1);
     buttons->addWidget(Command3);
-    buttons->addStretch();
+    auto *classes = new QVBoxLayout;
+    classes->addWidget(lvArea_Ratio, 1);
+    classes->addLayout(buttons);
     auto *middle = new QHBoxLayout;
-    middle->addWidget(lvArea_Ratio, 1);
-    middle->addLayout(buttons);
+    middle->addLayout(choices);
+    middle->addLayout(classes, 1);
 
     CalcStatusBar = namedControl<QStatusBar>(QStringLiteral("CalcStatusBar"), this);
     CalcStatusBar->setSizeGripEnabled(false);
@@ -139,7 +148,6 @@ frmAreaCalc::frmAreaCalc() : OnceWindow(fixedDialogFlags())
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 0);
-    layout->addLayout(choices);
     layout->addLayout(middle, 1);
     layout->addWidget(CalcStatusBar);
     setFixedSize(kDesignSize);
