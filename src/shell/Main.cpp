@@ -6,6 +6,8 @@
 #include "data/CurrentProject.h"
 #include "data/ProjectSchema.h"
 #include "database/frmDatabase.h"
+#include "project/frmLine.h"
+#include "project/frmStation.h"
 #include "platform/db/Database.h"
 #include "platform/messages/MessageService.h"
 #include "shell/SingleInstance.h"
@@ -72,6 +74,8 @@ void installShellLinks()
     setShellLinks({[] { frmToolBars::instance().show(); }, frmToolBars::enableToolbarIfLoaded, frmLogin::unload});
     // Each link is answered by the window that owns the operation: the point windows, the station and line windows.
     WindowLinks links;
+    links.showStationWindow = [] { frmStation::showInstance(); };
+    links.showLineWindow = [] { frmLine::showInstance(); };
     setWindowLinks(links);
 }
 

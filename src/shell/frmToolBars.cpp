@@ -14,6 +14,7 @@
 
 #include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
+#include "project/frmProBase.h"
 #include "project/frmProSet.h"
 #include "shell/HelpPage.h"
 #include "shell/ProgramEnd.h"
@@ -81,6 +82,16 @@ template<class Window> QWidget *showWindow()
     return &window;
 }
 
+// The base data window closes itself at its load when there is no current project, and hands over to the
+// projects window: that one then keeps the toolbar until it closes.
+QWidget *showBaseDataWindow()
+{
+    frmProBase::instance();
+    if (!frmProBase::isLoaded())
+        return frmProSet::isLoaded() ? &frmProSet::instance() : nullptr;
+    return showWindow<frmProBase>();
+}
+
 } // namespace
 
 frmToolBars::frmToolBars()
@@ -93,6 +104,7 @@ frmToolBars::frmToolBars()
     buildTray();
     setKeyWindow(QStringLiteral("SetDataBase"), showWindow<frmDatabase>);
     setKeyWindow(QStringLiteral("SetProject"), showWindow<frmProSet>);
+    setKeyWindow(QStringLiteral("probase"), showBaseDataWindow);
     setKeyWindow(QStringLiteral("prohelp"), showWindow<frmAbout>);
 
     resize(pixels(kHorizontalStrip));
