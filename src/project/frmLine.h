@@ -10,6 +10,7 @@
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace terravol {
@@ -35,7 +36,7 @@ public:
     void SetGrid();
 
     QLabel *Label1;
-    QComboBox *cbProject_Name;
+    QLineEdit *cbProject_Name;
     QLabel *Label2;
     QComboBox *cbStation_name;
     QLabel *Label3;

@@ -100,10 +100,8 @@ frmProBase::frmProBase() : OnceWindow(fixedDialogFlags())
     setWindowTitle(QStringLiteral("当前工程基础资料编辑"));
 
     auto *header = new QGridLayout;
-    cbContract_name = namedControl<QLineEdit>(QStringLiteral("cbContract_name"), this);
-    cbProject_name = namedControl<QLineEdit>(QStringLiteral("cbProject_name"), this);
-    for (QLineEdit *box : {cbContract_name, cbProject_name})
-        box->setReadOnly(true);
+    cbContract_name = nameDisplay(QStringLiteral("cbContract_name"), this);
+    cbProject_name = nameDisplay(QStringLiteral("cbProject_name"), this);
     header->addWidget(new QLabel(QStringLiteral("当前合同段"), this), 0, 0);
     header->addWidget(cbContract_name, 1, 0);
     header->addWidget(new QLabel(QStringLiteral("当前工程名称"), this), 0, 1);

@@ -1,10 +1,10 @@
 #include "project/frmStation.h"
 
-#include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,16 +25,6 @@ namespace {
 const QString kStationName = QStringLiteral("STATION_NAME");
 const QString kStation = QStringLiteral("STATION");
 
-// A disabled box that shows one name.
-QComboBox *nameBox(const QString &objectName, QWidget *parent)
-{
-    auto *box = namedControl<QComboBox>(objectName, parent);
-    box->setEditable(true);
-    box->setEnabled(false);
-    box->setMinimumWidth(180);
-    return box;
-}
-
 } // namespace
 
 frmStation::frmStation() : OnceWindow(fixedDialogFlags())
@@ -42,9 +32,9 @@ frmStation::frmStation() : OnceWindow(fixedDialogFlags())
     setWindowTitle(QStringLiteral("桩号管理"));
 
     Label2 = namedLabel(QStringLiteral("Label2"), QStringLiteral("当前合同段"), this);
-    cbContract_name = nameBox(QStringLiteral("cbContract_name"), this);
+    cbContract_name = nameDisplay(QStringLiteral("cbContract_name"), this);
     Label1 = namedLabel(QStringLiteral("Label1"), QStringLiteral("当前工程名称"), this);
-    cbProject_name = nameBox(QStringLiteral("cbProject_name"), this);
+    cbProject_name = nameDisplay(QStringLiteral("cbProject_name"), this);
     auto *header = new QGridLayout;
     header->addWidget(Label2, 0, 0);
     header->addWidget(cbContract_name, 0, 1);
@@ -105,10 +95,10 @@ void frmStation::load()
     ContractsAndProjects catalog(m_db);
     const DbResult<std::optional<ContractRow>> contract = catalog.contract(m.ContractID);
     if (contract && *contract)
-        cbContract_name->setEditText((*contract)->name);
+        cbContract_name->setText((*contract)->name);
     const DbResult<std::optional<ProjectRow>> project = catalog.project(m.ContractID, m.ProjectID);
     if (project && *project)
-        cbProject_name->setEditText((*project)->name);
+        cbProject_name->setText((*project)->name);
     m_stations.load(StationsAndBreaks::stationGrid(m.ProjectID));
 }
 

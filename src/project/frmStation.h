@@ -5,8 +5,8 @@
 #include "ui/OpenerLink.h"
 #include "ui/ProgramWindow.h"
 
-class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace terravol {
@@ -30,9 +30,9 @@ public:
     void ClearEmptyStation();
 
     QLabel *Label2;
-    QComboBox *cbContract_name;
+    QLineEdit *cbContract_name;
     QLabel *Label1;
-    QComboBox *cbProject_name;
+    QLineEdit *cbProject_name;
     DataGrid *DataGrid1;
     QPushButton *cmdAddRecord;
     QPushButton *cmdDeleteRecord;
