@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "core/FillCutArea.h"
+#include "core/HdmPoint.h"
 #include "data/DbResult.h"
+#include "data/GridSource.h"
 
 namespace terravol {
 
@@ -54,6 +56,25 @@ public:
     // whose DISTANCE or ELEVATION is empty reads as 0 there and is counted in incompletePoints: the point
     // windows show it so, a computation refuses the line. A line without points gives an empty list.
     DbResult<HdmxPoints> hdmxPoints(qint64 lineId, int *incompletePoints = nullptr);
+
+    // What the trapezoid-mode window reads and writes of a station's lines.
+    DbResult<std::optional<LineTypeRow>> lineTypeNamed(const QString &name);
+    // The types of the station's lines, by LINE_TYPE_ID.
+    DbResult<QList<LineTypeRow>> lineTypesAt(qint64 stationId);
+    DbResult<std::optional<LineRow>> line(qint64 lineId);
+    DbResult<std::optional<LineRow>> lineOfType(qint64 stationId, qint64 lineTypeId);
+    // The first line named so at the station: the line's own LINE_NAME, not its type's.
+    DbResult<std::optional<LineRow>> lineNamed(qint64 stationId, const QString &name);
+    // The station's line dated last on a day before `day`, leaving out the lines of type excludedTypeId; of
+    // several on that day, the one stored first.
+    DbResult<std::optional<LineRow>> lineDatedBefore(qint64 stationId, const QDate &day, qint64 excludedTypeId);
+    // A line's points with their types, in ORDER_ID order; an empty DISTANCE or ELEVATION reads as 0.
+    DbResult<HdmPointRows> typedPoints(qint64 lineId);
+    // Deletes every point of the line and stores these in their place. Run it inside a Transaction: a
+    // failure part way through leaves the line half written otherwise.
+    DbError replacePoints(qint64 lineId, const HdmPointRows &points);
+    // Every column of a line's points, by ORDER_ID.
+    static GridSource pointGrid(qint64 lineId);
 
 private:
     Database &m_db;
