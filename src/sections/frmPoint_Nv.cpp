@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,9 +143,9 @@ frmPoint_Nv::frmPoint_Nv() : OnceWindow(fixedDialogFlags())
          GridColumn::hide(QStringLiteral("DELTA")).readOnly().format(format)});
     DataGrid1->setModel(&m_points);
     DataGrid1->setFixedHeight(1635 / kTwipsPerPixel);
+    DataGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 0, 6, 6);
     layout->addLayout(top);
     layout->addWidget(buildBasicDataFrame());
     layout->addWidget(DataGrid1);
@@ -232,6 +233,12 @@ QGroupBox *frmPoint_Nv::buildBasicDataFrame()
     grid->addWidget(SqTf_Gc, 4, 1);
     grid->addWidget(Label13, 4, 2, 1, 2);
     grid->addWidget(Bq_TfGc, 4, 4);
+    // The window keeps its size whichever kind of line is shown.
+    for (QWidget *period : std::initializer_list<QWidget *>{Label14, SqTf_Gc, Label13, Bq_TfGc}) {
+        QSizePolicy policy = period->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        period->setSizePolicy(policy);
+    }
 
     // Each box: the characters it keeps, and where Enter takes the focus.
     const struct
