@@ -10,7 +10,6 @@
 #include "ui/ProgramWindow.h"
 
 class QComboBox;
-class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
