@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/FillCutArea.h"
+#include "core/HdmPoint.h"
 #include "data/DbResult.h"
 #include "data/GridSource.h"
 #include "data/LongRun.h"
@@ -69,8 +70,6 @@ public:
     // Every column of every line type, and of the lines of one station by date.
     static GridSource lineTypeGrid();
     static GridSource lineGrid(qint64 stationId);
-    // The first line type of that name.
-    DbResult<std::optional<LineTypeRow>> lineTypeNamed(const QString &name);
     // Lines go with their points and with every area in which they are the current or the previous line,
     // with its sub-areas, in one transaction: on failure nothing is deleted.
     DbError deleteLineWithAll(qint64 lineId);
@@ -80,6 +79,25 @@ public:
     // One transaction: on failure nothing is written.
     LineTypeRunResult addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type, const QDateTime &date,
                                                 RunProgress &progress);
+
+    // What the trapezoid-mode window reads and writes of a station's lines.
+    DbResult<std::optional<LineTypeRow>> lineTypeNamed(const QString &name);
+    // The types of the station's lines, by LINE_TYPE_ID.
+    DbResult<QList<LineTypeRow>> lineTypesAt(qint64 stationId);
+    DbResult<std::optional<LineRow>> line(qint64 lineId);
+    DbResult<std::optional<LineRow>> lineOfType(qint64 stationId, qint64 lineTypeId);
+    // The first line named so at the station: the line's own LINE_NAME, not its type's.
+    DbResult<std::optional<LineRow>> lineNamed(qint64 stationId, const QString &name);
+    // The station's line dated last on a day before `day`, leaving out the lines of type excludedTypeId; of
+    // several on that day, the one stored first.
+    DbResult<std::optional<LineRow>> lineDatedBefore(qint64 stationId, const QDate &day, qint64 excludedTypeId);
+    // A line's points with their types, in ORDER_ID order; an empty DISTANCE or ELEVATION reads as 0.
+    DbResult<HdmPointRows> typedPoints(qint64 lineId);
+    // Deletes every point of the line and stores these in their place. Run it inside a Transaction: a
+    // failure part way through leaves the line half written otherwise.
+    DbError replacePoints(qint64 lineId, const HdmPointRows &points);
+    // Every column of a line's points, by ORDER_ID.
+    static GridSource pointGrid(qint64 lineId);
 
 private:
     Database &m_db;

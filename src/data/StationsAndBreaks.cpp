@@ -4,6 +4,16 @@
 
 namespace terravol {
 
+namespace {
+
+StationRow stationOf(const QSqlRecord &row)
+{
+    return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
+            optionalNumber(row.value(3))};
+}
+
+} // namespace
+
 DbResult<qint64> StationsAndBreaks::addStation(qint64 projectId, const QString &name, std::optional<double> station)
 {
     return insertRow(m_db,
@@ -14,10 +24,7 @@ DbResult<qint64> StationsAndBreaks::addStation(qint64 projectId, const QString &
 DbResult<QList<StationRow>> StationsAndBreaks::stationsOf(qint64 projectId)
 {
     const GridSource all = stationGrid(projectId);
-    return rowsOf(selectRows(m_db, all.select, all.params), [](const QSqlRecord &row) {
-        return StationRow{row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
-                          optionalNumber(row.value(3))};
-    });
+    return rowsOf(selectRows(m_db, all.select, all.params), stationOf);
 }
 
 GridSource StationsAndBreaks::stationGrid(qint64 projectId)
@@ -27,6 +34,16 @@ GridSource StationsAndBreaks::stationGrid(qint64 projectId)
             {projectId},
             QStringLiteral("DBSTATION"),
             QStringLiteral("STATION_ID")};
+}
+
+DbResult<std::optional<StationRow>> StationsAndBreaks::stationNamed(qint64 projectId, const QString &name)
+{
+    return firstOf(
+        rowsOf(selectRows(m_db,
+                          QStringLiteral("SELECT STATION_ID, PROJECT_ID, STATION_NAME, STATION FROM DBSTATION "
+                                         "WHERE PROJECT_ID = ? AND STATION_NAME = ? ORDER BY STATION_ID"),
+                          {projectId, name}),
+               stationOf));
 }
 
 DbResult<qint64> StationsAndBreaks::addBreak(const ChainageBreakRow &row)
@@ -86,19 +103,6 @@ DbError StationsAndBreaks::setBreakChainages(const QList<ChainageBreakRow> &rows
 DbError StationsAndBreaks::deleteBreaksOf(qint64 projectId)
 {
     return execute(m_db, QStringLiteral("DELETE FROM DBBREAKSTATION WHERE PROJECT_ID = ?"), {projectId});
-}
-
-DbResult<std::optional<StationRow>> StationsAndBreaks::stationNamed(qint64 projectId, const QString &name)
-{
-    return firstOf(
-        rowsOf(selectRows(m_db,
-                          QStringLiteral("SELECT STATION_ID, PROJECT_ID, STATION_NAME, STATION FROM DBSTATION "
-                                         "WHERE PROJECT_ID = ? AND STATION_NAME = ? ORDER BY STATION_ID"),
-                          {projectId, name}),
-               [](const QSqlRecord &row) {
-                   return StationRow{row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
-                                     optionalNumber(row.value(3))};
-               }));
 }
 
 DbResult<bool> StationsAndBreaks::stationNameTaken(qint64 projectId, const QString &name, qint64 exceptId)

@@ -40,6 +40,8 @@ public:
     DbResult<QList<StationRow>> stationsOf(qint64 projectId);
     // Every column of the stations of a project, by chainage.
     static GridSource stationGrid(qint64 projectId);
+    // The first station of the project carrying the name.
+    DbResult<std::optional<StationRow>> stationNamed(qint64 projectId, const QString &name);
 
     DbResult<qint64> addBreak(const ChainageBreakRow &row);
     // What placing a station name needs of the break rows, in STATION_NAME2 order.
@@ -53,8 +55,7 @@ public:
     DbError setBreakChainages(const QList<ChainageBreakRow> &rows);
     DbError deleteBreaksOf(qint64 projectId);
 
-    // The first station of the project with that name, and whether a station other than exceptId has it.
-    DbResult<std::optional<StationRow>> stationNamed(qint64 projectId, const QString &name);
+    // Whether a station of the project other than exceptId carries the name.
     DbResult<bool> stationNameTaken(qint64 projectId, const QString &name, qint64 exceptId);
     // Stations without a name (empty or NULL) are temporary rows; those that no line hangs on go.
     DbError deleteNamelessStations(qint64 projectId);

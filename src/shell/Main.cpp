@@ -10,6 +10,7 @@
 #include "project/frmStation.h"
 #include "platform/db/Database.h"
 #include "platform/messages/MessageService.h"
+#include "sections/frmPoint_Nv.h"
 #include "shell/SingleInstance.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSplash.h"
@@ -74,6 +75,8 @@ void installShellLinks()
     setShellLinks({[] { frmToolBars::instance().show(); }, frmToolBars::enableToolbarIfLoaded, frmLogin::unload});
     // Each link is answered by the window that owns the operation: the point windows, the station and line windows.
     WindowLinks links;
+    links.enableTrapezoidWindow = [] { frmPoint_Nv::instance().setEnabled(true); };
+    links.unloadTrapezoidWindow = frmPoint_Nv::unload;
     links.showStationWindow = [] { frmStation::showInstance(); };
     links.showLineWindow = [] { frmLine::showInstance(); };
     setWindowLinks(links);

@@ -16,6 +16,7 @@
 #include "platform/messages/MessageService.h"
 #include "project/frmProBase.h"
 #include "project/frmProSet.h"
+#include "sections/frmPoint_Nv.h"
 #include "shell/HelpPage.h"
 #include "shell/ProgramEnd.h"
 #include "shell/frmAbout.h"
@@ -76,6 +77,9 @@ QSize pixels(QSize twips)
 template<class Window> QWidget *showWindow()
 {
     Window &window = Window::instance();
+    // A window whose load failed has unloaded itself again.
+    if (!Window::isLoaded())
+        return nullptr;
     window.show();
     window.raise();
     window.activateWindow();
@@ -106,6 +110,7 @@ frmToolBars::frmToolBars()
     setKeyWindow(QStringLiteral("SetProject"), showWindow<frmProSet>);
     setKeyWindow(QStringLiteral("probase"), showBaseDataWindow);
     setKeyWindow(QStringLiteral("prohelp"), showWindow<frmAbout>);
+    setKeyWindow(QStringLiteral("HdmSgx_Nv"), showWindow<frmPoint_Nv>);
 
     resize(pixels(kHorizontalStrip));
     if (const QScreen *screen = QGuiApplication::primaryScreen())

@@ -44,8 +44,7 @@ public:
     {
         if (s_window)
             return *s_window;
-        // A load may close its own window again; the caller still gets it, no longer loaded, until the
-        // events are next handled.
+        // A load that fails may unload the window again; it then goes once the caller's handlers are done.
         T *window = new T;
         s_window = window;
         static_cast<OnceWindow *>(window)->load();
