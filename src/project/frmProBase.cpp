@@ -61,6 +61,7 @@ constexpr int kCountThatAsks = 6;
 constexpr int kLongestStationName = 30;
 constexpr int kLongestStep = 10;
 constexpr int kClassNameWidth = 2400 / 15; // twips
+constexpr int kFillCutColumn = 2;          // FILL_CUT_ID, after the key and the name
 
 bool isReservedLineName(const QString &name)
 {
@@ -209,6 +210,7 @@ QWidget *frmProBase::buildAreaTypeTab()
                             GridColumn::show(QStringLiteral("AREA_TYPE_NAME"), QStringLiteral("土石分类")),
                             GridColumn::show(kFillCut, QStringLiteral("填挖类型"))});
     DataGrid3->setModel(&m_areaTypes);
+    DataGrid3->setItemDelegateForColumn(kFillCutColumn, new NoEditor(DataGrid3));
     DataGrid3->installEventFilter(this);
     cbFillCut = namedControl<QComboBox>(QStringLiteral("cbFillCut"), page);
     cbFillCut->addItems({QStringLiteral("填"), QStringLiteral("挖")});
@@ -462,7 +464,6 @@ void frmProBase::deleteLineType()
 void frmProBase::loadAreaTypes()
 {
     m_areaTypes.load(AreasAndClasses::areaTypeGrid());
-    DataGrid3->setItemDelegateForColumn(m_areaTypes.columnOf(kFillCut), new NoEditor(DataGrid3));
     DataGrid3->setColumnWidth(m_areaTypes.columnOf(QStringLiteral("AREA_TYPE_NAME")), kClassNameWidth);
     DataGrid3->setEnabled(m_areaTypes.rowCount() > 0);
 }
@@ -497,7 +498,7 @@ void frmProBase::deleteAreaType()
 void frmProBase::ShowAreaTypeText()
 {
     const QModelIndex current = DataGrid3->currentIndex();
-    if (!current.isValid() || current.column() != m_areaTypes.columnOf(kFillCut) || m_areaTypes.rowCount() == 0) {
+    if (!current.isValid() || current.column() != kFillCutColumn || m_areaTypes.rowCount() == 0) {
         cbFillCut->hide();
         return;
     }
@@ -515,7 +516,7 @@ void frmProBase::ShowAreaTypeText()
 void frmProBase::writeFillCutChoice()
 {
     const QModelIndex current = DataGrid3->currentIndex();
-    if (!current.isValid() || current.column() != m_areaTypes.columnOf(kFillCut))
+    if (!current.isValid() || current.column() != kFillCutColumn)
         return;
     m_areaTypes.setData(current, cbFillCut->currentIndex() == 0 ? 0 : 1);
     m_areaTypes.submitPending();
@@ -555,7 +556,7 @@ bool frmProBase::fillCutGridKey(QEvent *event)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint();
-    const bool discard = typed && DataGrid3->currentIndex().column() == m_areaTypes.columnOf(kFillCut);
+    const bool discard = typed && DataGrid3->currentIndex().column() == kFillCutColumn;
     if (cbFillCut->isVisible() || key->key() == Qt::Key_Escape)
         cbFillCut->hide();
     return discard;
