@@ -117,8 +117,6 @@ void frmLine::load()
         m_opener.open(&frmProBase::instance());
     else if (m.PointFormLoaded)
         m_opener.open(loadedPointWindow(), [] { queryPointLineType(terravolMain().CurLineTypeName); });
-    else
-        m_openedByTrapezoidWindow = true;
     LineDTPicker->setDate(QDate::currentDate());
     m_db.open(m.ConnectString);
 
@@ -151,8 +149,9 @@ void frmLine::load()
 
 void frmLine::onUnload()
 {
-    if (m_openedByTrapezoidWindow)
-        enableTrapezoidWindow();
+    // The trapezoid-mode window disables itself before it shows this one; whoever opened this one, it
+    // takes keys again.
+    enableTrapezoidWindow();
     m_opener.close();
 }
 

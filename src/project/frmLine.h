@@ -65,7 +65,6 @@ private:
     GridModel m_lines{m_db}; // after m_db, so it goes first
     OpenerLink m_opener;
     // Opened neither from the base data window nor from the point window: by the trapezoid-mode window.
-    bool m_openedByTrapezoidWindow = false;
 };
 
 } // namespace terravol

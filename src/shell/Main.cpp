@@ -75,7 +75,10 @@ void installShellLinks()
     setShellLinks({[] { frmToolBars::instance().show(); }, frmToolBars::enableToolbarIfLoaded, frmLogin::unload});
     // Each link is answered by the window that owns the operation: the point windows, the station and line windows.
     WindowLinks links;
-    links.enableTrapezoidWindow = [] { frmPoint_Nv::instance().setEnabled(true); };
+    links.enableTrapezoidWindow = [] {
+        if (frmPoint_Nv::isLoaded())
+            frmPoint_Nv::instance().setEnabled(true);
+    };
     links.unloadTrapezoidWindow = frmPoint_Nv::unload;
     links.showStationWindow = [] { frmStation::showInstance(); };
     links.showLineWindow = [] { frmLine::showInstance(); };

@@ -88,7 +88,8 @@ TEST_P(LineWindowTest, OpensOnTheRememberedStationOverTheBaseDataWindow)
     window.Command1->click();
     EXPECT_FALSE(frmLine::isLoaded());
     EXPECT_TRUE(frmProBase::instance().isEnabled());
-    EXPECT_EQ(linkCalls, QStringList{"unload trapezoid window"}); // the base data window's own load
+    // The base data window's own load, then the line window's closing.
+    EXPECT_EQ(linkCalls, (QStringList{"unload trapezoid window", "enable trapezoid window"}));
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
@@ -206,7 +207,7 @@ TEST_P(LineWindowTest, OpenedFromThePointWindowItRefreshesItsLineTypesOnClosing)
     EXPECT_FALSE(pointWindow.isEnabled());
     window.close();
     EXPECT_TRUE(pointWindow.isEnabled());
-    EXPECT_EQ(linkCalls, QStringList{"query line type 地面线"});
+    EXPECT_EQ(linkCalls, (QStringList{"enable trapezoid window", "query line type 地面线"}));
 }
 
 TEST_P(LineWindowTest, OpenedFromTheTrapezoidWindowItEnablesThatOneOnClosing)

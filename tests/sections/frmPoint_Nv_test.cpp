@@ -270,10 +270,11 @@ TEST_P(TrapezoidWindowTest, AFailedSaveLeavesBothLinesAsTheyWereAndSaysSo)
                              "WHEN NEW.LINE_ID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
             : QStringLiteral("CREATE TRIGGER refuse_design BEFORE INSERT ON DBHDM_POINT FOR EACH ROW "
                              "WHEN (NEW.LINE_ID = %1) EXECUTE FUNCTION refuse_point()");
-    if (GetParam() == Engine::Server)
+    if (GetParam() == Engine::Server) {
         ASSERT_TRUE(db.exec("CREATE FUNCTION refuse_point() RETURNS trigger LANGUAGE plpgsql AS "
                             "$$ BEGIN RAISE EXCEPTION 'refused'; END $$"))
             << db.lastError().text.toStdString();
+    }
     ASSERT_TRUE(db.exec(refuse.arg(designId))) << db.lastError().text.toStdString();
 
     choose(window.cbLine_name, kGround);
@@ -401,14 +402,15 @@ TEST_P(TrapezoidWindowTest, AMissingLineTypeOpensTheLineWindowUntilItCloses)
     EXPECT_TRUE(window.isEnabled());
 }
 
-TEST_P(TrapezoidWindowTest, TheLineWindowLoadsItHiddenAndTheBaseDataWindowUnloadsIt)
+TEST_P(TrapezoidWindowTest, TheLineWindowEnablesItOnlyWhenLoadedAndTheBaseDataWindowUnloadsIt)
 {
     frmToolBars &toolBars = frmToolBars::instance();
     enableTrapezoidWindow();
-    ASSERT_TRUE(frmPoint_Nv::isLoaded());
-    EXPECT_FALSE(frmPoint_Nv::instance().isVisible());
+    EXPECT_FALSE(frmPoint_Nv::isLoaded());
+
+    frmPoint_Nv::instance().setEnabled(false);
+    enableTrapezoidWindow();
     EXPECT_TRUE(frmPoint_Nv::instance().isEnabled());
-    EXPECT_EQ(frmPoint_Nv::instance().cbStation_name->count(), 3);
 
     toolBars.Toolbar1->setEnabled(false);
     unloadTrapezoidWindow();
