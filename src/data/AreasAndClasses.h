@@ -6,6 +6,7 @@
 
 #include "data/DbResult.h"
 #include "data/StationsAndBreaks.h"
+#include "data/GridSource.h"
 
 namespace terravol {
 
@@ -61,6 +62,13 @@ public:
     DbResult<QList<SubAreaRow>> subAreaKeysWithin(const StationRange &range, qint64 currentLineTypeId);
     DbError setAreas(qint64 areaId, double fill, double cut);
     DbError setSubArea(qint64 subAreaId, double ratio, double subArea);
+    // The soil/rock classes tab and the deletes of lines and stations.
+    // Every column of every soil/rock class.
+    static GridSource areaTypeGrid();
+    // The areas in which a line (or any line of a station) is the current or the previous line, with their
+    // sub-areas.
+    DbError deleteAreasOfLine(qint64 lineId);
+    DbError deleteAreasOfStation(qint64 stationId);
 
 private:
     Database &m_db;

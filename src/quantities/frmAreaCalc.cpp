@@ -345,10 +345,10 @@ bool frmAreaCalc::QueryLineID(const QString &stationName, const QString &lineTyp
         return false;
     }
     chainage = *(*station)->station;
-    const qint64 lineTypeId = m_run->lineTypeNamed(lineTypeName);
-    for (const LineRow &line : LinesAndPoints(m_db).linesOf((*station)->id).valueOr({}))
-        if (line.lineTypeId == lineTypeId)
-            lineId = line.id;
+    const DbResult<std::optional<LineRow>> line =
+        LinesAndPoints(m_db).lineOfType((*station)->id, m_run->lineTypeNamed(lineTypeName));
+    if (line && *line)
+        lineId = (*line)->id;
     return true;
 }
 
