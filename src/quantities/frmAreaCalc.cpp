@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFocusEvent>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -88,6 +87,13 @@ struct frmAreaCalc::RunData
         return -1;
     }
     qint64 lineAt(qint64 stationId, qint64 lineTypeId) const { return lines.value({stationId, lineTypeId}, -1); }
+    // No points for a line that has none, and for no line (-1).
+    const LinePoints &pointsOf(qint64 lineId) const
+    {
+        static const LinePoints none;
+        const auto found = points.constFind(lineId);
+        return found != points.cend() ? *found : none;
+    }
 };
 
 frmAreaCalc::frmAreaCalc() : OnceWindow(fixedDialogFlags())
@@ -371,13 +377,13 @@ DbError frmAreaCalc::WAreaToDB(qint64 currentLineId, qint64 previousLineId, doub
     fill = 0;
     cut = 0;
     // A line with a point that lacks its offset or its elevation is as wrong for the areas as one without points.
-    const LinePoints current = m_run->points.value(currentLineId);
+    const LinePoints &current = m_run->pointsOf(currentLineId);
     if (current.points.empty() || current.incompletePoints > 0) {
         result = StationResult::LineDataMissing;
         showMessage(kCurrentLineWrong, MsgIcon::Exclamation);
         return {};
     }
-    const LinePoints previous = m_run->points.value(previousLineId);
+    const LinePoints &previous = m_run->pointsOf(previousLineId);
     if (previous.points.empty() || previous.incompletePoints > 0) {
         result = StationResult::LineDataMissing;
         showMessage(kPreviousLineWrong, MsgIcon::Exclamation);

@@ -47,7 +47,8 @@ public:
     void ShowTextBox();
 
     // The run and its steps. The run reads the whole range once (stations, lines, points, area records and
-    // sub-areas) and stores each station in a transaction of its own.
+    // sub-areas) and stores each station in a transaction of its own; the steps work on what it read, so they
+    // are called during a run only.
     void Command1_Click();
     // The chainage of the named station and its line of the named type (-1 when the station has none);
     // false, after saying so, when the project has no station of that name with a chainage.
