@@ -27,6 +27,18 @@ GridSource StationsAndBreaks::stationGrid(qint64 projectId)
             QStringLiteral("STATION_ID")};
 }
 
+DbResult<std::optional<qint64>> StationsAndBreaks::stationIdNamed(qint64 projectId, const QString &name)
+{
+    const DbResult<DbRows> rows = selectRows(
+        m_db,
+        QStringLiteral(
+            "SELECT STATION_ID FROM DBSTATION WHERE PROJECT_ID = ? AND STATION_NAME = ? ORDER BY STATION_ID"),
+        {projectId, name});
+    if (!rows)
+        return rows.error();
+    return rows->isEmpty() ? std::optional<qint64>() : std::optional<qint64>(rows->first().value(0).toLongLong());
+}
+
 DbResult<qint64> StationsAndBreaks::addBreak(const ChainageBreakRow &row)
 {
     return insertRow(m_db,

@@ -39,6 +39,8 @@ public:
     DbResult<QList<StationRow>> stationsOf(qint64 projectId);
     // Every column of the stations of a project, by chainage.
     static GridSource stationGrid(qint64 projectId);
+    // The key of the project's first station of that name.
+    DbResult<std::optional<qint64>> stationIdNamed(qint64 projectId, const QString &name);
 
     DbResult<qint64> addBreak(const ChainageBreakRow &row);
     // What placing a station name needs of the break rows, in STATION_NAME2 order.

@@ -72,6 +72,16 @@ void DataGrid::goToRow(int row)
     setCurrentIndex(m_model->index(row, std::max(column, 0)));
 }
 
+void DataGrid::submitEdits()
+{
+    if (QWidget *editor = indexWidget(currentIndex()); editor && state() == QAbstractItemView::EditingState) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    if (m_model)
+        m_model->submitPending();
+}
+
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

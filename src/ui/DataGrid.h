@@ -23,6 +23,9 @@ public:
     GridModel *gridModel() const { return m_model; }
     // Makes the row current, in its first editable column (or the first shown one).
     void goToRow(int row);
+    // Hands an open editor's text to the model and writes the pending row, as leaving the grid does, so that
+    // what was typed is stored before the window shows something else.
+    void submitEdits();
 
 signals:
     void enterPastLastRow();
