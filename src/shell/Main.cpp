@@ -8,6 +8,7 @@
 #include "database/frmDatabase.h"
 #include "platform/db/Database.h"
 #include "platform/messages/MessageService.h"
+#include "sections/frmPoint.h"
 #include "shell/SingleInstance.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSplash.h"
@@ -72,6 +73,12 @@ void installShellLinks()
     setShellLinks({[] { frmToolBars::instance().show(); }, frmToolBars::enableToolbarIfLoaded, frmLogin::unload});
     // Each link is answered by the window that owns the operation: the point windows, the station and line windows.
     WindowLinks links;
+    links.loadedPointWindow = []() -> QWidget * { return frmPoint::isLoaded() ? &frmPoint::instance() : nullptr; };
+    links.refillPointStationList = [] { frmPoint::instance().RefillStationList(); };
+    links.queryPointLineType = [](const QString &lineTypeName) {
+        if (frmPoint::isLoaded())
+            frmPoint::instance().QueryLineType(lineTypeName);
+    };
     setWindowLinks(links);
 }
 
