@@ -31,12 +31,24 @@ EntryMode otherMode(EntryMode mode)
     return mode == EntryMode::Elevation ? EntryMode::HeightDifference : EntryMode::Elevation;
 }
 
+// The elevation of the line's first point at offset 0, or the one given when there is none: height
+// differences are always taken against the line's own centre, so that a point before the centre point
+// does not move when a later pass finds the centre.
+double centreOf(const std::vector<EnteredPoint> &points, double given)
+{
+    for (const EnteredPoint &point : points)
+        if (point.distance == 0.0)
+            return point.elevation.value_or(given);
+    return given;
+}
+
 } // namespace
 
 HeightPass DeriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, double centreElevation)
 {
     HeightPass pass;
     bool centreFound = false;
+    centreElevation = centreOf(points, centreElevation);
     for (std::size_t i = 0; i < points.size(); ++i) {
         EnteredPoint &point = points[i];
         if (!point.distance) {
@@ -50,7 +62,6 @@ HeightPass DeriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, doub
             }
             // Its own height difference is 0 by definition: deriving its elevation from a typed one would
             // raise the whole line by that much at every pass.
-            centreElevation = *point.elevation;
             pass.centreElevation = centreElevation;
             point.delta = 0;
         } else if (const std::optional<PointMeasure> missing = deriveOther(point, mode, centreElevation)) {
@@ -63,6 +74,7 @@ HeightPass DeriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, doub
 HeightPass DeriveForMode(std::vector<EnteredPoint> &points, EntryMode newMode, double centreElevation)
 {
     HeightPass pass;
+    centreElevation = centreOf(points, centreElevation);
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (!points[i].distance)
             note(pass, i, PointMeasure::Distance);

@@ -37,10 +37,12 @@ struct HeightPass {
     std::optional<IncompletePoint> incomplete;
 };
 
+// Height differences are taken against the line's centre elevation: the elevation of its first point at
+// offset 0, or, on a line without one, the centre elevation given.
+
 // After points were edited: the first point at offset 0 becomes the centre point (other points keep their
-// type), its height difference is 0 and its elevation the centre elevation from there on; every other point
-// gets the measure the mode does not type derived from the one it does, with the centre elevation as it
-// stands when the point is reached, so points before the centre point use the one given.
+// type) with height difference 0, and every other point gets the measure the mode does not type derived
+// from the one it does.
 HeightPass DeriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, double centreElevation);
 
 // A change of entry mode: every point keeps the measure typed in the mode being left and gets the new mode's

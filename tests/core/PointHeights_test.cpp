@@ -22,18 +22,25 @@ using Points = std::vector<EnteredPoint>;
 
 TEST(PointHeights, LeavingTheGridMarksTheCentreAndDerivesTheOtherMeasure)
 {
-    // Elevations typed: the point at offset 0 becomes the centre point and sets the centre elevation.
+    // Elevations typed: the point at offset 0 becomes the centre point and gives the centre elevation, also
+    // to the points before it, whatever the box showed.
     Points typed{{O, -5, 98, none}, {O, 0, 100, 7}, {O, 5, 101, none}};
-    HeightPass pass = DeriveHeights(typed, EntryMode::Elevation, 100);
+    HeightPass pass = DeriveHeights(typed, EntryMode::Elevation, -1);
     EXPECT_EQ(typed, (Points{{O, -5, 98, -2}, {C, 0, 100, 0}, {O, 5, 101, 1}}));
     EXPECT_EQ(pass.centreElevation, 100);
     EXPECT_FALSE(pass.incomplete);
 
-    // A point before the centre point takes the centre elevation given; only the first point at offset 0
-    // becomes the centre point, and the others keep their type.
-    Points late{{O, -5, 98, 0}, {O, 0, 100, 0}, {PointType::LeftInner, 0, 99, 0}};
-    pass = DeriveHeights(late, EntryMode::Elevation, 90);
-    EXPECT_EQ(late, (Points{{O, -5, 98, 8}, {C, 0, 100, 0}, {PointType::LeftInner, 0, 99, -1}}));
+    // Only the first point at offset 0 becomes the centre point; the others keep their type.
+    Points twoAtTheCentre{{O, 0, 100, 0}, {PointType::LeftInner, 0, 99, 0}};
+    DeriveHeights(twoAtTheCentre, EntryMode::Elevation, 90);
+    EXPECT_EQ(twoAtTheCentre, (Points{{C, 0, 100, 0}, {PointType::LeftInner, 0, 99, -1}}));
+
+    // Height differences taken against a placeholder are taken again against the line's centre, so that
+    // height-difference mode then keeps every elevation where it is.
+    Points placeholder{{O, -5, 98, none}, {O, 0, 100, none}, {O, 5, 101, none}};
+    DeriveForMode(placeholder, EntryMode::HeightDifference, -1);
+    DeriveHeights(placeholder, EntryMode::HeightDifference, -1);
+    EXPECT_EQ(placeholder, (Points{{O, -5, 98, -2}, {C, 0, 100, 0}, {O, 5, 101, 1}}));
 
     // Height differences typed: the centre keeps its elevation and its height difference is 0, so a
     // difference typed against it does not raise the line again at every pass.
@@ -84,7 +91,7 @@ TEST(PointHeights, APointWithAnEmptyMeasureKeepsItsValues)
          DeriveHeights,
          EntryMode::Elevation,
          {{O, -5, 98, 0}, {O, 0, 100, 0}, {O, 5, none, 4}, {O, 6, none, 5}},
-         {{O, -5, 98, 88}, {C, 0, 100, 0}, {O, 5, none, 4}, {O, 6, none, 5}},
+         {{O, -5, 98, -2}, {C, 0, 100, 0}, {O, 5, none, 4}, {O, 6, none, 5}},
          {2, PointMeasure::Elevation}},
         {"no offset",
          DeriveHeights,
@@ -102,7 +109,7 @@ TEST(PointHeights, APointWithAnEmptyMeasureKeepsItsValues)
          DeriveForMode,
          EntryMode::Elevation,
          {{O, -5, 0, none}, {C, 0, 100, 0}},
-         {{O, -5, 0, none}, {C, 0, 10, 0}},
+         {{O, -5, 0, none}, {C, 0, 100, 0}},
          {0, PointMeasure::HeightDifference}},
         {"no height difference under a new centre",
          DeriveFromCentre,
