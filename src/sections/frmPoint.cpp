@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -103,20 +104,6 @@ private:
     std::function<void()> m_refused;
 };
 
-// Holds a flag for as long as it lives.
-class Raised
-{
-public:
-    explicit Raised(bool &flag) : m_flag(flag), m_before(flag) { m_flag = true; }
-    ~Raised() { m_flag = m_before; }
-    Raised(const Raised &) = delete;
-    Raised &operator=(const Raised &) = delete;
-
-private:
-    bool &m_flag;
-    bool m_before;
-};
-
 QString missingMeasureName(PointMeasure measure)
 {
     switch (measure) {
@@ -145,6 +132,14 @@ frmPoint::frmPoint() : OnceWindow(fixedDialogFlags())
     buildControls();
     connectControls();
     move(kDesignPlace / kTwipsPerPixel);
+}
+
+// Once the window starts to go it answers no event: its parts go first, and hiding it moves the focus.
+frmPoint::~frmPoint()
+{
+    disconnect(m_focusWatch);
+    for (QWidget *part : findChildren<QWidget *>())
+        part->removeEventFilter(this);
 }
 
 void frmPoint::buildControls()
@@ -273,9 +268,9 @@ void frmPoint::connectControls()
     connect(DataGrid1, &DataGrid::enterPastLastRow, this, [this] { appendPoint(true); });
     connect(DataGrid1, &QWidget::customContextMenuRequested, this, &frmPoint::popUpMenu);
     connect(&m_points, &GridModel::rowWritten, this, [this] { m_heightsStale = true; });
-    connect(&m_points, &GridModel::writeRefused, this, [this] { report({DbErrorKind::Other, QString()}); });
+    connect(&m_points, &GridModel::writeRefused, this, [this](int, const DbError &error) { report(error); });
     // After the grid's own handler, which has written the pending row by then.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
         if (isGridOrEditor(from) && !isGridOrEditor(to))
             gridLeft();
     });
@@ -290,7 +285,7 @@ void frmPoint::connectControls()
 
 void frmPoint::load()
 {
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     TerravolMain &m = terravolMain();
     m.ProjectID = currentProjectIdSetting();
     m.ContractID = currentContractIdSetting();
@@ -304,7 +299,9 @@ void frmPoint::load()
     if (*project)
         cbProject_name->setEditText((*project)->name);
     fillStationList();
-    if (fillLineList(m.CurLineTypeName) == false && cbLine_name->count() > 0)
+    const std::optional<qint64> firstStation = stationIdNamed(currentStation());
+    if (firstStation && *firstStation != 0 && fillLineList(*firstStation, m.CurLineTypeName) == false
+        && cbLine_name->count() > 0)
         cbLine_name->setCurrentIndex(0);
     dtpLine->setText(QDate::currentDate().toString(kDateFormat));
     // The first station's line, which the remembered station then replaces.
@@ -364,40 +361,48 @@ void frmPoint::chooseLine(int index)
 
 void frmPoint::cbStation_name_Click()
 {
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     leaveShownLine();
-    const QString station = currentStation();
     const QString lineType = currentLineType();
+    const std::optional<qint64> stationId = stationIdNamed(currentStation());
+    if (!stationId)
+        return;
+    if (*stationId == 0) {
+        cbLine_name_Click(); // which says that the project has no such station
+        return;
+    }
     LinesAndPoints lines(m_db);
     const DbResult<std::optional<qint64>> typeId = lines.lineTypeIdNamed(lineType);
-    const DbResult<std::optional<qint64>> stationId =
-        StationsAndBreaks(m_db).stationIdNamed(terravolMain().ProjectID, station);
-    if (report(typeId.error()) || report(stationId.error()))
+    if (report(typeId.error()))
         return;
-    if (*typeId && *stationId) {
-        const DbResult<std::optional<LineRow>> line = lines.lineOfType(**stationId, **typeId);
+    if (*typeId) {
+        const DbResult<std::optional<LineRow>> line = lines.lineOfType(*stationId, **typeId);
         if (report(line.error()))
             return;
         if (*line) {
             dtpLine->setText((*line)->date.toString(kDateFormat));
         } else {
             // A station reached with a line type gets that line; a failed insert shows what is stored.
-            QDate date = QDate::fromString(dtpLine->text(), kDateFormat);
-            lines.addLineWithCentre(**stationId, **typeId, lineType,
+            const QDate date = QDate::fromString(dtpLine->text(), kDateFormat);
+            lines.addLineWithCentre(*stationId, **typeId, lineType,
                                     QDateTime(date.isValid() ? date : QDate::currentDate(), QTime()));
         }
     }
-    if (fillLineList(lineType) == false && cbLine_name->count() > 0)
+    if (fillLineList(*stationId, lineType) == false && cbLine_name->count() > 0)
         cbLine_name->setCurrentIndex(0);
-    cbLine_name_Click();
+    showFoundLine(findLineAt(*stationId, currentLineType()));
     terravolMain().StationIndex = cbStation_name->currentIndex();
 }
 
 void frmPoint::cbLine_name_Click()
 {
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     leaveShownLine();
-    const std::optional<FoundLine> line = findLine(currentStation(), currentLineType());
+    showFoundLine(findLine(currentStation(), currentLineType()));
+}
+
+void frmPoint::showFoundLine(const std::optional<FoundLine> &line)
+{
     if (line && line->row)
         dtpLine->setText(line->row->date.toString(kDateFormat));
     m_shownStation = currentStation();
@@ -406,26 +411,38 @@ void frmPoint::cbLine_name_Click()
     showLine(line ? line->id : 0);
 }
 
+std::optional<qint64> frmPoint::stationIdNamed(const QString &name)
+{
+    const DbResult<std::optional<qint64>> id = StationsAndBreaks(m_db).stationIdNamed(terravolMain().ProjectID, name);
+    if (report(id.error()))
+        return std::nullopt;
+    return id->value_or(0);
+}
+
 std::optional<frmPoint::FoundLine> frmPoint::findLine(const QString &stationName, const QString &lineName)
 {
-    const DbResult<std::optional<qint64>> stationId =
-        StationsAndBreaks(m_db).stationIdNamed(terravolMain().ProjectID, stationName);
-    if (report(stationId.error()))
+    const std::optional<qint64> stationId = stationIdNamed(stationName);
+    if (!stationId)
         return std::nullopt;
-    if (!*stationId) {
+    if (*stationId == 0) {
         showMessage(QStringLiteral("当前工程无桩号 ！"), MsgIcon::Exclamation);
         return FoundLine{-1, 0, std::nullopt};
     }
+    return findLineAt(*stationId, lineName);
+}
+
+std::optional<frmPoint::FoundLine> frmPoint::findLineAt(qint64 stationId, const QString &lineName)
+{
     LinesAndPoints lines(m_db);
     const DbResult<std::optional<qint64>> typeId = lines.lineTypeIdNamed(lineName);
     if (report(typeId.error()))
         return std::nullopt;
     if (!*typeId)
-        return FoundLine{-1, **stationId, std::nullopt};
-    const DbResult<std::optional<LineRow>> line = lines.lineOfType(**stationId, **typeId);
+        return FoundLine{-1, stationId, std::nullopt};
+    const DbResult<std::optional<LineRow>> line = lines.lineOfType(stationId, **typeId);
     if (report(line.error()))
         return std::nullopt;
-    return FoundLine{*line ? (*line)->id : 0, **stationId, *line};
+    return FoundLine{*line ? (*line)->id : 0, stationId, *line};
 }
 
 std::optional<qint64> frmPoint::intLineID(const QString &StationName, const QString &LineName)
@@ -434,13 +451,9 @@ std::optional<qint64> frmPoint::intLineID(const QString &StationName, const QStr
     return line ? std::optional<qint64>(line->id) : std::nullopt;
 }
 
-std::optional<bool> frmPoint::fillLineList(const QString &LineName)
+std::optional<bool> frmPoint::fillLineList(qint64 stationId, const QString &LineName)
 {
-    const DbResult<std::optional<qint64>> stationId =
-        StationsAndBreaks(m_db).stationIdNamed(terravolMain().ProjectID, currentStation());
-    if (report(stationId.error()) || !*stationId)
-        return std::nullopt;
-    const DbResult<QStringList> names = LinesAndPoints(m_db).lineTypeNamesOf(**stationId);
+    const DbResult<QStringList> names = LinesAndPoints(m_db).lineTypeNamesOf(stationId);
     if (report(names.error()))
         return std::nullopt;
     cbLine_name->clear();
@@ -452,7 +465,10 @@ std::optional<bool> frmPoint::fillLineList(const QString &LineName)
 
 void frmPoint::QueryLineType(const QString &LineName)
 {
-    const std::optional<bool> found = fillLineList(LineName);
+    const std::optional<qint64> stationId = stationIdNamed(currentStation());
+    if (!stationId || *stationId == 0)
+        return;
+    const std::optional<bool> found = fillLineList(*stationId, LineName);
     if (!found)
         return;
     if (!*found && cbLine_name->count() > 0)
@@ -555,7 +571,7 @@ void frmPoint::showPointsAgain(int row)
 
 void frmPoint::appendPoint(bool byEnter)
 {
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     DataGrid1->submitEdits();
     const std::optional<qint64> lineId = intLineID(currentStation(), currentLineType());
     if (!lineId || *lineId <= 0)
@@ -592,7 +608,7 @@ bool frmPoint::centreElevationMissing()
 
 void frmPoint::deletePoint()
 {
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     DataGrid1->submitEdits();
     if (m_points.rowCount() > 0) {
         const int row = currentRow();
@@ -605,7 +621,7 @@ void frmPoint::deletePoint()
 
 void frmPoint::insertPoint()
 {
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     DataGrid1->submitEdits();
     if (m_points.rowCount() == 0)
         return;
@@ -619,7 +635,7 @@ void frmPoint::insertPoint()
 
 void frmPoint::movePoint(int step)
 {
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     DataGrid1->submitEdits();
     const int row = currentRow();
     const int other = row + step;
@@ -631,7 +647,7 @@ void frmPoint::movePoint(int step)
 
 void frmPoint::UpdateOrderId()
 {
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     DataGrid1->submitEdits();
     if (m_points.rowCount() == 0)
         return;
@@ -641,7 +657,7 @@ void frmPoint::UpdateOrderId()
 
 void frmPoint::DelAll_HdmPoint()
 {
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     DataGrid1->submitEdits();
     const std::optional<qint64> lineId = intLineID(currentStation(), currentLineType());
     if (showMessage(QStringLiteral("是否删除当前断面线的全部记录"), MsgIcon::Question, MsgButtons::YesNo,
@@ -664,7 +680,7 @@ HdmxPoints frmPoint::proGetHdmx(const QString &strStaName, const QString &strLin
 void frmPoint::preview()
 {
     UpdateOrderId();
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     const QString station = currentStation();
     const HdmxPoints ground = proGetHdmx(station, QString::fromUtf8(GroundLineName));
     const HdmxPoints edited = proGetHdmx(station, currentLineType());
@@ -725,7 +741,7 @@ void frmPoint::gridLeft()
 {
     if (m_busy)
         return;
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     DataGrid1->submitEdits();
     deriveHeights();
 }
@@ -749,7 +765,7 @@ void frmPoint::deriveHeights()
 
 void frmPoint::entryModeChosen(EntryMode mode)
 {
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     DataGrid1->submitEdits();
     if (mode == EntryMode::Elevation)
         txtCenStation->setEnabled(false);
@@ -768,7 +784,7 @@ void frmPoint::centreElevationEntered()
 {
     if (m_busy)
         return;
-    Raised busy(m_busy);
+    const QScopedValueRollback<bool> busy(m_busy, true);
     DataGrid1->submitEdits();
     if (m_points.rowCount() == 0)
         return;
@@ -781,7 +797,7 @@ void frmPoint::unreadableNumber()
 {
     if (m_refusingNumber)
         return;
-    Raised refusing(m_refusingNumber);
+    const QScopedValueRollback<bool> refusing(m_refusingNumber, true);
     showMessage(QStringLiteral("输入的数值不正确，请检查"), MsgIcon::Exclamation);
 }
 

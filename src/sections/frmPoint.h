@@ -39,6 +39,7 @@ class frmPoint : public OnceWindow<frmPoint>
 
 public:
     frmPoint();
+    ~frmPoint() override;
 
     // The line list refilled with the line types of the current station: LineName is chosen when the
     // station has it, else the first entry; the grid then shows the chosen line.
@@ -108,10 +109,15 @@ private:
     void cbLine_name_Click();
     void chooseStation(int index);
     void chooseLine(int index);
+    void showFoundLine(const std::optional<FoundLine> &line);
+    // The key of the current project's first station of that name, 0 when it has none; none when the lookup
+    // failed (after saying so).
+    std::optional<qint64> stationIdNamed(const QString &name);
     std::optional<FoundLine> findLine(const QString &stationName, const QString &lineName);
-    // Fills the line list for the current station and chooses LineName in it; false when the station has no
-    // such line type (the first entry is then chosen), none when the station is not found.
-    std::optional<bool> fillLineList(const QString &LineName);
+    std::optional<FoundLine> findLineAt(qint64 stationId, const QString &lineName);
+    // Fills the line list with the station's line types and chooses LineName in it: false when the station
+    // has no such line type (nothing is chosen then), none when the lookup failed.
+    std::optional<bool> fillLineList(qint64 stationId, const QString &LineName);
     void fillStationList();
     void showLine(qint64 lineId);
     // The line the lists name is the one the grid shows.
@@ -172,6 +178,7 @@ private:
     // An operation of the window runs: a focus change it causes (a message box) starts nothing else.
     bool m_busy = false;
     bool m_refusingNumber = false;
+    QMetaObject::Connection m_focusWatch;
 };
 
 } // namespace terravol
