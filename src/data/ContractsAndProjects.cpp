@@ -77,7 +77,7 @@ DbResult<std::optional<ProjectRow>> ContractsAndProjects::projectNamed(qint64 co
                           projectOf));
 }
 
-DbResult<std::optional<ProjectRow>> ContractsAndProjects::projectOfKey(qint64 projectId)
+DbResult<std::optional<ProjectRow>> ContractsAndProjects::projectById(qint64 projectId)
 {
     return firstOf(rowsOf(
         selectRows(m_db,

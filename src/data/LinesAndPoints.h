@@ -3,12 +3,13 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 #include "core/FillCutArea.h"
+#include "core/HdmPoint.h"
 #include "data/DbResult.h"
 #include "data/GridSource.h"
+#include "data/LongRun.h"
 
 namespace terravol {
 
@@ -39,6 +40,14 @@ struct PointRow
     bool operator==(const PointRow &) const = default;
 };
 
+struct LineTypeRunResult
+{
+    int added = 0;
+    int redated = 0;
+    DbError failure;
+    QString failedName; // the station whose line failed; empty when reading failed
+};
+
 // The line types of the whole database (DBLINE_TYPE), the lines of each station (DBHDM_LINE) and their
 // points (DBHDM_POINT). A line's points are always taken in ORDER_ID order.
 class LinesAndPoints
@@ -58,21 +67,47 @@ public:
     // windows show it so, a computation refuses the line. A line without points gives an empty list.
     DbResult<HdmxPoints> hdmxPoints(qint64 lineId, int *incompletePoints = nullptr);
 
-    // Point entry: lookups by name and key, the point grid of a line, and the changes of several points, each
-    // in one transaction that leaves the line as it was when a statement fails.
-    DbResult<std::optional<qint64>> lineTypeIdNamed(const QString &name);
+    // The line types tab and the line window.
+    // Every column of every line type, and of the lines of one station by date.
+    static GridSource lineTypeGrid();
+    static GridSource lineGrid(qint64 stationId);
+    // Lines go with their points and with every area in which they are the current or the previous line,
+    // with its sub-areas, in one transaction: on failure nothing is deleted.
+    DbError deleteLineWithAll(qint64 lineId);
+    DbError deleteLinesOfStation(qint64 stationId);
+    // Gives every named station of the project, by chainage, a line of the type dated `date`: a new line where
+    // the station has none of that type, else the station's line of that type re-dated (its name stays).
+    // One transaction: on failure nothing is written.
+    LineTypeRunResult addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type, const QDateTime &date,
+                                                RunProgress &progress);
+
+    // What the trapezoid-mode window reads and writes of a station's lines.
+    DbResult<std::optional<LineTypeRow>> lineTypeNamed(const QString &name);
+    // The types of the station's lines, by LINE_TYPE_ID.
+    DbResult<QList<LineTypeRow>> lineTypesAt(qint64 stationId);
+    DbResult<std::optional<LineRow>> line(qint64 lineId);
     DbResult<std::optional<LineRow>> lineOfType(qint64 stationId, qint64 lineTypeId);
-    // The names of the line types a station has a line of, by line type key.
-    DbResult<QStringList> lineTypeNamesOf(qint64 stationId);
+    // The first line named so at the station: the line's own LINE_NAME, not its type's.
+    DbResult<std::optional<LineRow>> lineNamed(qint64 stationId, const QString &name);
+    // The station's line dated last on a day before `day`, leaving out the lines of type excludedTypeId; of
+    // several on that day, the one stored first.
+    DbResult<std::optional<LineRow>> lineDatedBefore(qint64 stationId, const QDate &day, qint64 excludedTypeId);
+    // A line's points with their types, in ORDER_ID order; an empty DISTANCE or ELEVATION reads as 0.
+    DbResult<HdmPointRows> typedPoints(qint64 lineId);
+    // Deletes every point of the line and stores these in their place. Run it inside a Transaction: a
+    // failure part way through leaves the line half written otherwise.
+    DbError replacePoints(qint64 lineId, const HdmPointRows &points);
+    // Every column of a line's points, by ORDER_ID.
+    static GridSource pointGrid(qint64 lineId);
+
+    // The point window's changes, each in one transaction that leaves the line as it was when a statement fails.
     // A line with its centre point (ORDER_ID 0, offset 0, elevation 1, no height difference); answers its key.
     DbResult<qint64> addLineWithCentre(qint64 stationId, qint64 lineTypeId, const QString &name,
                                        const QDateTime &date);
-    // Every column of a line's points, in ORDER_ID order (equal numbers by key).
-    static GridSource pointGrid(qint64 lineId);
     // Deletes the point; the points after it on its line move down by one.
     DbError removePointClosingGap(qint64 pointId);
-    // Stores the point before the stored point `before` of the same line, taking its ORDER_ID: that point and
-    // the points after it move up by one. Answers the new point's key.
+    // Stores the point before the stored point `before`, on its line and with its ORDER_ID: that point and the
+    // points after it move up by one. Answers the new point's key.
     DbResult<qint64> insertPointBefore(qint64 before, const PointRow &point);
     DbError exchangeOrder(qint64 pointId, qint64 otherPointId);
     // Numbers a line's points 0, 1, 2 ... in their order.

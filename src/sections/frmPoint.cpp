@@ -290,7 +290,7 @@ void frmPoint::load()
     m.ProjectID = currentProjectIdSetting();
     m.ContractID = currentContractIdSetting();
     const DbResult<std::optional<ProjectRow>> project = m_db.open(m.ConnectString)
-                                                            ? ContractsAndProjects(m_db).projectOfKey(m.ProjectID)
+                                                            ? ContractsAndProjects(m_db).projectById(m.ProjectID)
                                                             : DbResult<std::optional<ProjectRow>>(m_db.lastError());
     if (!project) {
         frmDatabase::instance().show();
@@ -372,11 +372,11 @@ void frmPoint::cbStation_name_Click()
         return;
     }
     LinesAndPoints lines(m_db);
-    const DbResult<std::optional<qint64>> typeId = lines.lineTypeIdNamed(lineType);
-    if (report(typeId.error()))
+    const DbResult<std::optional<LineTypeRow>> type = lines.lineTypeNamed(lineType);
+    if (report(type.error()))
         return;
-    if (*typeId) {
-        const DbResult<std::optional<LineRow>> line = lines.lineOfType(*stationId, **typeId);
+    if (*type) {
+        const DbResult<std::optional<LineRow>> line = lines.lineOfType(*stationId, (*type)->id);
         if (report(line.error()))
             return;
         if (*line) {
@@ -384,7 +384,7 @@ void frmPoint::cbStation_name_Click()
         } else {
             // A station reached with a line type gets that line; a failed insert shows what is stored.
             const QDate date = QDate::fromString(dtpLine->text(), kDateFormat);
-            lines.addLineWithCentre(*stationId, **typeId, lineType,
+            lines.addLineWithCentre(*stationId, (*type)->id, lineType,
                                     QDateTime(date.isValid() ? date : QDate::currentDate(), QTime()));
         }
     }
@@ -413,10 +413,11 @@ void frmPoint::showFoundLine(const std::optional<FoundLine> &line)
 
 std::optional<qint64> frmPoint::stationIdNamed(const QString &name)
 {
-    const DbResult<std::optional<qint64>> id = StationsAndBreaks(m_db).stationIdNamed(terravolMain().ProjectID, name);
-    if (report(id.error()))
+    const DbResult<std::optional<StationRow>> station =
+        StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, name);
+    if (report(station.error()))
         return std::nullopt;
-    return id->value_or(0);
+    return *station ? (*station)->id : 0;
 }
 
 std::optional<frmPoint::FoundLine> frmPoint::findLine(const QString &stationName, const QString &lineName)
@@ -434,12 +435,12 @@ std::optional<frmPoint::FoundLine> frmPoint::findLine(const QString &stationName
 std::optional<frmPoint::FoundLine> frmPoint::findLineAt(qint64 stationId, const QString &lineName)
 {
     LinesAndPoints lines(m_db);
-    const DbResult<std::optional<qint64>> typeId = lines.lineTypeIdNamed(lineName);
-    if (report(typeId.error()))
+    const DbResult<std::optional<LineTypeRow>> type = lines.lineTypeNamed(lineName);
+    if (report(type.error()))
         return std::nullopt;
-    if (!*typeId)
+    if (!*type)
         return FoundLine{-1, stationId, std::nullopt};
-    const DbResult<std::optional<LineRow>> line = lines.lineOfType(stationId, **typeId);
+    const DbResult<std::optional<LineRow>> line = lines.lineOfType(stationId, (*type)->id);
     if (report(line.error()))
         return std::nullopt;
     return FoundLine{*line ? (*line)->id : 0, stationId, *line};
@@ -453,12 +454,13 @@ std::optional<qint64> frmPoint::intLineID(const QString &StationName, const QStr
 
 std::optional<bool> frmPoint::fillLineList(qint64 stationId, const QString &LineName)
 {
-    const DbResult<QStringList> names = LinesAndPoints(m_db).lineTypeNamesOf(stationId);
-    if (report(names.error()))
+    const DbResult<QList<LineTypeRow>> types = LinesAndPoints(m_db).lineTypesAt(stationId);
+    if (report(types.error()))
         return std::nullopt;
     cbLine_name->clear();
-    cbLine_name->addItems(*names);
-    const int chosen = int(names->indexOf(LineName));
+    for (const LineTypeRow &type : *types)
+        cbLine_name->addItem(type.name);
+    const int chosen = cbLine_name->findText(LineName, Qt::MatchExactly | Qt::MatchCaseSensitive);
     cbLine_name->setCurrentIndex(chosen);
     return chosen >= 0;
 }
@@ -550,12 +552,6 @@ QList<PointRow> frmPoint::shownPoints() const
     return points;
 }
 
-int frmPoint::currentRow() const
-{
-    const QModelIndex current = DataGrid1->currentIndex();
-    return current.isValid() ? current.row() : 0;
-}
-
 // Shows the stored points again with the point at that row current, in the column that was current.
 void frmPoint::showPointsAgain(int row)
 {
@@ -611,7 +607,7 @@ void frmPoint::deletePoint()
     const QScopedValueRollback<bool> busy(m_busy, true);
     DataGrid1->submitEdits();
     if (m_points.rowCount() > 0) {
-        const int row = currentRow();
+        const int row = DataGrid1->currentRowOrFirst();
         // The stored numbers close the gap, in the same transaction as the delete.
         report(LinesAndPoints(m_db).removePointClosingGap(m_points.key(row)));
         showPointsAgain(row - 1);
@@ -625,7 +621,7 @@ void frmPoint::insertPoint()
     DataGrid1->submitEdits();
     if (m_points.rowCount() == 0)
         return;
-    const int row = currentRow();
+    const int row = DataGrid1->currentRowOrFirst();
     const DbResult<qint64> key = LinesAndPoints(m_db).insertPointBefore(
         m_points.key(row), {0, 0, 0, int(PointType::Ordinary), 1.0, 0.0, std::nullopt});
     report(key.error());
@@ -637,7 +633,7 @@ void frmPoint::movePoint(int step)
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
     DataGrid1->submitEdits();
-    const int row = currentRow();
+    const int row = DataGrid1->currentRowOrFirst();
     const int other = row + step;
     if (m_points.rowCount() == 0 || other < 0 || other >= m_points.rowCount())
         return;
@@ -652,7 +648,7 @@ void frmPoint::UpdateOrderId()
     if (m_points.rowCount() == 0)
         return;
     report(LinesAndPoints(m_db).renumberPoints(m_shownLineId));
-    showPointsAgain(currentRow());
+    showPointsAgain(DataGrid1->currentRowOrFirst());
 }
 
 void frmPoint::DelAll_HdmPoint()
@@ -726,7 +722,7 @@ bool frmPoint::deriveShownLine(const std::function<HeightPass(std::vector<Entere
     if (result.centreElevation)
         txtCenStation->setText(plainNumber(*result.centreElevation));
     if (derived != stored)
-        showPointsAgain(currentRow());
+        showPointsAgain(DataGrid1->currentRowOrFirst());
     if (result.incomplete)
         showMessage(QStringLiteral("第%1点没有%2，请检查")
                         .arg(result.incomplete->point + 1)

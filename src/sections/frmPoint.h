@@ -147,7 +147,6 @@ private:
 
     // The grid
     QList<PointRow> shownPoints() const;
-    int currentRow() const;
     void showPointsAgain(int row);
     bool isGridOrEditor(const QObject *object) const;
     bool gridKey(QKeyEvent *event);

@@ -18,6 +18,8 @@
 #include "data/StationsAndBreaks.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DrawingWindow.h"
+#include "project/frmLine.h"
+#include "project/frmStation.h"
 #include "sections/frmPoint.h"
 #include "shell/frmToolBars.h"
 #include "support/GridTyping.h"
@@ -53,8 +55,8 @@ protected:
         first = *stations.addStation(project, "K0+000.00", 0);
         second = *stations.addStation(project, "K0+020.00", 20);
         third = *stations.addStation(project, "K0+040.00", 40);
-        groundType = **lines.lineTypeIdNamed(kGround);
-        designType = **lines.lineTypeIdNamed(kDesign);
+        groundType = (*lines.lineTypeNamed(kGround))->id;
+        designType = (*lines.lineTypeNamed(kDesign))->id;
         firstGround =
             addLine(first, groundType, QDate(2024, 3, 1), {{-10, 99}, {-5, 98}, {0, 100}, {5, 101}, {10, 99}}, true);
         firstDesign = addLine(first, designType, QDate(2024, 3, 5), {{-6, 100.5}, {0, 101}, {6, 100.5}}, true);
@@ -632,6 +634,24 @@ TEST_P(PointWindowTest, TheStationAndLineWindowsRefillTheLists)
     window.DelAllPoint->trigger();
     EXPECT_TRUE(stored(firstGround).isEmpty());
     EXPECT_EQ(stored(firstDesign).size(), 3);
+
+    // The real station and line windows disable this window while they are open, and refill its lists when
+    // they close.
+    terravolMain().CurLineTypeName = kDesign;
+    window.cmdLineType->click();
+    ASSERT_TRUE(frmLine::isLoaded());
+    EXPECT_FALSE(window.isEnabled());
+    frmLine::instance().close();
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(window.cbLine_name->currentText(), kDesign);
+    EXPECT_EQ(rows(window), 3);
+    window.cmdStation->click();
+    ASSERT_TRUE(frmStation::isLoaded());
+    EXPECT_FALSE(window.isEnabled());
+    frmStation::instance().close();
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0+000.00");
+    EXPECT_EQ(rows(window), 3);
 
     int stationWindows = 0, lineWindows = 0;
     WindowLinks links;
