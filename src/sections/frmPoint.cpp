@@ -593,7 +593,6 @@ void frmPoint::appendPoint(bool byEnter)
     DataGrid1->goToRow(*row);
     if (!byEnter)
         DataGrid1->setFocus();
-    fraDataFormat->setEnabled(true);
     followPointCount();
 }
 
