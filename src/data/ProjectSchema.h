@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "data/DbResult.h"
 #include "platform/db/Database.h"
 
 namespace terravol {
@@ -30,6 +31,11 @@ DbError probe(Database &db);
 // After rows were written with keys of their own (copies, generated projects), the next key the database
 // hands out for each numbered table follows the highest one stored. The desktop file does so by itself.
 DbError followStoredKeys(Database &db);
+
+// Keys for count rows that are written with keys of their own into a table with a numbered key, inside the
+// transaction that writes them: the first of count keys above every key stored and every key the database
+// has handed out, so that no key of a deleted row comes back. The database hands out keys after them.
+DbResult<qint64> reserveKeys(Database &db, const QString &table, qint64 count);
 
 // Makes a new desktop database file with the schema. Refuses a path where something already exists, and
 // leaves no file behind when it fails; error then says why.
