@@ -165,6 +165,16 @@ QVariant writtenDate(const QDateTime &stored)
     return stored.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+// The server's foreign keys are checked at once after the copy, not row by row during it, where the login may
+// change the tables; where it may not, they stay and are checked as the rows come.
+bool dropForeignKeys(Database &to)
+{
+    if (!to.isServer())
+        return false;
+    Transaction attempt(to);
+    return !ProjectSchema::dropForeignKeys(to).isError() && attempt.commit();
+}
+
 class Copy
 {
 public:
@@ -465,8 +475,13 @@ DbError DataTranslate(const ConnectString &source, const ConnectString &destinat
         if (const DbError e = ClearTable(to); e.isError())
             return e;
     }
+    const bool keysCheckedAtOnce = dropForeignKeys(to);
     if (const DbError e = Copy(from, to, existing, run).all(); e.isError())
         return e;
+    if (keysCheckedAtOnce) {
+        if (const DbError e = ProjectSchema::addForeignKeys(to); e.isError())
+            return e;
+    }
     if (!writing.commit())
         return to.lastError();
     return {};

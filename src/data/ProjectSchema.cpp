@@ -224,6 +224,17 @@ DbError addForeignKeys(Database &db)
     return runUntilRefused(db, statements);
 }
 
+DbError dropForeignKeys(Database &db)
+{
+    if (!db.isServer())
+        return {};
+    QStringList statements;
+    for (const ForeignKey &key : foreignKeys)
+        statements.append(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT \"%2\"")
+                              .arg(QLatin1String(key.table), QLatin1String(key.name)));
+    return runUntilRefused(db, statements);
+}
+
 DbError createIndexes(Database &db)
 {
     QStringList statements;

@@ -21,6 +21,12 @@ DbError addForeignKeys(Database &db);
 DbError createIndexes(Database &db);
 DbError insertLineTypes(Database &db);
 
+// The server checks each foreign key row by row as rows come in, which costs a bulk load most of its time;
+// added to full tables, a key checks every row at once. A bulk load inside a transaction drops them first and
+// adds them again (addForeignKeys) before it commits; the schema is then as it was, and a row without its
+// parent refuses the commit. Needs the tables' owner; the desktop file has nothing to drop.
+DbError dropForeignKeys(Database &db);
+
 // All four steps into an empty database of either kind, each also after an earlier one failed; answers
 // the failure of the latest step that had one.
 DbError create(Database &db);

@@ -58,6 +58,7 @@ frmDTS::frmDTS() : OnceWindow(fixedDialogFlags())
     pgbDTS = namedControl<QProgressBar>(QStringLiteral("pgbDTS"), this);
     pgbDTS->setRange(0, 100);
     pgbDTS->setValue(0);
+    pgbDTS->setTextVisible(false);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

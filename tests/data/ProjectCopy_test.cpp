@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -78,6 +79,38 @@ TEST_P(ProjectCopyTest, KeepAddsCopiesAndMapsReservedLineTypesAndClassesByName)
                   .value(0)
                   .toInt(),
               0);
+    // The server's foreign keys, checked at once after the copy, are all there again.
+    if (to.isServer())
+        EXPECT_EQ(to.query("SELECT COUNT(*) FROM pg_constraint WHERE contype = 'f'")->first().value(0).toInt(), 9);
+}
+
+// A login that may write the tables but not alter them copies all the same, its rows checked one by one.
+TEST(ProjectCopyLoginTest, ALoginThatMayNotAlterTheTablesCopiesAllTheSame)
+{
+    if (!testServerConfigured())
+        GTEST_SKIP() << "no test server";
+    ScratchProjectDatabase source(Engine::Desktop), destination(Engine::Server);
+    Database from, owner;
+    ASSERT_TRUE(from.open(source.connectString()) && owner.open(destination.connectString()));
+    ASSERT_FALSE(seedProjectRows(from, 40000).isError());
+    const QString login = QStringLiteral("tv_writer_%1").arg(QCoreApplication::applicationPid());
+    for (const QString &sql : {QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'writer'"),
+                               QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1"),
+                               QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1")})
+        ASSERT_TRUE(owner.exec(sql.arg(login))) << owner.lastError().text.toStdString();
+    ConnectString writer = destination.connectString();
+    writer.login = login;
+    writer.password = QStringLiteral("writer");
+
+    LongRun run;
+    const DbError copied =
+        ProjectCopy::DataTranslate(source.connectString(), writer, ProjectCopy::Existing::Clear, run);
+
+    EXPECT_FALSE(copied.isError()) << copied.text.toStdString();
+    EXPECT_EQ(projectContent(owner), projectContent(from));
+    for (const QString &sql : {QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER"),
+                               QStringLiteral("DROP OWNED BY %1"), QStringLiteral("DROP ROLE %1")})
+        owner.exec(sql.arg(login));
 }
 
 // Rows the destination would refuse are named, all of them, and nothing reaches the destination.
