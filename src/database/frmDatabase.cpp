@@ -183,6 +183,12 @@ void frmDatabase::onUnload()
     enableMainToolbar();
 }
 
+ConnectString frmDatabase::serverConnect(const QString &database) const
+{
+    return ConnectString::serverDatabase(cbServer_name->currentText(), cbUser_name->currentText(), txtPassWord->text(),
+                                         database);
+}
+
 bool frmDatabase::serverMode() const
 {
     return cbDatabase_type->currentText() == kServerType;
@@ -243,9 +249,7 @@ void frmDatabase::LoadDatabase()
     if (!serverMode())
         return;
     Database master;
-    if (!master.open(ConnectString::serverDatabase(cbServer_name->currentText(), cbUser_name->currentText(),
-                                                   txtPassWord->text(), kServerMaintenanceDatabase),
-                     kProbeTimeoutSeconds)) {
+    if (!master.open(serverConnect(kServerMaintenanceDatabase), kProbeTimeoutSeconds)) {
         showMessage(QStringLiteral("SQL SERVER 数据库没有打开或用户名、密码不正确,请检查"), MsgIcon::Exclamation);
         return;
     }
@@ -279,8 +283,7 @@ void frmDatabase::SetConnString()
         m.ConnectString = ConnectString::desktopFile(m.BKDatabasePath);
         return;
     }
-    m.SqlConnectString = ConnectString::serverDatabase(cbServer_name->currentText(), cbUser_name->currentText(),
-                                                       txtPassWord->text(), cbDataBase->currentText());
+    m.SqlConnectString = serverConnect(cbDataBase->currentText());
     m.ConnectString = m.SqlConnectString;
 }
 
@@ -344,11 +347,10 @@ bool frmDatabase::CreateSQLServerDb()
 {
     strNewDatabase.clear();
     const QString name = cbDataBase->currentText();
-    SetConnString();
+    // The program's connection stays on its database until the open action makes the new one current: a
+    // creation that fails leaves the program where it was.
     Database master;
-    if (!master.open(ConnectString::serverDatabase(cbServer_name->currentText(), cbUser_name->currentText(),
-                                                   txtPassWord->text(), kServerMaintenanceDatabase),
-                     kProbeTimeoutSeconds)) {
+    if (!master.open(serverConnect(kServerMaintenanceDatabase), kProbeTimeoutSeconds)) {
         creationFailed(master.lastError());
         return false;
     }
@@ -360,7 +362,7 @@ bool frmDatabase::CreateSQLServerDb()
         return false;
     }
     DatabaseStatusPanel2->setText(name);
-    if (const DbError failure = ServerDatabase::createProjectDatabase(master, terravolMain().SqlConnectString);
+    if (const DbError failure = ServerDatabase::createProjectDatabase(master, serverConnect(name));
         failure.isError()) {
         creationFailed(failure);
         return false;

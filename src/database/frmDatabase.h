@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace terravol {
 
+struct ConnectString;
 struct DbError;
 
 // Connections that only probe a database wait this long (the server driver makes it its shortest wait).
@@ -68,6 +69,8 @@ private:
     QWidget *buildServerFrame();
     QWidget *buildButtonFrame();
     bool serverMode() const;
+    // A database on the server of the boxes, with their login and password.
+    ConnectString serverConnect(const QString &database) const;
     void chooseType(const QString &type);
     void typeChosen();
     void browse();

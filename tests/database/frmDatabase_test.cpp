@@ -485,12 +485,15 @@ TEST_F(ServerSettingsTest, AFailedCreationSaysSoOpensNothingAndLeavesNothingBehi
         chooseType(window, kServerType);
         window.cbDataBase->setEditText(c.existing ? server.database : created.name);
         messages.clear();
+        const ConnectString current = ConnectString::desktopFile(QStringLiteral("/data/current.db"));
+        terravolMain().ConnectString = current;
         window.cmdCreateDatabase->click();
 
         ASSERT_EQ(messages.texts().size(), 1);
         EXPECT_TRUE(messages.texts().first().startsWith(c.message)) << messages.texts().first().toStdString();
         EXPECT_EQ(window.DatabaseStatusPanel1->text(), c.panel);
         EXPECT_FALSE(terravolMain().DBConnected);
+        EXPECT_EQ(terravolMain().ConnectString, current);
         EXPECT_TRUE(frmDatabase::isLoaded());
         EXPECT_FALSE(created.onServer());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
