@@ -13,6 +13,7 @@
 #include <QFile>
 #include <algorithm>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <cstdio>
 #include <functional>
@@ -51,9 +52,11 @@ double statusMb(const QByteArray &field)
     return 0;
 }
 
-// Sets the high-water mark back to what the process holds now, and answers that.
+// Sets the high-water mark back to what the process holds now, and answers that. The heap first gives back
+// what earlier phases freed, or new allocations would reuse it unseen.
 double resetPeakMemory()
 {
+    malloc_trim(0);
     if (const int clearRefs = ::open("/proc/self/clear_refs", O_WRONLY); clearRefs >= 0) {
         if (::write(clearRefs, "5", 1) != 1)
             fail(QStringLiteral("the high-water mark cannot be reset"));
