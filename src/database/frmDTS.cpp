@@ -146,6 +146,14 @@ void frmDTS::load()
     opAccessToSQL->setEnabled(!desktopOnly);
 }
 
+// Closed through its title bar, the window would leave the settings window hidden, and with it the toolbar
+// that waits for the settings window to close.
+void frmDTS::onUnload()
+{
+    if (frmDatabase::isLoaded())
+        frmDatabase::instance().show();
+}
+
 void frmDTS::exportChosen()
 {
     cmdDts->setText(QStringLiteral("数据导出"));

@@ -38,6 +38,7 @@ public:
 
 protected:
     void load() override;
+    void onUnload() override;
 
 private:
     QWidget *buildNameRows();

@@ -158,14 +158,20 @@ TEST_F(TransferWindowTest, BrowseSavesTheChosenFileOrRereadsTheSettings)
     EXPECT_EQ(getSetting(kConnectSection, "CDACCESS"), "/data/chosen.db");
 }
 
-TEST_F(TransferWindowTest, FinishShowsTheSettingsWindowAgain)
+// Also when the window is closed through its title bar, which would otherwise leave the settings window hidden.
+TEST_F(TransferWindowTest, ClosingShowsTheSettingsWindowAgain)
 {
-    frmDTS &window = openFromSettings();
-    EXPECT_FALSE(frmDatabase::instance().isVisible());
-    EXPECT_TRUE(window.isVisible());
-    window.cmdCancel->click();
-    EXPECT_FALSE(frmDTS::isLoaded());
-    EXPECT_TRUE(frmDatabase::instance().isVisible());
+    for (const bool finishButton : {true, false}) {
+        frmDTS &window = openFromSettings();
+        EXPECT_FALSE(frmDatabase::instance().isVisible());
+        EXPECT_TRUE(window.isVisible());
+        if (finishButton)
+            window.cmdCancel->click();
+        else
+            window.close();
+        EXPECT_FALSE(frmDTS::isLoaded());
+        EXPECT_TRUE(frmDatabase::instance().isVisible());
+    }
 }
 
 // Runs against a project database on the test server, named in the settings as the settings window saves it.
