@@ -80,8 +80,9 @@ TEST_P(ProjectCopyTest, KeepAddsCopiesAndMapsReservedLineTypesAndClassesByName)
                   .toInt(),
               0);
     // The server's foreign keys, checked at once after the copy, are all there again.
-    if (to.isServer())
+    if (to.isServer()) {
         EXPECT_EQ(to.query("SELECT COUNT(*) FROM pg_constraint WHERE contype = 'f'")->first().value(0).toInt(), 9);
+    }
 }
 
 // A login that may write the tables but not alter them copies all the same, its rows checked one by one.

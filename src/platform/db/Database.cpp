@@ -1,6 +1,7 @@
 #include "platform/db/Database.h"
 
 #include <QFileInfo>
+#include <QTimeZone>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -148,6 +149,12 @@ bool Database::openServer(QSqlDatabase &db, int timeoutSeconds)
     db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(timeout));
     if (!db.open())
         return fail(DbErrorKind::CannotConnect, db.lastError().text());
+    // Qt hands a date and time to the server as a UTC instant, which the server turns into its session's
+    // wall time: with the session in this machine's zone, a time of day (a line's midnight) is stored as
+    // it was typed, whatever zone the server runs in. A zone the server does not know leaves its own.
+    exec(QStringLiteral("SELECT set_config('TimeZone', ?, false)"),
+         {QString::fromUtf8(QTimeZone::systemTimeZoneId())});
+    m_error = {};
     return true;
 }
 
