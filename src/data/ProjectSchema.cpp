@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 
 #include "core/LineTypeNames.h"
 #include "platform/db/Database.h"
@@ -223,6 +224,17 @@ DbError addForeignKeys(Database &db)
     return runUntilRefused(db, statements);
 }
 
+DbError dropForeignKeys(Database &db)
+{
+    if (!db.isServer())
+        return {};
+    QStringList statements;
+    for (const ForeignKey &key : foreignKeys)
+        statements.append(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT \"%2\"")
+                              .arg(QLatin1String(key.table), QLatin1String(key.name)));
+    return runUntilRefused(db, statements);
+}
+
 DbError createIndexes(Database &db)
 {
     QStringList statements;
@@ -269,6 +281,38 @@ DbError followStoredKeys(Database &db)
                     .arg(QString::fromLatin1(table.name).toLower(), QString::fromLatin1(key.name).toLower()));
     }
     return runUntilRefused(db, statements);
+}
+
+DbResult<qint64> reserveKeys(Database &db, const QString &table, qint64 count)
+{
+    const auto found = std::find_if(tables().begin(), tables().end(), [&](const Table &t) {
+        return table == QLatin1String(t.name) && t.columns.first().type == Type::NumberedKey;
+    });
+    if (found == tables().end() || count < 1)
+        return DbError{DbErrorKind::Other, QStringLiteral("No keys to reserve in %1").arg(table)};
+    const QString key = QLatin1String(found->columns.first().name);
+    if (!db.isServer()) {
+        // The file's counter of a table (its row in sqlite_sequence) follows every key written into it.
+        const DbResult<DbRows> next =
+            selectRows(db,
+                       QStringLiteral("SELECT MAX(COALESCE((SELECT MAX(%1) FROM %2), 0), "
+                                      "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = ?), 0)) + 1")
+                           .arg(key, table),
+                       {table});
+        if (!next)
+            return next.error();
+        return next->first().value(0).toLongLong();
+    }
+    // One statement takes the next key from the identity and moves the identity past the last key reserved.
+    const QString sequence = QStringLiteral("pg_get_serial_sequence('%1', '%2')").arg(table.toLower(), key.toLower());
+    const DbResult<DbRows> last = selectRows(
+        db,
+        QStringLiteral("SELECT setval(%1, GREATEST(nextval(%1), (SELECT COALESCE(MAX(%2), 0) + 1 FROM %3)) + ? - 1)")
+            .arg(sequence, key, table),
+        {count});
+    if (!last)
+        return last.error();
+    return last->first().value(0).toLongLong() - count + 1;
 }
 
 bool createDesktopFile(const QString &path, QString *error)
