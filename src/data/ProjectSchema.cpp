@@ -113,19 +113,28 @@ const QList<ForeignKey> foreignKeys = {
     {"FK_DBHDM_LINE_REF_179_DBLINE_TYPE", "DBHDM_LINE", "LINE_TYPE_ID", "DBLINE_TYPE"},
 };
 
-struct UniqueIndex
+struct TableIndex
 {
     const char *name;
     const char *table;
     const char *columns;
 };
 
-const QList<UniqueIndex> uniqueIndexes = {
+const QList<TableIndex> uniqueIndexes = {
     {"Line_idIdx", "DBHDM_LINE", "STATION_ID, LINE_TYPE_ID"},
     {"Area_idIdx", "DBHDM_AREA", "LINE_ID, LINE_PRE_ID"},
     {"SubArea_idIdx", "DBHDM_SUBAREA", "AREA_TYPE_ID, DBHDM_AREA_ID"},
     {"BreakSta_idIdx", "DBBREAKSTATION", "BREAK_ID, PROJECT_ID"},
     {"Point_idIdx", "DBHDM_POINT", "DBHDM_POINT_ID, LINE_ID"},
+};
+
+// Not part of the tables' rules, only of their speed: every window and run reads a line's points in order,
+// a project's stations by chainage and an area record's sub-areas, and without these each such read walks
+// the whole table (a million points on a real road).
+const QList<TableIndex> lookupIndexes = {
+    {"Point_lineIdx", "DBHDM_POINT", "LINE_ID, ORDER_ID"},
+    {"Station_projectIdx", "DBSTATION", "PROJECT_ID, STATION"},
+    {"SubArea_areaIdx", "DBHDM_SUBAREA", "DBHDM_AREA_ID"},
 };
 
 // condition names the column as %1.
@@ -238,9 +247,13 @@ DbError dropForeignKeys(Database &db)
 DbError createIndexes(Database &db)
 {
     QStringList statements;
-    for (const UniqueIndex &index : uniqueIndexes)
+    for (const TableIndex &index : uniqueIndexes)
         statements.append(
             QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON %2 (%3)")
+                .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
+    for (const TableIndex &index : lookupIndexes)
+        statements.append(
+            QStringLiteral("CREATE INDEX \"%1\" ON %2 (%3)")
                 .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
     return runUntilRefused(db, statements);
 }
