@@ -113,8 +113,8 @@ void writePageModel(lxw_worksheet *ws, const Formats &f, int top, const char *ty
     }
     worksheet_merge_range(ws, row(1), 0, row(1), 4, "路基土石方数量表", f.title);
     worksheet_write_string(ws, row(3), 0, "桩号范围：", f.label);
-    worksheet_merge_range(ws, row(3), 1, row(3), 2, "", f.value);
-    worksheet_merge_range(ws, row(3), 3, row(3), 4, "单位：m、m²、m³", f.unit);
+    worksheet_merge_range(ws, row(3), 1, row(3), 3, "", f.value);
+    worksheet_write_string(ws, row(3), 4, "单位：m、m²、m³", f.unit);
     worksheet_merge_range(ws, row(4), 0, row(5), 0, "桩  号", f.heading);
     worksheet_merge_range(ws, row(4), 1, row(4), 2, "中桩高程（m）", f.heading);
     const char *headings[] = {"上期", "本期", "面积（m²）", "数量（m³）"};

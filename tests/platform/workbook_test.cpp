@@ -323,8 +323,19 @@ TEST(Workbook, ThePageModelsShowEveryWrittenValueInFull)
           {'B', 68, 68, nullptr},
           {'E', 68, 68, nullptr}}},
     };
+    // The range text names two full stations, the prefixes that chainage breaks give them included.
+    const QString range = QStringLiteral("AK0012+345.67 ~ BK0023+456.78");
     for (const auto &[name, cells] : written) {
         const QJsonObject model = data[name].toObject();
+        double rangeWidth = 0;
+        for (const QJsonValue merge : model[QStringLiteral("merges")].toArray()) {
+            const QString text = merge.toString();
+            if (!text.startsWith(QStringLiteral("B3:")))
+                continue;
+            for (QChar column = 'B'; column <= text.at(3); column = QChar(column.unicode() + 1))
+                rangeWidth += model[QStringLiteral("widths")][QString(column)].toDouble();
+        }
+        EXPECT_GE(rangeWidth, range.size()) << name.toStdString();
         const QJsonObject styles = model[QStringLiteral("styles")].toObject();
         const QSet<QString> hidden = hiddenByMerges(model[QStringLiteral("merges")].toArray());
         for (const WrittenCells &written : cells) {
