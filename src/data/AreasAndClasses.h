@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/DbResult.h"
+#include "data/StationRange.h"
 
 namespace terravol {
 
@@ -53,6 +54,12 @@ public:
     DbResult<QList<AreaRow>> areasOf(qint64 lineId);
     DbResult<qint64> addSubArea(const SubAreaRow &subArea);
     DbResult<QList<SubAreaRow>> subAreasOf(qint64 areaId);
+
+    // What the quantity tables read.
+    // The area records whose current line belongs to a station of the range, by key.
+    DbResult<QList<AreaRow>> areasOfStations(const StationRange &range);
+    // The sub-areas of those records, by key.
+    DbResult<QList<SubAreaRow>> subAreasOfStations(const StationRange &range);
 
 private:
     Database &m_db;

@@ -44,6 +44,8 @@ private:
 
 // The data layer's calls onto a connection, answering in its convention.
 DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList &params = {});
+// The same for reads too large to carry each row's column names: each row's values by position.
+DbResult<QList<QVariantList>> selectValues(Database &db, const QString &sql, const QVariantList &params = {});
 DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params,
                            const QString &keyColumn);
 DbError execute(Database &db, const QString &sql, const QVariantList &params = {});
@@ -57,6 +59,20 @@ auto rowsOf(const DbResult<DbRows> &rows, Convert convert) -> DbResult<QList<dec
     QList<decltype(convert(QSqlRecord()))> converted;
     converted.reserve(rows->size());
     for (const QSqlRecord &row : *rows)
+        converted.append(convert(row));
+    return converted;
+}
+
+// The same for rows read by selectValues (convert takes a QVariantList).
+template<class Convert>
+auto rowsOf(const DbResult<QList<QVariantList>> &rows, Convert convert)
+    -> DbResult<QList<decltype(convert(QVariantList()))>>
+{
+    if (!rows)
+        return rows.error();
+    QList<decltype(convert(QVariantList()))> converted;
+    converted.reserve(rows->size());
+    for (const QVariantList &row : *rows)
         converted.append(convert(row));
     return converted;
 }

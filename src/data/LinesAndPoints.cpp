@@ -69,4 +69,34 @@ DbResult<HdmxPoints> LinesAndPoints::hdmxPoints(qint64 lineId, int *incompletePo
     return points;
 }
 
+DbResult<QList<LineRow>> LinesAndPoints::linesOfStations(const StationRange &range)
+{
+    return rowsOf(
+        selectValues(m_db,
+                     QStringLiteral("SELECT l.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, l.LINE_NAME, l.LINE_DATE "
+                                    "FROM DBHDM_LINE l JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                         + kStationsInRange + QStringLiteral(" ORDER BY l.LINE_ID"),
+                     stationsInRangeValues(range)),
+        [](const QVariantList &row) {
+            return LineRow{row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong(), row[3].toString(),
+                           row[4].toDateTime()};
+        });
+}
+
+DbResult<QList<TypedPointRow>> LinesAndPoints::typedPointsOfStations(const StationRange &range)
+{
+    return rowsOf(
+        selectValues(m_db,
+                     QStringLiteral("SELECT p.LINE_ID, p.POINT_TYPE_ID, p.DISTANCE, p.ELEVATION FROM DBHDM_POINT p "
+                                    "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
+                                    "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
+                                    "WHERE p.POINT_TYPE_ID >= 1 AND p.POINT_TYPE_ID <= 5 AND ")
+                         + kStationsInRange + QStringLiteral(" ORDER BY p.LINE_ID, p.ORDER_ID"),
+                     stationsInRangeValues(range)),
+        [](const QVariantList &row) {
+            return TypedPointRow{row[0].toLongLong(), static_cast<PointType>(row[1].toInt()), optionalNumber(row[2]),
+                                 optionalNumber(row[3])};
+        });
+}
+
 } // namespace terravol

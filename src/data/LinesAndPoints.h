@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "core/FillCutArea.h"
+#include "core/HdmPoint.h"
 #include "data/DbResult.h"
+#include "data/StationRange.h"
 
 namespace terravol {
 
@@ -36,6 +38,15 @@ struct PointRow
     std::optional<double> delta;
 };
 
+// A point of a line that has a role on it (the centre or an edge), as the quantity tables read it.
+struct TypedPointRow
+{
+    qint64 lineId = 0;
+    PointType type = PointType::Ordinary;
+    std::optional<double> distance;
+    std::optional<double> elevation;
+};
+
 // The line types of the whole database (DBLINE_TYPE), the lines of each station (DBHDM_LINE) and their
 // points (DBHDM_POINT). A line's points are always taken in ORDER_ID order.
 class LinesAndPoints
@@ -54,6 +65,12 @@ public:
     // whose DISTANCE or ELEVATION is empty reads as 0 there and is counted in incompletePoints: the point
     // windows show it so, a computation refuses the line. A line without points gives an empty list.
     DbResult<HdmxPoints> hdmxPoints(qint64 lineId, int *incompletePoints = nullptr);
+
+    // What the quantity tables read.
+    // The lines of the stations of a range, by key.
+    DbResult<QList<LineRow>> linesOfStations(const StationRange &range);
+    // The points of those lines that have a role (types 1 to 5), by line and in ORDER_ID order.
+    DbResult<QList<TypedPointRow>> typedPointsOfStations(const StationRange &range);
 
 private:
     Database &m_db;

@@ -52,4 +52,34 @@ DbResult<std::vector<BreakRow>> StationsAndBreaks::breakRowsForNames(qint64 proj
     return breaks;
 }
 
+namespace {
+
+StationRow stationRow(const QVariantList &row)
+{
+    return {row[0].toLongLong(), row[1].toLongLong(), row[2].toString(), optionalNumber(row[3])};
+}
+
+} // namespace
+
+DbResult<QList<StationRow>> StationsAndBreaks::stationsIn(const StationRange &range)
+{
+    return rowsOf(
+        selectValues(m_db,
+                     QStringLiteral("SELECT s.STATION_ID, s.PROJECT_ID, s.STATION_NAME, s.STATION FROM DBSTATION s "
+                                    "WHERE ")
+                         + kStationsInRange + QStringLiteral(" ORDER BY s.STATION, s.STATION_ID"),
+                     stationsInRangeValues(range)),
+        stationRow);
+}
+
+DbResult<std::optional<StationRow>> StationsAndBreaks::stationNamed(qint64 projectId, const QString &name)
+{
+    return firstOf(
+        rowsOf(selectValues(m_db,
+                            QStringLiteral("SELECT STATION_ID, PROJECT_ID, STATION_NAME, STATION FROM DBSTATION "
+                                           "WHERE PROJECT_ID = ? AND STATION_NAME = ? ORDER BY STATION_ID"),
+                            {projectId, name}),
+               stationRow));
+}
+
 } // namespace terravol

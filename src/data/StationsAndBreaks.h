@@ -8,6 +8,7 @@
 #include "core/StationName.h"
 #include "data/DbResult.h"
 #include "data/GridSource.h"
+#include "data/StationRange.h"
 
 namespace terravol {
 
@@ -43,6 +44,12 @@ public:
     DbResult<qint64> addBreak(const ChainageBreakRow &row);
     // What placing a station name needs of the break rows, in STATION_NAME2 order.
     DbResult<std::vector<BreakRow>> breakRowsForNames(qint64 projectId);
+
+    // What the quantity tables read.
+    // The stations of a range, by chainage (stations of one chainage by key).
+    DbResult<QList<StationRow>> stationsIn(const StationRange &range);
+    // The project's first station of that name (by key); none when it has none.
+    DbResult<std::optional<StationRow>> stationNamed(qint64 projectId, const QString &name);
 
 private:
     Database &m_db;
