@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +12,7 @@
 #include "platform/workbook/Workbook.h"
 #include "support/DesktopUrls.h"
 #include "support/ScriptedMessages.h"
+#include "support/WorkbookReadBack.h"
 #include "ui/ExcelApplication.h"
 #include "ui/TerravolMain.h"
 
@@ -24,12 +24,7 @@ constexpr int kPageRows = 68;
 
 QJsonObject readBack(const QString &path)
 {
-    QProcess python;
-    python.start(QStringLiteral(TERRAVOL_PYTHON),
-                 {QStringLiteral(TERRAVOL_TEST_SOURCE_DIR "/platform/dump_workbook.py"), path});
-    python.waitForFinished(60000);
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return test::readWorkbookBack(path);
 }
 
 QString cell(QChar column, int row)
