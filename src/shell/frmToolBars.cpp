@@ -15,6 +15,7 @@
 #include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
 #include "project/frmProSet.h"
+#include "quantities/frmHdmExcel.h"
 #include "shell/HelpPage.h"
 #include "shell/ProgramEnd.h"
 #include "shell/frmAbout.h"
@@ -93,6 +94,7 @@ frmToolBars::frmToolBars()
     buildTray();
     setKeyWindow(QStringLiteral("SetDataBase"), showWindow<frmDatabase>);
     setKeyWindow(QStringLiteral("SetProject"), showWindow<frmProSet>);
+    setKeyWindow(QStringLiteral("HdmExcel"), showWindow<frmHdmExcel>);
     setKeyWindow(QStringLiteral("prohelp"), showWindow<frmAbout>);
 
     resize(pixels(kHorizontalStrip));
