@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +27,7 @@
 #include <functional>
 #include <map>
 
+#include "Medians.h"
 #include "ProjectGenerator.h"
 #include "WorkbookCells.h"
 #include "core/LineTypeNames.h"
@@ -58,15 +58,7 @@ public:
 
 double medianMs(const std::function<void()> &work)
 {
-    std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::medianMs(kRuns, work);
 }
 
 long statusKb(const char *field)

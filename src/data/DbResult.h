@@ -50,29 +50,17 @@ DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVarian
                            const QString &keyColumn);
 DbError execute(Database &db, const QString &sql, const QVariantList &params = {});
 
-// Each row of a read turned into a typed row by convert (a function of one QSqlRecord).
-template<class Convert>
-auto rowsOf(const DbResult<DbRows> &rows, Convert convert) -> DbResult<QList<decltype(convert(QSqlRecord()))>>
+// Each row of a read turned into a typed row by convert: a function of one QSqlRecord for selectRows, of one
+// QVariantList for selectValues.
+template<class Rows, class Convert>
+auto rowsOf(const DbResult<Rows> &rows, Convert convert)
+    -> DbResult<QList<decltype(convert(std::declval<const typename Rows::value_type &>()))>>
 {
     if (!rows)
         return rows.error();
-    QList<decltype(convert(QSqlRecord()))> converted;
+    QList<decltype(convert(std::declval<const typename Rows::value_type &>()))> converted;
     converted.reserve(rows->size());
-    for (const QSqlRecord &row : *rows)
-        converted.append(convert(row));
-    return converted;
-}
-
-// The same for rows read by selectValues (convert takes a QVariantList).
-template<class Convert>
-auto rowsOf(const DbResult<QList<QVariantList>> &rows, Convert convert)
-    -> DbResult<QList<decltype(convert(QVariantList()))>>
-{
-    if (!rows)
-        return rows.error();
-    QList<decltype(convert(QVariantList()))> converted;
-    converted.reserve(rows->size());
-    for (const QVariantList &row : *rows)
+    for (const auto &row : *rows)
         converted.append(convert(row));
     return converted;
 }
