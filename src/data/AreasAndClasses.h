@@ -6,6 +6,7 @@
 
 #include "data/DbResult.h"
 #include "data/StationRange.h"
+#include "data/GridSource.h"
 
 namespace terravol {
 
@@ -60,6 +61,13 @@ public:
     DbResult<QList<AreaRow>> areasOfStations(const StationRange &range);
     // The sub-areas of those records, by key.
     DbResult<QList<SubAreaRow>> subAreasOfStations(const StationRange &range);
+    // The soil/rock classes tab and the deletes of lines and stations.
+    // Every column of every soil/rock class.
+    static GridSource areaTypeGrid();
+    // The areas in which a line (or any line of a station) is the current or the previous line, with their
+    // sub-areas.
+    DbError deleteAreasOfLine(qint64 lineId);
+    DbError deleteAreasOfStation(qint64 stationId);
 
 private:
     Database &m_db;

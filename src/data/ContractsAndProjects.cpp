@@ -77,6 +77,15 @@ DbResult<std::optional<ProjectRow>> ContractsAndProjects::projectNamed(qint64 co
                           projectOf));
 }
 
+DbResult<std::optional<ProjectRow>> ContractsAndProjects::projectById(qint64 projectId)
+{
+    return firstOf(rowsOf(
+        selectRows(m_db,
+                   QStringLiteral("SELECT PROJECT_ID, CONTRACT_ID, PROJECT_NAME FROM DBPROJECT WHERE PROJECT_ID = ?"),
+                   {projectId}),
+        projectOf));
+}
+
 DbResult<qint64> ContractsAndProjects::addProject(qint64 contractId, const QString &name)
 {
     return insertRow(m_db, QStringLiteral("INSERT INTO DBPROJECT (CONTRACT_ID, PROJECT_NAME) VALUES (?, ?)"),

@@ -1,13 +1,34 @@
 #include "data/LinesAndPoints.h"
 
+#include <QHash>
+
+#include "data/AreasAndClasses.h"
+#include "data/StationsAndBreaks.h"
+
 namespace terravol {
+
+namespace {
+
+const QString kLineColumns =
+    QStringLiteral("SELECT LINE_ID, STATION_ID, LINE_TYPE_ID, LINE_NAME, LINE_DATE FROM DBHDM_LINE ");
+
+LineTypeRow lineTypeOf(const QSqlRecord &row)
+{
+    return {row.value(0).toLongLong(), row.value(1).toString()};
+}
+
+// A line from either kind of read (QSqlRecord or QVariantList).
+template<class Row> LineRow lineOf(const Row &row)
+{
+    return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(), row.value(3).toString(),
+            row.value(4).toDateTime()};
+}
+
+} // namespace
 
 DbResult<QList<LineTypeRow>> LinesAndPoints::lineTypes()
 {
-    return rowsOf(selectRows(m_db, QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE")),
-                  [](const QSqlRecord &row) {
-                      return LineTypeRow{row.value(0).toLongLong(), row.value(1).toString()};
-                  });
+    return rowsOf(selectRows(m_db, QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE")), lineTypeOf);
 }
 
 DbResult<qint64> LinesAndPoints::addLineType(const QString &name)
@@ -18,14 +39,8 @@ DbResult<qint64> LinesAndPoints::addLineType(const QString &name)
 
 DbResult<QList<LineRow>> LinesAndPoints::linesOf(qint64 stationId)
 {
-    return rowsOf(selectRows(m_db,
-                             QStringLiteral("SELECT LINE_ID, STATION_ID, LINE_TYPE_ID, LINE_NAME, LINE_DATE "
-                                            "FROM DBHDM_LINE WHERE STATION_ID = ?"),
-                             {stationId}),
-                  [](const QSqlRecord &row) {
-                      return LineRow{row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(),
-                                     row.value(3).toString(), row.value(4).toDateTime()};
-                  });
+    return rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ?"), {stationId}),
+                  lineOf<QSqlRecord>);
 }
 
 DbResult<qint64> LinesAndPoints::addLine(qint64 stationId, qint64 lineTypeId, const QString &name,
@@ -77,10 +92,7 @@ DbResult<QList<LineRow>> LinesAndPoints::linesOfStations(const StationRange &ran
                                     "FROM DBHDM_LINE l JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
                          + kStationsInRange + QStringLiteral(" ORDER BY l.LINE_ID"),
                      stationsInRangeValues(range)),
-        [](const QVariantList &row) {
-            return LineRow{row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong(), row[3].toString(),
-                           row[4].toDateTime()};
-        });
+        lineOf<QVariantList>);
 }
 
 DbResult<QList<TypedPointRow>> LinesAndPoints::typedPointsOfStations(const StationRange &range)
@@ -97,6 +109,199 @@ DbResult<QList<TypedPointRow>> LinesAndPoints::typedPointsOfStations(const Stati
             return TypedPointRow{row[0].toLongLong(), static_cast<PointType>(row[1].toInt()), optionalNumber(row[2]),
                                  optionalNumber(row[3])};
         });
+}
+
+GridSource LinesAndPoints::lineTypeGrid()
+{
+    return {QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE"),
+            {},
+            QStringLiteral("DBLINE_TYPE"),
+            QStringLiteral("LINE_TYPE_ID")};
+}
+
+GridSource LinesAndPoints::lineGrid(qint64 stationId)
+{
+    return {kLineColumns + QStringLiteral("WHERE STATION_ID = ? ORDER BY LINE_DATE, LINE_ID"),
+            {stationId},
+            QStringLiteral("DBHDM_LINE"),
+            QStringLiteral("LINE_ID")};
+}
+
+DbError LinesAndPoints::deleteLineWithAll(qint64 lineId)
+{
+    return inTransaction(m_db, [&] {
+        if (!m_db.exec(QStringLiteral("DELETE FROM DBHDM_POINT WHERE LINE_ID = ?"), {lineId}))
+            return m_db.lastError();
+        if (const DbError error = AreasAndClasses(m_db).deleteAreasOfLine(lineId); error.isError())
+            return error;
+        return execute(m_db, QStringLiteral("DELETE FROM DBHDM_LINE WHERE LINE_ID = ?"), {lineId});
+    });
+}
+
+DbError LinesAndPoints::deleteLinesOfStation(qint64 stationId)
+{
+    return inTransaction(m_db, [&] {
+        if (!m_db.exec(QStringLiteral("DELETE FROM DBHDM_POINT WHERE LINE_ID IN "
+                                      "(SELECT LINE_ID FROM DBHDM_LINE WHERE STATION_ID = ?)"),
+                       {stationId}))
+            return m_db.lastError();
+        if (const DbError error = AreasAndClasses(m_db).deleteAreasOfStation(stationId); error.isError())
+            return error;
+        return execute(m_db, QStringLiteral("DELETE FROM DBHDM_LINE WHERE STATION_ID = ?"), {stationId});
+    });
+}
+
+LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type,
+                                                            const QDateTime &date, RunProgress &progress)
+{
+    LineTypeRunResult result;
+    const DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsOf(projectId);
+    // A line is the station's line of the type by its key: its name may be that of the type before a rename.
+    const DbResult<DbRows> typed =
+        selectRows(m_db,
+                   QStringLiteral("SELECT DBHDM_LINE.STATION_ID, DBHDM_LINE.LINE_ID FROM DBHDM_LINE JOIN DBSTATION "
+                                  "ON DBSTATION.STATION_ID = DBHDM_LINE.STATION_ID "
+                                  "WHERE DBSTATION.PROJECT_ID = ? AND DBHDM_LINE.LINE_TYPE_ID = ?"),
+                   {projectId, type.id});
+    if (!stations || !typed) {
+        result.failure = !stations ? stations.error() : typed.error();
+        return result;
+    }
+    QHash<qint64, qint64> lineOfStation;
+    for (const QSqlRecord &row : *typed)
+        lineOfStation.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
+
+    LongRun run(progress);
+    run.setFailureReport([&result](const QString &name, const QString &why) {
+        result.failedName = name;
+        result.failure = {DbErrorKind::Other, why};
+    });
+    Transaction work(m_db);
+    if (!work.isActive()) {
+        result.failure = m_db.lastError();
+        return result;
+    }
+    int done = 0;
+    for (const StationRow &station : *stations) {
+        ++done;
+        if (station.name.isEmpty())
+            continue;
+        const auto line = lineOfStation.constFind(station.id);
+        const bool redate = line != lineOfStation.constEnd();
+        const bool written = run.item(station.name, [&] {
+            if (redate)
+                return execute(m_db, QStringLiteral("UPDATE DBHDM_LINE SET LINE_DATE = ? WHERE LINE_ID = ?"),
+                               {date, line.value()});
+            return addLine(station.id, type.id, type.name, date).error();
+        });
+        if (!written)
+            break;
+        ++(redate ? result.redated : result.added);
+        run.setProgress(done * 100 / int(stations->size()));
+    }
+    if (result.failure.isError() || !work.commit()) {
+        if (!result.failure.isError())
+            result.failure = m_db.lastError();
+        result.added = result.redated = 0;
+    }
+    return result;
+}
+
+DbResult<std::optional<LineTypeRow>> LinesAndPoints::lineTypeNamed(const QString &name)
+{
+    return firstOf(
+        rowsOf(selectRows(m_db, QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE WHERE LINE_NAME = ?"),
+                          {name}),
+               lineTypeOf));
+}
+
+DbResult<QList<LineTypeRow>> LinesAndPoints::lineTypesAt(qint64 stationId)
+{
+    return rowsOf(selectRows(m_db,
+                             QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE WHERE LINE_TYPE_ID IN "
+                                            "(SELECT LINE_TYPE_ID FROM DBHDM_LINE WHERE STATION_ID = ?) "
+                                            "ORDER BY LINE_TYPE_ID"),
+                             {stationId}),
+                  lineTypeOf);
+}
+
+DbResult<std::optional<LineRow>> LinesAndPoints::line(qint64 lineId)
+{
+    return firstOf(
+        rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE LINE_ID = ?"), {lineId}), lineOf<QSqlRecord>));
+}
+
+DbResult<std::optional<LineRow>> LinesAndPoints::lineOfType(qint64 stationId, qint64 lineTypeId)
+{
+    return firstOf(rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? AND LINE_TYPE_ID = ?"),
+                                     {stationId, lineTypeId}),
+                          lineOf<QSqlRecord>));
+}
+
+DbResult<std::optional<LineRow>> LinesAndPoints::lineNamed(qint64 stationId, const QString &name)
+{
+    return firstOf(rowsOf(
+        selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? AND LINE_NAME = ? ORDER BY LINE_ID"),
+                   {stationId, name}),
+        lineOf<QSqlRecord>));
+}
+
+// Compared by day in the program rather than in the statement: the two engines keep dates in different forms.
+DbResult<std::optional<LineRow>> LinesAndPoints::lineDatedBefore(qint64 stationId, const QDate &day,
+                                                                 qint64 excludedTypeId)
+{
+    DbResult<QList<LineRow>> lines =
+        rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? ORDER BY LINE_ID"), {stationId}),
+               lineOf<QSqlRecord>);
+    if (!lines)
+        return lines.error();
+    std::optional<LineRow> latest;
+    for (const LineRow &line : *lines) {
+        const QDate lineDay = line.date.date();
+        if (line.lineTypeId != excludedTypeId && lineDay < day && (!latest || lineDay > latest->date.date()))
+            latest = line;
+    }
+    return latest;
+}
+
+DbResult<HdmPointRows> LinesAndPoints::typedPoints(qint64 lineId)
+{
+    const DbResult<DbRows> rows =
+        selectRows(m_db,
+                   QStringLiteral("SELECT ORDER_ID, POINT_TYPE_ID, DISTANCE, ELEVATION, DELTA "
+                                  "FROM DBHDM_POINT WHERE LINE_ID = ? ORDER BY ORDER_ID"),
+                   {lineId});
+    if (!rows)
+        return rows.error();
+    HdmPointRows points;
+    points.reserve(rows->size());
+    for (const QSqlRecord &row : *rows)
+        points.push_back({row.value(0).toInt(), static_cast<PointType>(row.value(1).toInt()), row.value(2).toDouble(),
+                          row.value(3).toDouble(), row.value(4).toDouble()});
+    return points;
+}
+
+DbError LinesAndPoints::replacePoints(qint64 lineId, const HdmPointRows &points)
+{
+    DbError error = execute(m_db, QStringLiteral("DELETE FROM DBHDM_POINT WHERE LINE_ID = ?"), {lineId});
+    for (const HdmPointRow &point : points) {
+        if (error.isError())
+            break;
+        const DbResult<qint64> added = addPoint({0, point.orderId, lineId, static_cast<int>(point.pointType),
+                                                 point.distance, point.elevation, point.delta});
+        if (!added)
+            error = added.error();
+    }
+    return error;
+}
+
+GridSource LinesAndPoints::pointGrid(qint64 lineId)
+{
+    return {QStringLiteral("SELECT DBHDM_POINT_ID, ORDER_ID, LINE_ID, POINT_TYPE_ID, DISTANCE, ELEVATION, DELTA "
+                           "FROM DBHDM_POINT WHERE LINE_ID = ? ORDER BY ORDER_ID"),
+            {lineId},
+            QStringLiteral("DBHDM_POINT"),
+            QStringLiteral("DBHDM_POINT_ID")};
 }
 
 } // namespace terravol

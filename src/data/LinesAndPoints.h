@@ -9,6 +9,8 @@
 #include "core/HdmPoint.h"
 #include "data/DbResult.h"
 #include "data/StationRange.h"
+#include "data/GridSource.h"
+#include "data/LongRun.h"
 
 namespace terravol {
 
@@ -47,6 +49,14 @@ struct TypedPointRow
     std::optional<double> elevation;
 };
 
+struct LineTypeRunResult
+{
+    int added = 0;
+    int redated = 0;
+    DbError failure;
+    QString failedName; // the station whose line failed; empty when reading failed
+};
+
 // The line types of the whole database (DBLINE_TYPE), the lines of each station (DBHDM_LINE) and their
 // points (DBHDM_POINT). A line's points are always taken in ORDER_ID order.
 class LinesAndPoints
@@ -71,6 +81,38 @@ public:
     DbResult<QList<LineRow>> linesOfStations(const StationRange &range);
     // The points of those lines that have a role (types 1 to 5), by line and in ORDER_ID order.
     DbResult<QList<TypedPointRow>> typedPointsOfStations(const StationRange &range);
+    // The line types tab and the line window.
+    // Every column of every line type, and of the lines of one station by date.
+    static GridSource lineTypeGrid();
+    static GridSource lineGrid(qint64 stationId);
+    // Lines go with their points and with every area in which they are the current or the previous line,
+    // with its sub-areas, in one transaction: on failure nothing is deleted.
+    DbError deleteLineWithAll(qint64 lineId);
+    DbError deleteLinesOfStation(qint64 stationId);
+    // Gives every named station of the project, by chainage, a line of the type dated `date`: a new line where
+    // the station has none of that type, else the station's line of that type re-dated (its name stays).
+    // One transaction: on failure nothing is written.
+    LineTypeRunResult addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type, const QDateTime &date,
+                                                RunProgress &progress);
+
+    // What the trapezoid-mode window reads and writes of a station's lines.
+    DbResult<std::optional<LineTypeRow>> lineTypeNamed(const QString &name);
+    // The types of the station's lines, by LINE_TYPE_ID.
+    DbResult<QList<LineTypeRow>> lineTypesAt(qint64 stationId);
+    DbResult<std::optional<LineRow>> line(qint64 lineId);
+    DbResult<std::optional<LineRow>> lineOfType(qint64 stationId, qint64 lineTypeId);
+    // The first line named so at the station: the line's own LINE_NAME, not its type's.
+    DbResult<std::optional<LineRow>> lineNamed(qint64 stationId, const QString &name);
+    // The station's line dated last on a day before `day`, leaving out the lines of type excludedTypeId; of
+    // several on that day, the one stored first.
+    DbResult<std::optional<LineRow>> lineDatedBefore(qint64 stationId, const QDate &day, qint64 excludedTypeId);
+    // A line's points with their types, in ORDER_ID order; an empty DISTANCE or ELEVATION reads as 0.
+    DbResult<HdmPointRows> typedPoints(qint64 lineId);
+    // Deletes every point of the line and stores these in their place. Run it inside a Transaction: a
+    // failure part way through leaves the line half written otherwise.
+    DbError replacePoints(qint64 lineId, const HdmPointRows &points);
+    // Every column of a line's points, by ORDER_ID.
+    static GridSource pointGrid(qint64 lineId);
 
 private:
     Database &m_db;

@@ -72,6 +72,12 @@ void DataGrid::goToRow(int row)
     setCurrentIndex(m_model->index(row, std::max(column, 0)));
 }
 
+int DataGrid::currentRowOrFirst() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : 0;
+}
+
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -87,6 +93,16 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         goToRow(current.row() + 1);
     else
         emit enterPastLastRow();
+}
+
+bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool opensEditor = state() != EditingState && index.isValid()
+                             && (trigger == AllEditTriggers || (editTriggers() & trigger))
+                             && (index.flags() & Qt::ItemIsEditable);
+    if (opensEditor && m_editCheck && !m_editCheck(index))
+        return false;
+    return QTableView::edit(index, trigger, event);
 }
 
 } // namespace terravol

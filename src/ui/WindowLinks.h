@@ -20,7 +20,7 @@ struct WindowLinks
     // The point window's line list refilled with the line types of its station, showing lineTypeName when
     // the station has it.
     std::function<void(const QString &lineTypeName)> queryPointLineType;
-    // Enables the trapezoid-mode window, loading it hidden (and running its load) when it is not loaded.
+    // Enables the trapezoid-mode window when it is loaded.
     std::function<void()> enableTrapezoidWindow;
     // Unloads the trapezoid-mode window when it is loaded.
     std::function<void()> unloadTrapezoidWindow;

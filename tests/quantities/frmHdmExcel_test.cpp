@@ -14,7 +14,7 @@
 #include <QToolBar>
 #include <map>
 
-#include "core/StationName.h"
+#include "data/StationChainage.h"
 #include "data/AreasAndClasses.h"
 #include "data/ContractsAndProjects.h"
 #include "data/CurrentProject.h"
@@ -644,7 +644,7 @@ TEST(QuantityTableRun, RefusesATableBeyondTheLastRowOfASheet)
         BulkInsert rows(db, QStringLiteral("DBSTATION"),
                         {QStringLiteral("PROJECT_ID"), QStringLiteral("STATION_NAME"), QStringLiteral("STATION")});
         for (int i = 0; i < stations; ++i)
-            ASSERT_FALSE(rows.add({project, QString::fromStdString(MeterToStaName("K", i)), double(i)}).isError());
+            ASSERT_FALSE(rows.add({project, MeterToStaName(QStringLiteral("K"), i), double(i)}).isError());
         ASSERT_FALSE(rows.finish().isError());
         ASSERT_TRUE(work.commit());
     }
@@ -652,7 +652,7 @@ TEST(QuantityTableRun, RefusesATableBeyondTheLastRowOfASheet)
     messages.clear();
     QuantityTableRun run(db, project, TableKind::Standard,
                          {QStringLiteral("K0+000.00"),
-                          QString::fromStdString(MeterToStaName("K", stations - 1)),
+                          MeterToStaName(QStringLiteral("K"), stations - 1),
                           true,
                           kStage1,
                           kGround,
