@@ -1,6 +1,7 @@
 #include "data/LinesAndPoints.h"
 
 #include <QHash>
+#include <cmath>
 
 #include "data/AreasAndClasses.h"
 #include "data/StationsAndBreaks.h"
@@ -22,6 +23,35 @@ template<class Row> LineRow lineOf(const Row &row)
 {
     return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(), row.value(3).toString(),
             row.value(4).toDateTime()};
+}
+
+// Where a stored point stands: its line and its number there.
+struct PointPlace
+{
+    qint64 lineId = 0;
+    qint64 orderId = 0;
+};
+
+DbResult<std::optional<PointPlace>> placeOf(Database &db, qint64 pointId)
+{
+    const DbResult<DbRows> rows = selectRows(
+        db, QStringLiteral("SELECT LINE_ID, ORDER_ID FROM DBHDM_POINT WHERE DBHDM_POINT_ID = ?"), {pointId});
+    if (!rows)
+        return rows.error();
+    if (rows->isEmpty())
+        return std::optional<PointPlace>();
+    return std::optional<PointPlace>(
+        PointPlace{rows->first().value(0).toLongLong(), rows->first().value(1).toLongLong()});
+}
+
+const DbError kNoSuchPoint{DbErrorKind::Other, QStringLiteral("The point is no longer stored")};
+
+// A value as the database keeps it: the server holds lengths to three decimals.
+std::optional<double> asKept(std::optional<double> value, bool server)
+{
+    if (!value || !server)
+        return value;
+    return std::round(*value * 1000) / 1000;
 }
 
 } // namespace
@@ -302,6 +332,133 @@ GridSource LinesAndPoints::pointGrid(qint64 lineId)
             {lineId},
             QStringLiteral("DBHDM_POINT"),
             QStringLiteral("DBHDM_POINT_ID")};
+}
+
+DbResult<qint64> LinesAndPoints::addLineWithCentre(qint64 stationId, qint64 lineTypeId, const QString &name,
+                                                   const QDateTime &date)
+{
+    qint64 line = 0;
+    const DbError error = inTransaction(m_db, [&] {
+        const DbResult<qint64> added = addLine(stationId, lineTypeId, name, date);
+        if (!added)
+            return added.error();
+        line = *added;
+        return addPoint({0, 0, line, static_cast<int>(PointType::Centre), 0.0, 1.0, std::nullopt}).error();
+    });
+    if (error.isError())
+        return error;
+    return line;
+}
+
+DbError LinesAndPoints::removePointClosingGap(qint64 pointId)
+{
+    return inTransaction(m_db, [&] {
+        const DbResult<std::optional<PointPlace>> place = placeOf(m_db, pointId);
+        if (!place || !*place)
+            return !place ? place.error() : kNoSuchPoint;
+        if (!m_db.exec(QStringLiteral("DELETE FROM DBHDM_POINT WHERE DBHDM_POINT_ID = ?"), {pointId}))
+            return m_db.lastError();
+        return execute(
+            m_db, QStringLiteral("UPDATE DBHDM_POINT SET ORDER_ID = ORDER_ID - 1 WHERE LINE_ID = ? AND ORDER_ID > ?"),
+            {(*place)->lineId, (*place)->orderId});
+    });
+}
+
+DbResult<qint64> LinesAndPoints::insertPointBefore(qint64 before, const PointRow &point)
+{
+    qint64 key = 0;
+    const DbError error = inTransaction(m_db, [&] {
+        const DbResult<std::optional<PointPlace>> place = placeOf(m_db, before);
+        if (!place || !*place)
+            return !place ? place.error() : kNoSuchPoint;
+        if (!m_db.exec(
+                QStringLiteral("UPDATE DBHDM_POINT SET ORDER_ID = ORDER_ID + 1 WHERE LINE_ID = ? AND ORDER_ID >= ?"),
+                {(*place)->lineId, (*place)->orderId}))
+            return m_db.lastError();
+        PointRow inserted = point;
+        inserted.lineId = (*place)->lineId;
+        inserted.orderId = static_cast<int>((*place)->orderId);
+        const DbResult<qint64> added = addPoint(inserted);
+        key = added.valueOr(0);
+        return added.error();
+    });
+    if (error.isError())
+        return error;
+    return key;
+}
+
+DbError LinesAndPoints::exchangeOrder(qint64 pointId, qint64 otherPointId)
+{
+    return inTransaction(m_db, [&] {
+        DbResult<std::optional<PointPlace>> place = placeOf(m_db, pointId);
+        DbResult<std::optional<PointPlace>> other = placeOf(m_db, otherPointId);
+        if (!place || !other)
+            return !place ? place.error() : other.error();
+        if (!*place || !*other)
+            return kNoSuchPoint;
+        // Two equal numbers exchanged would change nothing: the line is numbered afresh first.
+        if ((*place)->orderId == (*other)->orderId) {
+            if (const DbError renumbered = renumberPoints((*place)->lineId); renumbered.isError())
+                return renumbered;
+            place = placeOf(m_db, pointId);
+            other = placeOf(m_db, otherPointId);
+            if (!place || !other)
+                return !place ? place.error() : other.error();
+        }
+        const QString setOrder = QStringLiteral("UPDATE DBHDM_POINT SET ORDER_ID = ? WHERE DBHDM_POINT_ID = ?");
+        if (!m_db.exec(setOrder, {(*other)->orderId, pointId}))
+            return m_db.lastError();
+        return execute(m_db, setOrder, {(*place)->orderId, otherPointId});
+    });
+}
+
+DbError LinesAndPoints::renumberPoints(qint64 lineId)
+{
+    return inTransaction(m_db, [&] {
+        const DbResult<DbRows> rows = selectRows(m_db,
+                                                 QStringLiteral("SELECT DBHDM_POINT_ID, ORDER_ID FROM DBHDM_POINT "
+                                                                "WHERE LINE_ID = ? ORDER BY ORDER_ID, DBHDM_POINT_ID"),
+                                                 {lineId});
+        if (!rows)
+            return rows.error();
+        qint64 number = 0;
+        for (const QSqlRecord &row : *rows) {
+            if (row.value(1).toLongLong() != number
+                && !m_db.exec(QStringLiteral("UPDATE DBHDM_POINT SET ORDER_ID = ? WHERE DBHDM_POINT_ID = ?"),
+                              {number, row.value(0)}))
+                return m_db.lastError();
+            ++number;
+        }
+        return DbError();
+    });
+}
+
+DbError LinesAndPoints::removePointsOf(qint64 lineId)
+{
+    return execute(m_db, QStringLiteral("DELETE FROM DBHDM_POINT WHERE LINE_ID = ?"), {lineId});
+}
+
+DbError LinesAndPoints::storePointHeights(const QList<PointRow> &stored, const QList<PointRow> &changed)
+{
+    QHash<qint64, const PointRow *> before;
+    for (const PointRow &point : stored)
+        before.insert(point.id, &point);
+    const bool server = m_db.isServer();
+    return inTransaction(m_db, [&] {
+        for (const PointRow &point : changed) {
+            const PointRow *old = before.value(point.id);
+            const std::optional<double> elevation = asKept(point.elevation, server);
+            const std::optional<double> delta = asKept(point.delta, server);
+            if (old && old->pointTypeId == point.pointTypeId && asKept(old->elevation, server) == elevation
+                && asKept(old->delta, server) == delta)
+                continue;
+            if (!m_db.exec(QStringLiteral("UPDATE DBHDM_POINT SET POINT_TYPE_ID = ?, ELEVATION = ?, DELTA = ? "
+                                          "WHERE DBHDM_POINT_ID = ?"),
+                           {point.pointTypeId, nullable(elevation), nullable(delta), point.id}))
+                return m_db.lastError();
+        }
+        return DbError();
+    });
 }
 
 } // namespace terravol

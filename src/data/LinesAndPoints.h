@@ -38,6 +38,7 @@ struct PointRow
     std::optional<double> distance;
     std::optional<double> elevation;
     std::optional<double> delta;
+    bool operator==(const PointRow &) const = default;
 };
 
 // A point of a line that has a role on it (the centre or an edge), as the quantity tables read it.
@@ -113,6 +114,23 @@ public:
     DbError replacePoints(qint64 lineId, const HdmPointRows &points);
     // Every column of a line's points, by ORDER_ID.
     static GridSource pointGrid(qint64 lineId);
+
+    // The point window's changes, each in one transaction that leaves the line as it was when a statement fails.
+    // A line with its centre point (ORDER_ID 0, offset 0, elevation 1, no height difference); answers its key.
+    DbResult<qint64> addLineWithCentre(qint64 stationId, qint64 lineTypeId, const QString &name,
+                                       const QDateTime &date);
+    // Deletes the point; the points after it on its line move down by one.
+    DbError removePointClosingGap(qint64 pointId);
+    // Stores the point before the stored point `before`, on its line and with its ORDER_ID: that point and the
+    // points after it move up by one. Answers the new point's key.
+    DbResult<qint64> insertPointBefore(qint64 before, const PointRow &point);
+    DbError exchangeOrder(qint64 pointId, qint64 otherPointId);
+    // Numbers a line's points 0, 1, 2 ... in their order.
+    DbError renumberPoints(qint64 lineId);
+    DbError removePointsOf(qint64 lineId);
+    // Writes the type and heights of each point of `changed` that differ from its row in `stored` (the same
+    // points, by key) as the database would keep them.
+    DbError storePointHeights(const QList<PointRow> &stored, const QList<PointRow> &changed);
 
 private:
     Database &m_db;

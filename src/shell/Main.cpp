@@ -10,6 +10,7 @@
 #include "project/frmStation.h"
 #include "platform/db/Database.h"
 #include "platform/messages/MessageService.h"
+#include "sections/frmPoint.h"
 #include "sections/frmPoint_Nv.h"
 #include "shell/SingleInstance.h"
 #include "shell/frmLogin.h"
@@ -82,6 +83,12 @@ void installShellLinks()
     links.unloadTrapezoidWindow = frmPoint_Nv::unload;
     links.showStationWindow = [] { frmStation::showInstance(); };
     links.showLineWindow = [] { frmLine::showInstance(); };
+    links.loadedPointWindow = []() -> QWidget * { return frmPoint::isLoaded() ? &frmPoint::instance() : nullptr; };
+    links.refillPointStationList = [] { frmPoint::instance().RefillStationList(); };
+    links.queryPointLineType = [](const QString &lineTypeName) {
+        if (frmPoint::isLoaded())
+            frmPoint::instance().QueryLineType(lineTypeName);
+    };
     setWindowLinks(links);
 }
 

@@ -78,6 +78,16 @@ int DataGrid::currentRowOrFirst() const
     return current.isValid() ? current.row() : 0;
 }
 
+void DataGrid::submitEdits()
+{
+    if (QWidget *editor = indexWidget(currentIndex()); editor && state() == QAbstractItemView::EditingState) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    if (m_model)
+        m_model->submitPending();
+}
+
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

@@ -30,6 +30,9 @@ public:
     // Asked before an editor opens on a cell; false keeps the cell from being edited (the check shows its own
     // message).
     void setEditCheck(std::function<bool(const QModelIndex &cell)> check) { m_editCheck = std::move(check); }
+    // Hands an open editor's text to the model and writes the pending row, as leaving the grid does, so that
+    // what was typed is stored before the window shows something else.
+    void submitEdits();
 
 signals:
     void enterPastLastRow();
