@@ -5,30 +5,28 @@
 //   - the rerun, every record and sub-area updated (each overwrite question answered Yes).
 // The floor of each, measured in the same run: the same points read by one query, and the same rows written
 // by statements prepared once, in one transaction, without computing an area. The rows both sides store are
-// checked equal before anything is timed. Each figure is the median of five runs; the peak is the process's
-// resident high-water mark over the runs of that kind, reset before them.
+// checked equal before anything is timed. Each figure is the median of five runs; the peak is the memory one
+// more run adds to what the process held before it (printed once: the window, the generated project's
+// figures and the Qt libraries).
 //   build/bin/bench_area_calc                                   the desktop file
 //   scripts/with-test-server.sh build/bin/bench_area_calc       and the server on loopback
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QPushButton>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <malloc.h>
 
+#include "Medians.h"
 #include "ProjectGenerator.h"
 #include "core/LineTypeNames.h"
 #include "data/CurrentProject.h"
-#include "data/StationsAndBreaks.h"
+#include "data/StationRange.h"
 #include "platform/messages/MessageService.h"
 #include "quantities/frmAreaCalc.h"
 #include "support/ScratchDatabase.h"
@@ -68,46 +66,18 @@ QList<QVariantList> valuesOf(Database &db, const QString &sql)
     return std::move(*rows);
 }
 
-// The resident high-water mark of the process, in MB, and its reset to the present size.
-double peakMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
-
-// Memory the allocator still holds from earlier runs goes back first, so that it is not counted again.
-void resetPeak()
-{
-    malloc_trim(0);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 struct Timing
 {
     double medianMs = 0;
     double peakMb = 0;
 };
 
-// Median of kRuns runs of work, each after an untimed prepare.
+// Median of kRuns runs of work, each after an untimed prepare, and the memory one more run adds.
 Timing measure(const std::function<void()> &prepare, const std::function<void()> &work)
 {
-    std::vector<double> times;
-    resetPeak();
-    for (int run = 0; run < kRuns; ++run) {
-        prepare();
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], peakMb()};
+    const double ms = bench::medianMs(kRuns, work, prepare);
+    prepare();
+    return {ms, bench::peakMb(work)};
 }
 
 // What the run stores, by line pair and class, to the millimetre as the server keeps it.
@@ -179,9 +149,12 @@ public:
     {
         QSqlQuery q(m_db.connection());
         q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT LINE_ID, DISTANCE, ELEVATION FROM DBHDM_POINT WHERE LINE_ID IN (")
-                  + StationRange::linesOfTypes() + QLatin1Char(')'));
-        const QVariantList values = m_range.linesOfTypesValues(m_designType, m_groundType);
+        q.prepare(QStringLiteral("SELECT p.LINE_ID, p.DISTANCE, p.ELEVATION FROM DBHDM_POINT p "
+                                 "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
+                                 "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
+                                 "WHERE l.LINE_TYPE_ID IN (?, ?) AND ")
+                  + kStationsInRange);
+        const QVariantList values = QVariantList{m_designType, m_groundType} + stationsInRangeValues(m_range);
         for (int i = 0; i < values.size(); ++i)
             q.bindValue(i, values[i]);
         if (!q.exec())
@@ -342,6 +315,7 @@ QStringList onEngine(test::Engine engine)
                 qlonglong(generated->stationNames.size()), floor.readPoints(), generated->points,
                 qlonglong(areas.size()), qlonglong(subAreas.size()));
 
+    std::printf("%-8s the process holds %.0f MB before the runs\n", name, bench::statusKb("VmRSS") / 1024.0);
     const Timing firstRun = measure([&] { emptyAreaTables(db); }, [&] { window.Command1_Click(); });
     const Timing rerun = measure([] {}, [&] { window.Command1_Click(); });
     const Timing floorInsert =
@@ -369,8 +343,8 @@ int main(int argc, char **argv)
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 
-    std::printf("%-8s %-34s %12s %10s  %12s %10s  %7s\n", "engine", "what (median of 5)", "ours", "peak", "floor",
-                "peak", "ratio");
+    std::printf("%-8s %-34s %12s %10s  %12s %10s  %7s\n", "engine", "what (median of 5)", "ours", "added", "floor",
+                "added", "ratio");
     const QStringList desktopRows = onEngine(test::Engine::Desktop);
     if (test::testServerConfigured()) {
         if (onEngine(test::Engine::Server) != desktopRows)

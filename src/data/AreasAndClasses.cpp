@@ -14,6 +14,18 @@ QVariant nullableKey(std::optional<qint64> key)
     return key ? QVariant(*key) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
+AreaRow areaRow(const QVariantList &row)
+{
+    return {row[0].toLongLong(), row[1].toLongLong(), optionalKey(row[2]), optionalNumber(row[3]),
+            optionalNumber(row[4])};
+}
+
+SubAreaRow subAreaRow(const QVariantList &row)
+{
+    return {row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong(), optionalNumber(row[3]),
+            optionalNumber(row[4])};
+}
+
 } // namespace
 
 DbResult<QList<AreaTypeRow>> AreasAndClasses::areaTypes()
@@ -75,48 +87,30 @@ DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOf(qint64 areaId)
                   });
 }
 
-namespace {
-
-// The area records of a range: those whose current line is one of the type there.
-QString areasWithin()
+DbResult<QList<AreaRow>> AreasAndClasses::areasOfStations(const StationRange &range)
 {
-    return QStringLiteral("SELECT DBHDM_AREA_ID FROM DBHDM_AREA WHERE LINE_ID IN (") + StationRange::linesOfTypes()
-           + QLatin1Char(')');
+    return rowsOf(
+        selectValues(m_db,
+                     QStringLiteral("SELECT a.DBHDM_AREA_ID, a.LINE_ID, a.LINE_PRE_ID, a.CUT_AREA, a.FILL_AREA "
+                                    "FROM DBHDM_AREA a JOIN DBHDM_LINE l ON l.LINE_ID = a.LINE_ID "
+                                    "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                         + kStationsInRange + QStringLiteral(" ORDER BY a.DBHDM_AREA_ID"),
+                     stationsInRangeValues(range)),
+        areaRow);
 }
 
-} // namespace
-
-DbResult<QList<AreaRow>> AreasAndClasses::areaKeysWithin(const StationRange &range, qint64 currentLineTypeId)
+DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOfStations(const StationRange &range)
 {
-    const DbResult<QList<QVariantList>> rows =
-        selectValues(m_db,
-                     QStringLiteral("SELECT DBHDM_AREA_ID, LINE_ID, LINE_PRE_ID FROM DBHDM_AREA WHERE LINE_ID IN (")
-                         + StationRange::linesOfTypes() + QLatin1Char(')'),
-                     range.linesOfTypesValues(currentLineTypeId, currentLineTypeId));
-    if (!rows)
-        return rows.error();
-    QList<AreaRow> areas;
-    areas.reserve(rows->size());
-    for (const QVariantList &row : *rows)
-        areas.append({row[0].toLongLong(), row[1].toLongLong(), optionalKey(row[2]), std::nullopt, std::nullopt});
-    return areas;
-}
-
-DbResult<QList<SubAreaRow>> AreasAndClasses::subAreaKeysWithin(const StationRange &range, qint64 currentLineTypeId)
-{
-    const DbResult<QList<QVariantList>> rows =
-        selectValues(m_db,
-                     QStringLiteral("SELECT SUBAREA_ID, DBHDM_AREA_ID, AREA_TYPE_ID FROM DBHDM_SUBAREA "
-                                    "WHERE DBHDM_AREA_ID IN (")
-                         + areasWithin() + QLatin1Char(')'),
-                     range.linesOfTypesValues(currentLineTypeId, currentLineTypeId));
-    if (!rows)
-        return rows.error();
-    QList<SubAreaRow> subAreas;
-    subAreas.reserve(rows->size());
-    for (const QVariantList &row : *rows)
-        subAreas.append({row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong(), std::nullopt, std::nullopt});
-    return subAreas;
+    return rowsOf(
+        selectValues(
+            m_db,
+            QStringLiteral("SELECT sa.SUBAREA_ID, sa.DBHDM_AREA_ID, sa.AREA_TYPE_ID, sa.AREA_RATIO, sa.SUBAREA "
+                           "FROM DBHDM_SUBAREA sa JOIN DBHDM_AREA a ON a.DBHDM_AREA_ID = sa.DBHDM_AREA_ID "
+                           "JOIN DBHDM_LINE l ON l.LINE_ID = a.LINE_ID "
+                           "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                + kStationsInRange + QStringLiteral(" ORDER BY sa.SUBAREA_ID"),
+            stationsInRangeValues(range)),
+        subAreaRow);
 }
 
 DbError AreasAndClasses::setAreas(qint64 areaId, double fill, double cut)

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "data/DbResult.h"
-#include "data/StationsAndBreaks.h"
+#include "data/StationRange.h"
 #include "data/GridSource.h"
 
 namespace terravol {
@@ -56,10 +56,12 @@ public:
     DbResult<qint64> addSubArea(const SubAreaRow &subArea);
     DbResult<QList<SubAreaRow>> subAreasOf(qint64 areaId);
 
-    // The area records whose current line is a line of the type at the stations of a range, and their
-    // sub-areas, each in one read (keys and references only: cut, fill, ratio and sub-area are not read).
-    DbResult<QList<AreaRow>> areaKeysWithin(const StationRange &range, qint64 currentLineTypeId);
-    DbResult<QList<SubAreaRow>> subAreaKeysWithin(const StationRange &range, qint64 currentLineTypeId);
+    // What the quantity tables and the area calculation read of a station range.
+    // The area records whose current line belongs to a station of the range, by key.
+    DbResult<QList<AreaRow>> areasOfStations(const StationRange &range);
+    // The sub-areas of those records, by key.
+    DbResult<QList<SubAreaRow>> subAreasOfStations(const StationRange &range);
+    // What the area calculation overwrites.
     DbError setAreas(qint64 areaId, double fill, double cut);
     DbError setSubArea(qint64 subAreaId, double ratio, double subArea);
     // The soil/rock classes tab and the deletes of lines and stations.

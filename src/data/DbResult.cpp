@@ -10,13 +10,6 @@ DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList
     return std::move(*rows);
 }
 
-DbError selectEach(Database &db, const QString &sql, const QVariantList &params,
-                   const std::function<void(const QSqlQuery &)> &take)
-{
-    db.forEachRow(sql, params, take);
-    return db.lastError();
-}
-
 DbResult<QList<QVariantList>> selectValues(Database &db, const QString &sql, const QVariantList &params)
 {
     std::optional<QList<QVariantList>> rows = db.queryValues(sql, params);

@@ -1,10 +1,7 @@
 #include "data/LinesAndPoints.h"
 
 #include <QHash>
-#include <algorithm>
 #include <cmath>
-#include <tuple>
-#include <unordered_map>
 
 #include "data/AreasAndClasses.h"
 #include "data/StationsAndBreaks.h"
@@ -33,7 +30,8 @@ LineTypeRow lineTypeOf(const QSqlRecord &row)
     return {row.value(0).toLongLong(), row.value(1).toString()};
 }
 
-LineRow lineOf(const QSqlRecord &row)
+// A line from either kind of read (QSqlRecord or QVariantList).
+template<class Row> LineRow lineOf(const Row &row)
 {
     return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(), row.value(3).toString(),
             row.value(4).toDateTime()};
@@ -83,7 +81,8 @@ DbResult<qint64> LinesAndPoints::addLineType(const QString &name)
 
 DbResult<QList<LineRow>> LinesAndPoints::linesOf(qint64 stationId)
 {
-    return rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ?"), {stationId}), lineOf);
+    return rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ?"), {stationId}),
+                  lineOf<QSqlRecord>);
 }
 
 DbResult<qint64> LinesAndPoints::addLine(qint64 stationId, qint64 lineTypeId, const QString &name,
@@ -125,70 +124,56 @@ DbResult<HdmxPoints> LinesAndPoints::hdmxPoints(qint64 lineId, int *incompletePo
     return points;
 }
 
-DbResult<QList<StationLineRow>> LinesAndPoints::linesWithin(const StationRange &range, qint64 firstTypeId,
-                                                            qint64 secondTypeId)
+DbResult<QList<LineRow>> LinesAndPoints::linesOfStations(const StationRange &range)
 {
-    const DbResult<QList<QVariantList>> rows =
+    return rowsOf(
         selectValues(m_db,
-                     QStringLiteral("SELECT LINE_ID, STATION_ID, LINE_TYPE_ID FROM DBHDM_LINE WHERE LINE_ID IN (")
-                         + StationRange::linesOfTypes() + QLatin1Char(')'),
-                     range.linesOfTypesValues(firstTypeId, secondTypeId));
-    if (!rows)
-        return rows.error();
-    QList<StationLineRow> lines;
-    lines.reserve(rows->size());
-    for (const QVariantList &row : *rows)
-        lines.append({row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong()});
-    return lines;
+                     QStringLiteral("SELECT l.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, l.LINE_NAME, l.LINE_DATE "
+                                    "FROM DBHDM_LINE l JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                         + kStationsInRange + QStringLiteral(" ORDER BY l.LINE_ID"),
+                     stationsInRangeValues(range)),
+        lineOf<QVariantList>);
 }
 
-// The database sorts nothing, which spares it a sort of the whole read: each line's points are put in ORDER_ID
-// order here, points of one ORDER_ID in the order they were stored, so that both engines agree.
-DbResult<QHash<qint64, LinePoints>> LinesAndPoints::pointsWithin(const StationRange &range, qint64 firstTypeId,
-                                                                 qint64 secondTypeId)
+DbResult<QList<TypedPointRow>> LinesAndPoints::typedPointsOfStations(const StationRange &range)
 {
-    struct Stored
-    {
-        qint64 orderId;
-        qint64 pointId;
-        ReadPoint read;
-        bool operator<(const Stored &other) const
-        {
-            return std::tie(orderId, pointId) < std::tie(other.orderId, other.pointId);
-        }
-    };
-    // Element addresses of a std::unordered_map outlive its growth, so the line at hand is kept by address.
-    std::unordered_map<qint64, std::vector<Stored>> byLine;
-    std::vector<Stored> *line = nullptr;
-    qint64 lineId = 0;
-    const DbError failure =
-        selectEach(m_db,
-                   QStringLiteral("SELECT LINE_ID, ORDER_ID, DBHDM_POINT_ID, DISTANCE, ELEVATION FROM DBHDM_POINT "
-                                  "WHERE LINE_ID IN (")
-                       + StationRange::linesOfTypes() + QLatin1Char(')'),
-                   range.linesOfTypesValues(firstTypeId, secondTypeId), [&](const QSqlQuery &row) {
-                       const qint64 id = row.value(0).toLongLong();
-                       if (!line || id != lineId) {
-                           lineId = id;
-                           line = &byLine[id];
-                       }
-                       line->push_back({row.value(1).toLongLong(), row.value(2).toLongLong(),
-                                        readPoint(row.value(3), row.value(4))});
-                   });
-    if (failure.isError())
-        return failure;
+    return rowsOf(
+        selectValues(m_db,
+                     QStringLiteral("SELECT p.LINE_ID, p.POINT_TYPE_ID, p.DISTANCE, p.ELEVATION FROM DBHDM_POINT p "
+                                    "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
+                                    "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
+                                    "WHERE p.POINT_TYPE_ID >= 1 AND p.POINT_TYPE_ID <= 5 AND ")
+                         + kStationsInRange + QStringLiteral(" ORDER BY p.LINE_ID, p.ORDER_ID"),
+                     stationsInRangeValues(range)),
+        [](const QVariantList &row) {
+            return TypedPointRow{row[0].toLongLong(), static_cast<PointType>(row[1].toInt()), optionalNumber(row[2]),
+                                 optionalNumber(row[3])};
+        });
+}
+
+// Rows are taken one at a time: a 100 km road has half a million points on two lines of every station.
+DbResult<QHash<qint64, LinePoints>> LinesAndPoints::linePointsOfStations(const StationRange &range, qint64 firstTypeId,
+                                                                         qint64 secondTypeId)
+{
     QHash<qint64, LinePoints> lines;
-    lines.reserve(qsizetype(byLine.size()));
-    for (auto &[id, stored] : byLine) {
-        if (!std::is_sorted(stored.begin(), stored.end()))
-            std::sort(stored.begin(), stored.end());
-        LinePoints &points = lines[id];
-        points.points.reserve(stored.size());
-        for (const Stored &point : stored) {
-            points.points.push_back(point.read.point);
-            points.incompletePoints += point.read.incomplete ? 1 : 0;
-        }
-    }
+    LinePoints *line = nullptr;
+    qint64 lineId = 0;
+    m_db.forEachRow(QStringLiteral("SELECT p.LINE_ID, p.DISTANCE, p.ELEVATION FROM DBHDM_POINT p "
+                                   "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
+                                   "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
+                                   "WHERE l.LINE_TYPE_ID IN (?, ?) AND ")
+                        + kStationsInRange + QStringLiteral(" ORDER BY p.LINE_ID, p.ORDER_ID, p.DBHDM_POINT_ID"),
+                    QVariantList{firstTypeId, secondTypeId} + stationsInRangeValues(range), [&](const QSqlQuery &row) {
+                        if (const qint64 id = row.value(0).toLongLong(); !line || id != lineId) {
+                            lineId = id;
+                            line = &lines[id];
+                        }
+                        const ReadPoint read = readPoint(row.value(1), row.value(2));
+                        line->points.push_back(read.point);
+                        line->incompletePoints += read.incomplete ? 1 : 0;
+                    });
+    if (m_db.lastError().isError())
+        return m_db.lastError();
     return lines;
 }
 
@@ -308,14 +293,15 @@ DbResult<QList<LineTypeRow>> LinesAndPoints::lineTypesAt(qint64 stationId)
 
 DbResult<std::optional<LineRow>> LinesAndPoints::line(qint64 lineId)
 {
-    return firstOf(rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE LINE_ID = ?"), {lineId}), lineOf));
+    return firstOf(
+        rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE LINE_ID = ?"), {lineId}), lineOf<QSqlRecord>));
 }
 
 DbResult<std::optional<LineRow>> LinesAndPoints::lineOfType(qint64 stationId, qint64 lineTypeId)
 {
     return firstOf(rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? AND LINE_TYPE_ID = ?"),
                                      {stationId, lineTypeId}),
-                          lineOf));
+                          lineOf<QSqlRecord>));
 }
 
 DbResult<std::optional<LineRow>> LinesAndPoints::lineNamed(qint64 stationId, const QString &name)
@@ -323,15 +309,16 @@ DbResult<std::optional<LineRow>> LinesAndPoints::lineNamed(qint64 stationId, con
     return firstOf(rowsOf(
         selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? AND LINE_NAME = ? ORDER BY LINE_ID"),
                    {stationId, name}),
-        lineOf));
+        lineOf<QSqlRecord>));
 }
 
 // Compared by day in the program rather than in the statement: the two engines keep dates in different forms.
 DbResult<std::optional<LineRow>> LinesAndPoints::lineDatedBefore(qint64 stationId, const QDate &day,
                                                                  qint64 excludedTypeId)
 {
-    DbResult<QList<LineRow>> lines = rowsOf(
-        selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? ORDER BY LINE_ID"), {stationId}), lineOf);
+    DbResult<QList<LineRow>> lines =
+        rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? ORDER BY LINE_ID"), {stationId}),
+               lineOf<QSqlRecord>);
     if (!lines)
         return lines.error();
     std::optional<LineRow> latest;

@@ -9,7 +9,7 @@
 #include "core/FillCutArea.h"
 #include "core/HdmPoint.h"
 #include "data/DbResult.h"
-#include "data/StationsAndBreaks.h"
+#include "data/StationRange.h"
 #include "data/GridSource.h"
 #include "data/LongRun.h"
 
@@ -42,20 +42,21 @@ struct PointRow
     bool operator==(const PointRow &) const = default;
 };
 
-// Which station and which type a line of a range read belongs to.
-struct StationLineRow
-{
-    qint64 lineId = 0;
-    qint64 stationId = 0;
-    qint64 lineTypeId = 0;
-};
-
 // The points of one line in order, and how many of them lack their DISTANCE or their ELEVATION (those read as
 // 0 in points).
 struct LinePoints
 {
     HdmxPoints points;
     int incompletePoints = 0;
+};
+
+// A point of a line that has a role on it (the centre or an edge), as the quantity tables read it.
+struct TypedPointRow
+{
+    qint64 lineId = 0;
+    PointType type = PointType::Ordinary;
+    std::optional<double> distance;
+    std::optional<double> elevation;
 };
 
 struct LineTypeRunResult
@@ -85,12 +86,15 @@ public:
     // windows show it so, a computation refuses the line. A line without points gives an empty list.
     DbResult<HdmxPoints> hdmxPoints(qint64 lineId, int *incompletePoints = nullptr);
 
-    // The lines of two types (which may be the same) at the stations of a range, and their points by line, each
-    // in one read. A line without points has no entry.
-    DbResult<QList<StationLineRow>> linesWithin(const StationRange &range, qint64 firstTypeId, qint64 secondTypeId);
-    DbResult<QHash<qint64, LinePoints>> pointsWithin(const StationRange &range, qint64 firstTypeId,
-                                                     qint64 secondTypeId);
-
+    // What the quantity tables and the area calculation read of a station range.
+    // The lines of the stations of a range, by key.
+    DbResult<QList<LineRow>> linesOfStations(const StationRange &range);
+    // The points of those lines that have a role (types 1 to 5), by line and in ORDER_ID order.
+    DbResult<QList<TypedPointRow>> typedPointsOfStations(const StationRange &range);
+    // Every point of the lines of two types (which may be the same) at the stations of a range, by line, each line's
+    // points in ORDER_ID order (points of one ORDER_ID as stored). A line without points has no entry.
+    DbResult<QHash<qint64, LinePoints>> linePointsOfStations(const StationRange &range, qint64 firstTypeId,
+                                                             qint64 secondTypeId);
     // The line types tab and the line window.
     // Every column of every line type, and of the lines of one station by date.
     static GridSource lineTypeGrid();

@@ -8,6 +8,7 @@
 #include "core/StationName.h"
 #include "data/DbResult.h"
 #include "data/GridSource.h"
+#include "data/StationRange.h"
 #include "data/StationChainage.h"
 
 namespace terravol {
@@ -29,20 +30,6 @@ struct ChainageBreakRow
     std::optional<double> station;
 };
 
-// The stations of a project whose chainage lies between two values, both included. A run over a range reads
-// what it needs of the range's stations, lines, points and areas at once, a table at a time.
-struct StationRange
-{
-    qint64 projectId = 0;
-    double from = 0;
-    double to = 0;
-
-    // A subquery of the LINE_ID of the lines of two types (which may be the same) at the range's stations,
-    // and its values in order.
-    static QString linesOfTypes();
-    QVariantList linesOfTypesValues(qint64 firstTypeId, qint64 secondTypeId) const;
-};
-
 // The stations of a project (DBSTATION) and its chainage breaks (DBBREAKSTATION). Stations are listed by
 // chainage, breaks by STATION_NAME2 in the database's text order.
 class StationsAndBreaks
@@ -57,13 +44,13 @@ public:
     // The first station of the project carrying the name.
     DbResult<std::optional<StationRow>> stationNamed(qint64 projectId, const QString &name);
 
-    // The stations of a range by chainage, stations of one chainage by key.
-    DbResult<QList<StationRow>> stationsWithin(const StationRange &range);
-
     DbResult<qint64> addBreak(const ChainageBreakRow &row);
     // What placing a station name needs of the break rows, in STATION_NAME2 order.
     DbResult<std::vector<BreakRow>> breakRowsForNames(qint64 projectId);
 
+    // What the quantity tables and the area calculation read of a station range.
+    // The stations of a range, by chainage (stations of one chainage by key).
+    DbResult<QList<StationRow>> stationsIn(const StationRange &range);
     // The base data and station windows.
     // Every column of the break rows of a project, by STATION_NAME2.
     static GridSource breakGrid(qint64 projectId);

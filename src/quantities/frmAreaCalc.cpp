@@ -490,24 +490,24 @@ bool frmAreaCalc::percentagesAccepted(const QList<AreaTypeRatio> &entries)
 // Everything a run needs of its range, a table at a time.
 bool frmAreaCalc::readRange(const StationRange &range)
 {
-    DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsWithin(range);
+    DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsIn(range);
     LinesAndPoints linesAndPoints(m_db);
-    const DbResult<QList<StationLineRow>> lines =
-        linesAndPoints.linesWithin(range, m_run->currentTypeId, m_run->previousTypeId);
+    const DbResult<QList<LineRow>> lines = linesAndPoints.linesOfStations(range);
     DbResult<QHash<qint64, LinePoints>> points =
-        linesAndPoints.pointsWithin(range, m_run->currentTypeId, m_run->previousTypeId);
+        linesAndPoints.linePointsOfStations(range, m_run->currentTypeId, m_run->previousTypeId);
     AreasAndClasses areas(m_db);
-    const DbResult<QList<AreaRow>> areaKeys = areas.areaKeysWithin(range, m_run->currentTypeId);
-    const DbResult<QList<SubAreaRow>> subAreaKeys = areas.subAreaKeysWithin(range, m_run->currentTypeId);
-    if (!stations || !lines || !points || !areaKeys || !subAreaKeys)
+    const DbResult<QList<AreaRow>> areaRows = areas.areasOfStations(range);
+    const DbResult<QList<SubAreaRow>> subAreaRows = areas.subAreasOfStations(range);
+    if (!stations || !lines || !points || !areaRows || !subAreaRows)
         return false;
     m_run->stations = std::move(*stations);
-    for (const StationLineRow &line : *lines)
-        m_run->lines.insert({line.stationId, line.lineTypeId}, line.lineId);
+    for (const LineRow &line : *lines)
+        if (line.lineTypeId == m_run->currentTypeId || line.lineTypeId == m_run->previousTypeId)
+            m_run->lines.insert({line.stationId, line.lineTypeId}, line.id);
     m_run->points = std::move(*points);
-    for (const AreaRow &area : *areaKeys)
+    for (const AreaRow &area : *areaRows)
         m_run->areas.insert({area.lineId, area.linePreId.value_or(-1)}, area.id);
-    for (const SubAreaRow &subArea : *subAreaKeys)
+    for (const SubAreaRow &subArea : *subAreaRows)
         m_run->subAreas[subArea.areaId].append(subArea);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/AreasAndClasses.h"
+#include "data/StationRange.h"
 #include "platform/db/Database.h"
 #include "ui/ProgramWindow.h"
 
@@ -16,6 +17,8 @@ class QStatusBar;
 class QTreeWidget;
 
 namespace terravol {
+
+struct StationRow;
 
 // The earthwork calculation window: for the stations of a chainage range it computes the fill and the cut
 // between a previous and a current line, stores them as the area record of the line pair, and splits them by

@@ -17,6 +17,7 @@
 #include "project/frmProBase.h"
 #include "project/frmProSet.h"
 #include "quantities/frmAreaCalc.h"
+#include "quantities/frmHdmExcel.h"
 #include "sections/frmPoint.h"
 #include "sections/frmPoint_Nv.h"
 #include "shell/HelpPage.h"
@@ -111,6 +112,7 @@ frmToolBars::frmToolBars()
     setKeyWindow(QStringLiteral("SetDataBase"), showWindow<frmDatabase>);
     setKeyWindow(QStringLiteral("SetProject"), showWindow<frmProSet>);
     setKeyWindow(QStringLiteral("HdmCalc"), showWindow<frmAreaCalc>);
+    setKeyWindow(QStringLiteral("HdmExcel"), showWindow<frmHdmExcel>);
     setKeyWindow(QStringLiteral("probase"), showBaseDataWindow);
     setKeyWindow(QStringLiteral("HdmSgx"), showWindow<frmPoint>);
     setKeyWindow(QStringLiteral("prohelp"), showWindow<frmAbout>);

@@ -107,9 +107,10 @@ TEST_P(DataAccessTest, ALinesPointsComeInTheirOrderAndEmptyValuesAreCounted)
               DbErrorKind::UniqueIndex);
 }
 
-// A range read takes the lines of the two types at the project's stations within the chainages, and puts each
-// line's points in order itself: by ORDER_ID, points of one ORDER_ID as they were stored.
-TEST_P(DataAccessTest, ARangeReadTakesItsLinesAndOrdersTheirPoints)
+// The area calculation's range read takes every point of the lines of two types at the project's stations
+// within the chainages, each line's points by ORDER_ID (points of one ORDER_ID as they were stored); a point
+// without its elevation reads as 0 and is counted.
+TEST_P(DataAccessTest, TheCalculationsPointReadTakesTheLinesOfTwoTypesInTheRangeInOrder)
 {
     StationsAndBreaks stations(db);
     LinesAndPoints lines(db);
@@ -125,25 +126,20 @@ TEST_P(DataAccessTest, ARangeReadTakesItsLinesAndOrdersTheirPoints)
             if (project == projectId && chainage <= 20 && type != 2)
                 inRange << line;
             for (const auto &[order, x] : {std::pair{2, 2.0}, std::pair{0, 0.0}, std::pair{2, 3.0}, std::pair{1, 1.0}})
-                ASSERT_TRUE(lines.addPoint({0, order, line, 0, x, 100.0, {}}));
+                ASSERT_TRUE(
+                    lines.addPoint({0, order, line, 0, x, x == 1.0 ? std::nullopt : std::optional(100.0), {}}));
         }
     }
-    const StationRange range{projectId, 10, 20};
 
-    const DbResult<QList<StationLineRow>> read = lines.linesWithin(range, construction, 1);
-    ASSERT_TRUE(read);
-    QList<qint64> lineIds;
-    for (const StationLineRow &row : *read)
-        lineIds << row.lineId;
+    const DbResult<QHash<qint64, LinePoints>> points =
+        lines.linePointsOfStations(StationRange{projectId, 10, 20}, construction, 1);
+    ASSERT_TRUE(points);
+    QList<qint64> lineIds = points->keys();
     std::sort(lineIds.begin(), lineIds.end());
     EXPECT_EQ(lineIds, inRange);
-
-    const DbResult<QHash<qint64, LinePoints>> points = lines.pointsWithin(range, construction, 1);
-    ASSERT_TRUE(points);
-    EXPECT_EQ(points->size(), inRange.size());
     for (const qint64 line : inRange) {
-        EXPECT_EQ(points->value(line).points, (HdmxPoints{{0, 100}, {1, 100}, {2, 100}, {3, 100}}));
-        EXPECT_EQ(points->value(line).incompletePoints, 0);
+        EXPECT_EQ(points->value(line).points, (HdmxPoints{{0, 100}, {1, 0}, {2, 100}, {3, 100}}));
+        EXPECT_EQ(points->value(line).incompletePoints, 1);
     }
 }
 
@@ -170,6 +166,60 @@ TEST_P(DataAccessTest, AreasHangOnTheirLineAndClassesComeFillFirst)
     EXPECT_EQ(stored.fillArea, 3.25);
     EXPECT_EQ(areas.subAreasOf(*area)->first().ratio, 0.4);
     EXPECT_EQ(areas.addSubArea({0, *area, 999, 1, 1}).error().kind, DbErrorKind::ForeignKey);
+}
+
+// A quantity table reads its range at once: the project's stations whose chainage lies between the ends
+// (one placed from a name may miss the stored chainage in its last bits), and what hangs on them.
+TEST_P(DataAccessTest, RangeReadsTakeWhatHangsOnTheProjectsStationsWithinTheChainages)
+{
+    StationsAndBreaks stations(db);
+    LinesAndPoints lines(db);
+    AreasAndClasses areas(db);
+    const qint64 other = *catalog.addProject(contractId, "支线");
+    const qint64 rock = *areas.addAreaType("石方", FillOrCut::Cut);
+    const QDateTime surveyed(QDate(2024, 1, 1), QTime());
+    QList<qint64> ground, design;
+    for (const auto &[project, name, chainage] : {std::tuple{projectId, "K0+100.00", 100.0002},
+                                                  {projectId, "K0+000.00", 0.0},
+                                                  {projectId, "K0+100.50", 100.5},
+                                                  {other, "K0+050.00", 50.0}}) {
+        const qint64 station = *stations.addStation(project, name, chainage);
+        ground << *lines.addLine(station, 1, QString::fromUtf8(GroundLineName), surveyed);
+        design << *lines.addLine(station, 2, QString::fromUtf8(DesignLineName), surveyed);
+        for (const PointRow &point :
+             {PointRow{0, 2, design.last(), 3, 6.0, 101.0, {}}, PointRow{0, 1, design.last(), 0, 3.0, 101.0, {}},
+              PointRow{0, 0, design.last(), 1, 0.0, {}, {}}})
+            ASSERT_TRUE(lines.addPoint(point));
+        const qint64 area = *areas.addArea({0, design.last(), ground.last(), 1, 2});
+        ASSERT_TRUE(areas.addSubArea({0, area, rock, 1, chainage}));
+    }
+
+    const StationRange range{projectId, 0, 100};
+    QStringList names;
+    for (const StationRow &station : stations.stationsIn(range).valueOr({}))
+        names << station.name;
+    EXPECT_EQ(names, (QStringList{"K0+000.00", "K0+100.00"}));
+    EXPECT_EQ((*stations.stationNamed(projectId, "K0+100.50"))->station, 100.5);
+    EXPECT_FALSE(*stations.stationNamed(projectId, "K0+050.00"));
+
+    QList<qint64> lineIds;
+    for (const LineRow &line : lines.linesOfStations(range).valueOr({}))
+        lineIds << line.id;
+    EXPECT_EQ(lineIds, (QList<qint64>{ground[0], design[0], ground[1], design[1]}));
+    const QList<TypedPointRow> points = lines.typedPointsOfStations(range).valueOr({});
+    ASSERT_EQ(points.size(), 4);
+    EXPECT_EQ(points[0].lineId, design[0]);
+    EXPECT_EQ(points[0].type, PointType::Centre);
+    EXPECT_FALSE(points[0].elevation);
+    EXPECT_EQ(points[1].type, PointType::RightInner);
+    EXPECT_EQ(points[1].distance, 6.0);
+    EXPECT_EQ(areas.areasOfStations(range)->size(), 2);
+    QList<double> subAreas;
+    for (const SubAreaRow &subArea : areas.subAreasOfStations(range).valueOr({}))
+        subAreas << *subArea.subArea;
+    EXPECT_EQ(subAreas.size(), 2);
+    EXPECT_NEAR(subAreas[0], 100.0002, 1e-3);
+    EXPECT_EQ(subAreas[1], 0.0);
 }
 
 // A period is raised over the line dated last on an earlier day; the design line never counts as one.

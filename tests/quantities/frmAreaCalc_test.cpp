@@ -22,6 +22,7 @@
 #include "quantities/frmAreaCalc.h"
 #include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
+#include "support/RefusedWrites.h"
 #include "ui/TerravolMain.h"
 
 namespace terravol::test {
@@ -407,15 +408,7 @@ TEST_P(AreaCalcWindowTest, AStationThatFailsIsStoredNotAtAllAndTheRunGoesOn)
     addStation("K0+040.00", 40, {{-100, 100}, {100, 100}}, {{-100, 90}, {-40, 120}, {40, 120}, {100, 90}});
     const qint64 last = addStation("K0+060.00", 60);
     // The database refuses a sub-area above 1000 square metres, that is the fill class's of K0+040.00.
-    if (GetParam() == Engine::Server) {
-        ASSERT_TRUE(db.exec("CREATE FUNCTION refuse_subarea() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION "
-                            "'refused'; END $$ LANGUAGE plpgsql"));
-        ASSERT_TRUE(db.exec("CREATE TRIGGER refuse_large BEFORE INSERT ON DBHDM_SUBAREA FOR EACH ROW "
-                            "WHEN (NEW.SUBAREA > 1000) EXECUTE FUNCTION refuse_subarea()"));
-    } else {
-        ASSERT_TRUE(db.exec("CREATE TRIGGER refuse_large BEFORE INSERT ON DBHDM_SUBAREA WHEN NEW.SUBAREA > 1000 "
-                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    }
+    ASSERT_TRUE(refuseWrites(db, "INSERT", "DBHDM_SUBAREA", "NEW.SUBAREA > 1000"));
     frmAreaCalc &window = open();
     choose(window, 0, 3, {{"填土", "100"}, {"挖方", "100"}});
     window.Command1->click();
