@@ -512,6 +512,7 @@ bool frmAreaCalc::readRange(const StationRange &range)
     return true;
 }
 
+// Inside the run's batch, the station's transaction is a savepoint: a failure takes back this station only.
 DbError frmAreaCalc::calcStation(const StationRow &station)
 {
     Transaction work(m_db);
@@ -543,6 +544,14 @@ void frmAreaCalc::failedRun()
         m_failurePointer = pointer;
         setCursor(*m_failurePointer);
     }
+}
+
+// A batch that cannot be begun or committed stops the run: its stations, named as a station failure is, are
+// not stored; the batches before it stay.
+void frmAreaCalc::storingFailed(const QString &stations)
+{
+    showMessage(stations + QStringLiteral(": ") + m_db.lastError().text, MsgIcon::Critical);
+    failedRun();
 }
 
 void frmAreaCalc::Command1_Click()
@@ -591,12 +600,24 @@ void frmAreaCalc::Command1_Click()
         }
     }
     const qsizetype count = m_run->stations.size();
-    const TransactionSeries stationByStation(m_db);
+    std::optional<Transaction> batch;
+    qsizetype batchStart = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const StationRow &station = m_run->stations.at(i);
+        if (!batch) {
+            batchStart = i;
+            if (!batch.emplace(m_db).isActive())
+                return storingFailed(station.name);
+        }
         run.item(station.name, [&] { return calcStation(station); });
         ShowMessage(QStringLiteral("当前桩号和断面线"), station.name + currentLine);
         run.setProgress(int((i + 1) * 100 / count));
+        if ((i + 1) % StationsPerCommit == 0 || i + 1 == count) {
+            const bool committed = batch->commit();
+            batch.reset();
+            if (!committed)
+                return storingFailed(m_run->stations.at(batchStart).name + QStringLiteral(" - ") + station.name);
+        }
     }
     ShowMessage(QStringLiteral("工程量计算结束"), QString());
 }

@@ -29,6 +29,11 @@ class frmAreaCalc : public OnceWindow<frmAreaCalc>
     Q_OBJECT
 
 public:
+    // Stations are committed a batch at a time, each under a savepoint of its own inside its batch: a station
+    // that fails leaves nothing and the others stay, while the database commits (and the server waits for its
+    // disk) once a batch rather than once a station.
+    static constexpr int StationsPerCommit = 100;
+
     // What a station's area record came to.
     enum class StationResult { Nothing = 0, Written = 1, LineDataMissing = -1 };
 
@@ -50,8 +55,8 @@ public:
     void ShowTextBox();
 
     // The run and its steps. The run reads the whole range once (stations, lines, points, area records and
-    // sub-areas) and stores each station in a transaction of its own; the steps work on what it read, so they
-    // are called during a run only.
+    // sub-areas) and stores each station whole or not at all; the steps work on what it read, so they are
+    // called during a run only.
     void Command1_Click();
     // The chainage of the named station and its line of the named type (-1 when the station has none);
     // false, after saying so, when the project has no station of that name with a chainage.
@@ -108,6 +113,7 @@ private:
     bool percentagesAccepted(const QList<AreaTypeRatio> &entries);
     DbError calcStation(const StationRow &station);
     void failedRun();
+    void storingFailed(const QString &stations);
 
     Database m_db;
     int m_editedRow = -1;

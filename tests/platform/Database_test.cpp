@@ -1,7 +1,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
@@ -47,26 +46,6 @@ TEST_F(DesktopConnection, EveryConnectionChecksKeysAndWritesAheadToALog)
         EXPECT_EQ(connection->query("PRAGMA journal_mode")->first().value(0).toString(), "wal");
         EXPECT_EQ(connection->query("PRAGMA synchronous")->first().value(0).toInt(), 1); // NORMAL
     }
-}
-
-// A series of transactions leaves its pages in the log until it ends, then copies them into the file and
-// empties the log; the connection's setting is as it was.
-TEST_F(DesktopConnection, ASeriesOfTransactionsEmptiesTheLogOnceAtItsEnd)
-{
-    const QString log = scratch->connectString().filePath + "-wal";
-    ASSERT_TRUE(db.exec("PRAGMA wal_autocheckpoint=2"));
-    {
-        const TransactionSeries series(db);
-        for (int i = 0; i < 20; ++i) {
-            Transaction work(db);
-            ASSERT_TRUE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {QString::number(i)}));
-            ASSERT_TRUE(work.commit());
-        }
-        EXPECT_GT(QFileInfo(log).size(), 20 * 4096);
-    }
-    EXPECT_EQ(QFileInfo(log).size(), 0);
-    EXPECT_EQ(db.query("PRAGMA wal_autocheckpoint")->first().value(0).toInt(), 2);
-    EXPECT_EQ(db.query("SELECT COUNT(*) FROM DBCONTRACT")->first().value(0).toInt(), 20);
 }
 
 TEST_F(DesktopConnection, EachObjectOwnsItsConnectionAndRemovesIt)

@@ -420,6 +420,48 @@ TEST_P(AreaCalcWindowTest, AStationThatFailsIsStoredNotAtAllAndTheRunGoesOn)
     EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
 }
 
+// Stations are committed in batches. A batch the database refuses when it is committed is not stored, and is
+// told as a failure, not as a finished run; the batches before it stay.
+TEST_P(AreaCalcWindowTest, ABatchRefusedAtItsCommitStopsTheRunAndTheBatchesBeforeItStay)
+{
+    Transaction seeding(db);
+    const int count = frmAreaCalc::StationsPerCommit + 2;
+    QList<StoredArea> firstBatch;
+    QString lastNames;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("K%1+%2.00").arg(i * 20 / 1000).arg(i * 20 % 1000, 3, 10, QChar('0'));
+        // The last station's fill is too large for the database, which says so only at the commit.
+        const qint64 station = i + 1 < count ? addStation(name, i * 20)
+                                             : addStation(name, i * 20, {{-100, 100}, {100, 100}},
+                                                          {{-100, 90}, {-40, 120}, {40, 120}, {100, 90}});
+        if (i < frmAreaCalc::StationsPerCommit)
+            firstBatch << embankmentAt(station);
+        else
+            lastNames += (lastNames.isEmpty() ? "" : " - ") + name;
+    }
+    ASSERT_TRUE(seeding.commit());
+    ASSERT_TRUE(db.exec("CREATE TABLE LATE_REFUSAL (AREA_TYPE_ID INTEGER REFERENCES DBAREA_TYPE (AREA_TYPE_ID) "
+                        "DEFERRABLE INITIALLY DEFERRED)"));
+    if (GetParam() == Engine::Server) {
+        ASSERT_TRUE(db.exec("CREATE FUNCTION refuse_at_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                            "INSERT INTO LATE_REFUSAL VALUES (-1); RETURN NEW; END $$"));
+        ASSERT_TRUE(db.exec("CREATE TRIGGER refuse_at_commit AFTER INSERT ON DBHDM_SUBAREA FOR EACH ROW "
+                            "WHEN (NEW.SUBAREA > 1000) EXECUTE FUNCTION refuse_at_commit()"));
+    } else {
+        ASSERT_TRUE(db.exec("CREATE TRIGGER refuse_at_commit AFTER INSERT ON DBHDM_SUBAREA WHEN NEW.SUBAREA > 1000 "
+                            "BEGIN INSERT INTO LATE_REFUSAL VALUES (-1); END"));
+    }
+
+    frmAreaCalc &window = open();
+    choose(window, 0, count - 1, {{"填土", "100"}, {"挖方", "100"}});
+    window.Command1->click();
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith(lastNames + ": ")) << messages.texts()[0].toStdString();
+    EXPECT_EQ(messages.messages()[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(storedAreas(), firstBatch);
+    EXPECT_EQ(status(window), (QStringList{"工程量计算失败 ", ""}));
+}
+
 // The sums are checked once, before the first station: a Yes stops the run before anything is written, a No
 // goes on with the percentages at every station without asking again.
 TEST_P(AreaCalcWindowTest, PercentagesAreCheckedOnceBeforeTheFirstStation)

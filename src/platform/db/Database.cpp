@@ -392,24 +392,6 @@ void Transaction::rollback()
     m_db.rollbackTransaction();
 }
 
-TransactionSeries::TransactionSeries(Database &db) : m_db(db)
-{
-    if (db.isServer())
-        return;
-    const std::optional<DbRows> setting = db.query(QStringLiteral("PRAGMA wal_autocheckpoint"));
-    if (!setting || setting->isEmpty() || !db.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0")))
-        return;
-    m_checkpointPages = setting->first().value(0).toInt();
-}
-
-TransactionSeries::~TransactionSeries()
-{
-    if (!m_checkpointPages)
-        return;
-    m_db.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(*m_checkpointPages));
-    m_db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-}
-
 namespace {
 
 std::optional<QStringList> firstColumn(Database &db, const QString &sql)

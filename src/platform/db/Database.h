@@ -140,24 +140,6 @@ private:
     bool m_active = false;
 };
 
-// A run that commits many small transactions one after another on a connection (a calculation storing
-// station by station). On the desktop file each commit appends its pages to the write-ahead log, which is
-// normally copied into the database every thousand pages; during the run it is copied once, when this goes,
-// and the log is emptied then. Meanwhile the log grows by every page the run writes. The server is left as
-// it is.
-class TransactionSeries
-{
-public:
-    explicit TransactionSeries(Database &db);
-    ~TransactionSeries();
-    TransactionSeries(const TransactionSeries &) = delete;
-    TransactionSeries &operator=(const TransactionSeries &) = delete;
-
-private:
-    Database &m_db;
-    std::optional<int> m_checkpointPages; // the connection's own setting, restored at the end
-};
-
 // The server name that means "the server on this machine": libpq's default host.
 inline const QString kLocalServerName = QStringLiteral("(Local)");
 // The server's own maintenance database, for listing and creating databases.
