@@ -98,9 +98,13 @@ QStringList storedRows(Database &db)
     return rows;
 }
 
+// Both sides start each first run from tables as a first run finds them: empty, and on the server without the
+// dead rows of the runs before, which its unique indexes would otherwise visit at every insert.
 void emptyAreaTables(Database &db)
 {
     if (!db.exec(QStringLiteral("DELETE FROM DBHDM_SUBAREA")) || !db.exec(QStringLiteral("DELETE FROM DBHDM_AREA")))
+        fail(db.lastError().text);
+    if (db.isServer() && !db.exec(QStringLiteral("VACUUM DBHDM_SUBAREA, DBHDM_AREA")))
         fail(db.lastError().text);
 }
 

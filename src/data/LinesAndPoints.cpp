@@ -158,7 +158,8 @@ DbResult<QHash<qint64, LinePoints>> LinesAndPoints::linePointsOfStations(const S
     QHash<qint64, LinePoints> lines;
     LinePoints *line = nullptr;
     qint64 lineId = 0;
-    m_db.forEachRow(QStringLiteral("SELECT p.LINE_ID, p.DISTANCE, p.ELEVATION FROM DBHDM_POINT p "
+    m_db.forEachRow(QStringLiteral("SELECT p.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, p.DISTANCE, p.ELEVATION "
+                                   "FROM DBHDM_POINT p "
                                    "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
                                    "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
                                    "WHERE l.LINE_TYPE_ID IN (?, ?) AND ")
@@ -167,8 +168,10 @@ DbResult<QHash<qint64, LinePoints>> LinesAndPoints::linePointsOfStations(const S
                         if (const qint64 id = row.value(0).toLongLong(); !line || id != lineId) {
                             lineId = id;
                             line = &lines[id];
+                            line->stationId = row.value(1).toLongLong();
+                            line->lineTypeId = row.value(2).toLongLong();
                         }
-                        const ReadPoint read = readPoint(row.value(1), row.value(2));
+                        const ReadPoint read = readPoint(row.value(3), row.value(4));
                         line->points.push_back(read.point);
                         line->incompletePoints += read.incomplete ? 1 : 0;
                     });

@@ -43,9 +43,11 @@ struct PointRow
 };
 
 // The points of one line in order, and how many of them lack their DISTANCE or their ELEVATION (those read as
-// 0 in points).
+// 0 in points); with the station and the type of the line.
 struct LinePoints
 {
+    qint64 stationId = 0;
+    qint64 lineTypeId = 0;
     HdmxPoints points;
     int incompletePoints = 0;
 };

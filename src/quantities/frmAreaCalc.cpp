@@ -491,19 +491,17 @@ bool frmAreaCalc::percentagesAccepted(const QList<AreaTypeRatio> &entries)
 bool frmAreaCalc::readRange(const StationRange &range)
 {
     DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsIn(range);
-    LinesAndPoints linesAndPoints(m_db);
-    const DbResult<QList<LineRow>> lines = linesAndPoints.linesOfStations(range);
+    // A line without points is as unusable as no line, so the lines are those the points name.
     DbResult<QHash<qint64, LinePoints>> points =
-        linesAndPoints.linePointsOfStations(range, m_run->currentTypeId, m_run->previousTypeId);
+        LinesAndPoints(m_db).linePointsOfStations(range, m_run->currentTypeId, m_run->previousTypeId);
     AreasAndClasses areas(m_db);
     const DbResult<QList<AreaRow>> areaRows = areas.areasOfStations(range);
     const DbResult<QList<SubAreaRow>> subAreaRows = areas.subAreasOfStations(range);
-    if (!stations || !lines || !points || !areaRows || !subAreaRows)
+    if (!stations || !points || !areaRows || !subAreaRows)
         return false;
     m_run->stations = std::move(*stations);
-    for (const LineRow &line : *lines)
-        if (line.lineTypeId == m_run->currentTypeId || line.lineTypeId == m_run->previousTypeId)
-            m_run->lines.insert({line.stationId, line.lineTypeId}, line.id);
+    for (auto line = points->cbegin(); line != points->cend(); ++line)
+        m_run->lines.insert({line->stationId, line->lineTypeId}, line.key());
     m_run->points = std::move(*points);
     for (const AreaRow &area : *areaRows)
         m_run->areas.insert({area.lineId, area.linePreId.value_or(-1)}, area.id);
