@@ -42,6 +42,8 @@ public:
     // The project of that key in that contract section, and the first one of that name there.
     DbResult<std::optional<ProjectRow>> project(qint64 contractId, qint64 projectId);
     DbResult<std::optional<ProjectRow>> projectNamed(qint64 contractId, const QString &name);
+    // The project of that key, whatever its contract section.
+    DbResult<std::optional<ProjectRow>> projectById(qint64 projectId);
     DbResult<qint64> addProject(qint64 contractId, const QString &name);
     // Whether a project other than exceptId, in any contract section, carries the name.
     DbResult<bool> projectNameTaken(const QString &name, qint64 exceptId = 0);

@@ -12,6 +12,8 @@ const QString kAdminUser = QStringLiteral("USER_NAME");
 const QString kAdminPassword = QStringLiteral("PASSWORD_HASH");
 const QString kTypeKey = QStringLiteral("DATABASE_TYPE");
 const QString kPathKey = QStringLiteral("BKDATABASE_PATH");
+const QString kOrganisationSection = QStringLiteral("ORGANIZATION");
+const QString kOrganisationName = QStringLiteral("NAME");
 
 } // namespace
 
@@ -34,6 +36,11 @@ bool adoptDesktopDatabaseWhenUnset(const QString &filePath)
     saveSetting(kConnectSection, kTypeKey, kAccessType);
     saveSetting(kConnectSection, kPathKey, filePath);
     return true;
+}
+
+QString organisationName()
+{
+    return getSetting(kOrganisationSection, kOrganisationName);
 }
 
 } // namespace terravol

@@ -13,4 +13,8 @@ bool isAdministrator(const QString &userName, const QString &password);
 // answers whether it did. Settings that exist are never touched.
 bool adoptDesktopDatabaseWhenUnset(const QString &filePath);
 
+// The organisation that makes the tables and drawings, offered as their maker's name; empty until set
+// (setting "ORGANIZATION" / "NAME").
+QString organisationName();
+
 } // namespace terravol

@@ -9,13 +9,21 @@ DbResult<qint64> StationsAndBreaks::addStation(qint64 projectId, const QString &
                      {projectId, name, nullable(station)}, QStringLiteral("STATION_ID"));
 }
 
+namespace {
+
+// A station read as STATION_ID, PROJECT_ID, STATION_NAME, STATION.
+StationRow stationRow(const QSqlRecord &row)
+{
+    return StationRow{row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
+                      optionalNumber(row.value(3))};
+}
+
+} // namespace
+
 DbResult<QList<StationRow>> StationsAndBreaks::stationsOf(qint64 projectId)
 {
     const GridSource all = stationGrid(projectId);
-    return rowsOf(selectRows(m_db, all.select, all.params), [](const QSqlRecord &row) {
-        return StationRow{row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
-                          optionalNumber(row.value(3))};
-    });
+    return rowsOf(selectRows(m_db, all.select, all.params), stationRow);
 }
 
 GridSource StationsAndBreaks::stationGrid(qint64 projectId)
@@ -25,6 +33,16 @@ GridSource StationsAndBreaks::stationGrid(qint64 projectId)
             {projectId},
             QStringLiteral("DBSTATION"),
             QStringLiteral("STATION_ID")};
+}
+
+DbResult<QList<StationRow>> StationsAndBreaks::stationsBetween(qint64 projectId, double from, double to)
+{
+    return rowsOf(selectRows(m_db,
+                             QStringLiteral("SELECT STATION_ID, PROJECT_ID, STATION_NAME, STATION FROM DBSTATION "
+                                            "WHERE PROJECT_ID = ? AND STATION >= ? AND STATION <= ? "
+                                            "ORDER BY STATION, STATION_ID"),
+                             {projectId, from, to}),
+                  stationRow);
 }
 
 DbResult<qint64> StationsAndBreaks::addBreak(const ChainageBreakRow &row)

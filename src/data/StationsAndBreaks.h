@@ -39,6 +39,9 @@ public:
     DbResult<QList<StationRow>> stationsOf(qint64 projectId);
     // Every column of the stations of a project, by chainage.
     static GridSource stationGrid(qint64 projectId);
+    // The stations of a project whose chainage lies from `from` to `to`, both included, by chainage (stations
+    // of one chainage in the order they were added).
+    DbResult<QList<StationRow>> stationsBetween(qint64 projectId, double from, double to);
 
     DbResult<qint64> addBreak(const ChainageBreakRow &row);
     // What placing a station name needs of the break rows, in STATION_NAME2 order.
