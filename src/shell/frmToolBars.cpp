@@ -15,6 +15,7 @@
 #include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
 #include "project/frmProSet.h"
+#include "quantities/frmHdmDwg.h"
 #include "shell/HelpPage.h"
 #include "shell/ProgramEnd.h"
 #include "shell/frmAbout.h"
@@ -94,6 +95,7 @@ frmToolBars::frmToolBars()
     setKeyWindow(QStringLiteral("SetDataBase"), showWindow<frmDatabase>);
     setKeyWindow(QStringLiteral("SetProject"), showWindow<frmProSet>);
     setKeyWindow(QStringLiteral("prohelp"), showWindow<frmAbout>);
+    setKeyWindow(QStringLiteral("HdmDwg"), showWindow<frmHdmDwg>);
 
     resize(pixels(kHorizontalStrip));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
