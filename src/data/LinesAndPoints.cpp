@@ -1,5 +1,8 @@
 #include "data/LinesAndPoints.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace terravol {
 
 namespace {
@@ -80,37 +83,57 @@ DbResult<HdmxPoints> LinesAndPoints::hdmxPoints(qint64 lineId, int *incompletePo
 
 DbResult<QList<LineRow>> LinesAndPoints::linesOfStationRange(qint64 projectId, double from, double to)
 {
-    return rowsOf(selectRows(m_db,
-                             QStringLiteral("SELECT L.LINE_ID, L.STATION_ID, L.LINE_TYPE_ID, L.LINE_NAME, L.LINE_DATE "
-                                            "FROM DBHDM_LINE L JOIN DBSTATION S ON S.STATION_ID = L.STATION_ID "
-                                            "WHERE S.PROJECT_ID = ? AND S.STATION >= ? AND S.STATION <= ? "
-                                            "ORDER BY L.STATION_ID, L.LINE_DATE, L.LINE_ID"),
-                             {projectId, from, to}),
-                  lineRow);
+    const std::optional<QList<QVariantList>> rows =
+        m_db.queryValues(QStringLiteral("SELECT L.LINE_ID, L.STATION_ID, L.LINE_TYPE_ID, L.LINE_NAME, L.LINE_DATE "
+                                        "FROM DBHDM_LINE L JOIN DBSTATION S ON S.STATION_ID = L.STATION_ID "
+                                        "WHERE S.PROJECT_ID = ? AND S.STATION >= ? AND S.STATION <= ?"),
+                         {projectId, from, to});
+    if (!rows)
+        return m_db.lastError();
+    QList<LineRow> lines;
+    lines.reserve(rows->size());
+    for (const QVariantList &row : *rows)
+        lines.append(
+            {row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong(), row[3].toString(), row[4].toDateTime()});
+    std::ranges::sort(lines, {}, [](const LineRow &line) { return std::tie(line.stationId, line.date, line.id); });
+    return lines;
 }
 
 DbResult<std::unordered_map<qint64, LinePoints>> LinesAndPoints::pointsOfStationRange(qint64 projectId, double from,
                                                                                       double to)
 {
-    // Many rows: read as bare values.
+    // Many rows: read as bare values, and put in order here rather than by the database, as they mostly
+    // come in order already.
     const std::optional<QList<QVariantList>> rows = m_db.queryValues(
-        QStringLiteral("SELECT P.LINE_ID, P.DISTANCE, P.ELEVATION FROM DBHDM_POINT P "
-                       "JOIN DBHDM_LINE L ON L.LINE_ID = P.LINE_ID JOIN DBSTATION S ON S.STATION_ID = L.STATION_ID "
-                       "WHERE S.PROJECT_ID = ? AND S.STATION >= ? AND S.STATION <= ? "
-                       "ORDER BY P.LINE_ID, P.ORDER_ID, P.DBHDM_POINT_ID"),
+        QStringLiteral("SELECT LINE_ID, ORDER_ID, DISTANCE, ELEVATION FROM DBHDM_POINT WHERE LINE_ID IN "
+                       "(SELECT L.LINE_ID FROM DBHDM_LINE L JOIN DBSTATION S ON S.STATION_ID = L.STATION_ID "
+                       "WHERE S.PROJECT_ID = ? AND S.STATION >= ? AND S.STATION <= ?)"),
         {projectId, from, to});
     if (!rows)
         return m_db.lastError();
+    struct Placed
+    {
+        qint64 lineId;
+        qint64 orderId;
+        const QVariantList *row;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(std::size_t(rows->size()));
+    for (const QVariantList &row : *rows)
+        placed.push_back({row[0].toLongLong(), row[1].toLongLong(), &row});
+    const auto place = [](const Placed &point) { return std::pair(point.lineId, point.orderId); };
+    if (!std::ranges::is_sorted(placed, {}, place))
+        std::ranges::stable_sort(placed, {}, place);
+
     std::unordered_map<qint64, LinePoints> lines;
     LinePoints *line = nullptr;
     qint64 lineId = 0;
-    for (const QVariantList &row : *rows) {
-        const qint64 id = row[0].toLongLong();
-        if (!line || id != lineId) {
-            lineId = id;
-            line = &lines[id];
+    for (const Placed &point : placed) {
+        if (!line || point.lineId != lineId) {
+            lineId = point.lineId;
+            line = &lines[lineId];
         }
-        appendPoint(*line, row[1], row[2]);
+        appendPoint(*line, (*point.row)[2], (*point.row)[3]);
     }
     return lines;
 }

@@ -106,6 +106,50 @@ TEST_P(DataAccessTest, ALinesPointsComeInTheirOrderAndEmptyValuesAreCounted)
               DbErrorKind::UniqueIndex);
 }
 
+// A drawing run reads a chainage range of one project at once: its stations by chainage, their lines by
+// station and date, and every line's points in ORDER_ID order, however they were stored.
+TEST_P(DataAccessTest, AStationRangeIsReadWholeInTheOrdersOfItsStationsLinesAndPoints)
+{
+    StationsAndBreaks stations(db);
+    LinesAndPoints lines(db);
+    const qint64 far = *stations.addStation(projectId, "K0+040.00", 40);
+    const qint64 second = *stations.addStation(projectId, "K0+020.00", 20);
+    const qint64 first = *stations.addStation(projectId, "K0+000.00", 0);
+    const qint64 elsewhere = *stations.addStation(*catalog.addProject(contractId, "支线"), "K0+010.00", 10);
+    const auto addLine = [&](qint64 station, qint64 type, int month) {
+        return *lines.addLine(station, type, QString(), QDateTime(QDate(2024, month, 1), QTime(8, 0)));
+    };
+    const qint64 ground = addLine(first, 1, 3);
+    const qint64 design = addLine(first, 2, 1);
+    const qint64 secondGround = addLine(second, 1, 1);
+    for (const qint64 outside : {addLine(far, 1, 1), addLine(elsewhere, 1, 1)})
+        ASSERT_TRUE(lines.addPoint({0, 1, outside, 0, 0.0, 90.0, {}}));
+    for (const PointRow &point :
+         {PointRow{0, 3, ground, 0, 5.0, 101.5, {}}, PointRow{0, 1, ground, 0, -5.0, 100.25, {}},
+          PointRow{0, 2, ground, 1, 0.0, {}, {}}, PointRow{0, 1, design, 1, 0.0, 102.0, {}}})
+        ASSERT_TRUE(lines.addPoint(point));
+
+    const DbResult<QList<StationRow>> inRange = stations.stationsBetween(projectId, 0, 20);
+    ASSERT_TRUE(inRange);
+    QStringList names;
+    for (const StationRow &station : *inRange)
+        names << station.name;
+    EXPECT_EQ(names, (QStringList{"K0+000.00", "K0+020.00"}));
+    const DbResult<QList<LineRow>> rangeLines = lines.linesOfStationRange(projectId, 0, 20);
+    ASSERT_TRUE(rangeLines);
+    QList<qint64> lineIds;
+    for (const LineRow &line : *rangeLines)
+        lineIds << line.id;
+    EXPECT_EQ(lineIds, (QList<qint64>{secondGround, design, ground}));
+
+    const DbResult<std::unordered_map<qint64, LinePoints>> points = lines.pointsOfStationRange(projectId, 0, 20);
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->size(), 2u);
+    EXPECT_EQ(points->at(ground).points, (HdmxPoints{{-5, 100.25}, {0, 0}, {5, 101.5}}));
+    EXPECT_EQ(points->at(ground).incompletePoints, 1);
+    EXPECT_EQ(points->at(design).points, (HdmxPoints{{0, 102}}));
+}
+
 TEST_P(DataAccessTest, AreasHangOnTheirLineAndClassesComeFillFirst)
 {
     AreasAndClasses areas(db);
