@@ -51,17 +51,18 @@ double seconds(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The process's resident peak in MB; resetPeak starts it again from what is resident now.
-double peakMegabytes()
+// A figure of /proc/self/status in MB: "VmHWM:" the resident peak, "VmRSS:" what is resident now.
+double statusMegabytes(const std::string &field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024;
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(field.size())) / 1024;
     return 0;
 }
 
+// Starts the resident peak again from what is resident now.
 void resetPeak()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -186,7 +187,7 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
     const QString ours = directory.filePath(QStringLiteral("ours.dxf"));
     const SectionSheetChoices choices = choicesFor(project);
     std::vector<double> drawing, writing, total;
-    const double residentBefore = peakMegabytes();
+    const double residentBefore = statusMegabytes("VmRSS:");
     resetPeak();
     for (int run = 0; run < kRuns; ++run) {
         const double drawn = seconds([&] { drawSectionSheets(db, choices, layout); });
@@ -195,7 +196,7 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
         writing.push_back(written);
         total.push_back(drawn + written);
     }
-    const double peak = peakMegabytes();
+    const double peak = statusMegabytes("VmHWM:");
     const Counts drawn = countsOf(*terravolMain().AcadDoc);
     const EzdxfResult yardstick = ezdxf(ours, directory.filePath(QStringLiteral("ezdxf.dxf")));
 
@@ -206,7 +207,7 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
     if (drawn != yardstick.built || drawn != yardstick.readBack)
         fail(QStringLiteral("the two sides do not hold the same entities"));
     std::printf("    ours (median of %d): database to drawing %.3f s + DXF %.3f s = %.3f s; resident peak %.0f MB "
-                "(%.0f MB before the first run)\n",
+                "(%.0f MB resident before the first run)\n",
                 kRuns, median(drawing), median(writing), median(total), peak, residentBefore);
     std::printf("    ezdxf (median of 3): build and write %.3f s; resident peak %.0f MB\n", yardstick.seconds,
                 yardstick.peakMegabytes);
