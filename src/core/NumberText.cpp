@@ -45,6 +45,11 @@ std::string magnitudeText(double value)
 
 double LeadingNumber(std::string_view text)
 {
+    return LeadingNumberIfAny(text).value_or(0);
+}
+
+std::optional<double> LeadingNumberIfAny(std::string_view text)
+{
     std::string compact;
     for (char c : text) {
         if (!isBlank(c))
@@ -65,9 +70,10 @@ double LeadingNumber(std::string_view text)
         else
             break;
     }
+    if (!seenDigit)
+        return std::nullopt;
     double value = 0;
-    if (seenDigit)
-        std::from_chars(compact.data() + start, compact.data() + end, value);
+    std::from_chars(compact.data() + start, compact.data() + end, value);
     return value;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,10 @@ namespace terravol {
 // anything else ends the number, and a text that does not start with a number reads as 0. This is how a
 // typed box or a part of a station name is read.
 double LeadingNumber(std::string_view text);
+
+// The same number, or none when the text does not begin with one (blank, or "-", "." or a letter first), so
+// that a text without a number is told apart from one that reads 0.
+std::optional<double> LeadingNumberIfAny(std::string_view text);
 
 // Whether a text holds nothing but the blanks that LeadingNumber skips: a box holding only blanks is empty.
 bool IsBlankText(std::string_view text);

@@ -126,14 +126,13 @@ std::optional<DesignEdges> designEdgesOf(const HdmPointRows &design)
 }
 
 // Where the fill top at `fillElevation` meets the design line's side slopes, each running from a shoulder
-// at the design elevation down to a toe at the ground's centre elevation; offsets and elevations enter by
-// their absolute values. Design slopes without height have edges at the design elevation only: the
-// shoulders; any other fill elevation has none.
+// at the design elevation down to a toe at the ground's centre elevation; offsets enter by their absolute
+// values, elevations with their signs. Design slopes without height have edges at the design elevation
+// only: the shoulders; any other fill elevation has none.
 std::optional<FillTop> edgesOnDesignSlopes(const DesignEdges &design, double groundCentre, double fillElevation)
 {
-    const double designTop = std::fabs(design.centreElevation);
-    const double slopeHeight = designTop - std::fabs(groundCentre);
-    const double depthBelowTop = designTop - std::fabs(fillElevation);
+    const double slopeHeight = design.centreElevation - groundCentre;
+    const double depthBelowTop = design.centreElevation - fillElevation;
     if (slopeHeight == 0 && depthBelowTop != 0)
         return std::nullopt;
     const auto halfWidth = [&](double shoulder, double toe) {
@@ -143,6 +142,13 @@ std::optional<FillTop> edgesOnDesignSlopes(const DesignEdges &design, double gro
     };
     return FillTop{-halfWidth(design.leftShoulder, design.leftToe), halfWidth(design.rightShoulder, design.rightToe),
                    fillElevation};
+}
+
+// The height of the fill at the centre. Elevations keep their signs: a ground below zero under a design
+// above it has the fill of both parts.
+double fillHeight(const TrapezoidFigures &figures)
+{
+    return figures.designElevation - figures.groundElevation;
 }
 
 } // namespace
@@ -172,15 +178,12 @@ HdmPointRow AddPoint(PointType Point_id, double Distance, double Elevation, int 
 
 double Left_DmxWide(const TrapezoidFigures &figures)
 {
-    return -(std::fabs(figures.leftWidth)
-             + (std::fabs(figures.designElevation) - std::fabs(figures.groundElevation))
-                   * std::fabs(figures.leftSlope));
+    return -(std::fabs(figures.leftWidth) + fillHeight(figures) * std::fabs(figures.leftSlope));
 }
 
 double Right_DmxWide(const TrapezoidFigures &figures)
 {
-    return std::fabs(figures.rightWidth)
-           + (std::fabs(figures.designElevation) - std::fabs(figures.groundElevation)) * std::fabs(figures.rightSlope);
+    return std::fabs(figures.rightWidth) + fillHeight(figures) * std::fabs(figures.rightSlope);
 }
 
 double CacleX(double Dotx2, double n, double h, double Doty1, std::vector<std::string> &warnings)

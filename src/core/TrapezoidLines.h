@@ -61,11 +61,10 @@ struct InputRefusal {
 // DELTA 0.
 HdmPointRow AddPoint(PointType Point_id, double Distance, double Elevation, int OrderId);
 
-// The offset of the left toe of the fill: -(|WL| + (|Hd| - |Hg|) x |mL|). Elevations enter by their
-// absolute values.
+// The offset of the left toe of the fill: -(|WL| + (Hd - Hg) x |mL|).
 double Left_DmxWide(const TrapezoidFigures &figures);
 
-// The offset of the right toe of the fill: +(|WR| + (|Hd| - |Hg|) x |mR|).
+// The offset of the right toe of the fill: +(|WR| + (Hd - Hg) x |mR|).
 double Right_DmxWide(const TrapezoidFigures &figures);
 
 // The half-width left at elevation `h` when a 1:`n` slope rises from an edge point at offset `Dotx2` of a

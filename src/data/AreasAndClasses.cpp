@@ -75,4 +75,36 @@ DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOf(qint64 areaId)
                   });
 }
 
+GridSource AreasAndClasses::areaTypeGrid()
+{
+    return {QStringLiteral("SELECT AREA_TYPE_ID, AREA_TYPE_NAME, FILL_CUT_ID FROM DBAREA_TYPE"),
+            {},
+            QStringLiteral("DBAREA_TYPE"),
+            QStringLiteral("AREA_TYPE_ID")};
+}
+
+DbError AreasAndClasses::deleteAreasOfLine(qint64 lineId)
+{
+    if (!m_db.exec(QStringLiteral("DELETE FROM DBHDM_SUBAREA WHERE DBHDM_AREA_ID IN (SELECT DBHDM_AREA_ID FROM "
+                                  "DBHDM_AREA WHERE LINE_ID = ? OR LINE_PRE_ID = ?)"),
+                   {lineId, lineId}))
+        return m_db.lastError();
+    return execute(m_db, QStringLiteral("DELETE FROM DBHDM_AREA WHERE LINE_ID = ? OR LINE_PRE_ID = ?"),
+                   {lineId, lineId});
+}
+
+DbError AreasAndClasses::deleteAreasOfStation(qint64 stationId)
+{
+    if (!m_db.exec(QStringLiteral("DELETE FROM DBHDM_SUBAREA WHERE DBHDM_AREA_ID IN (SELECT DBHDM_AREA_ID FROM "
+                                  "DBHDM_AREA WHERE LINE_ID IN (SELECT LINE_ID FROM DBHDM_LINE WHERE STATION_ID = ?) "
+                                  "OR LINE_PRE_ID IN (SELECT LINE_ID FROM DBHDM_LINE WHERE STATION_ID = ?))"),
+                   {stationId, stationId}))
+        return m_db.lastError();
+    return execute(
+        m_db,
+        QStringLiteral("DELETE FROM DBHDM_AREA WHERE LINE_ID IN (SELECT LINE_ID FROM DBHDM_LINE WHERE "
+                       "STATION_ID = ?) OR LINE_PRE_ID IN (SELECT LINE_ID FROM DBHDM_LINE WHERE STATION_ID = ?)"),
+        {stationId, stationId});
+}
+
 } // namespace terravol

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/DbResult.h"
+#include "data/GridSource.h"
 
 namespace terravol {
 
@@ -53,6 +54,14 @@ public:
     DbResult<QList<AreaRow>> areasOf(qint64 lineId);
     DbResult<qint64> addSubArea(const SubAreaRow &subArea);
     DbResult<QList<SubAreaRow>> subAreasOf(qint64 areaId);
+
+    // The soil/rock classes tab and the deletes of lines and stations.
+    // Every column of every soil/rock class.
+    static GridSource areaTypeGrid();
+    // The areas in which a line (or any line of a station) is the current or the previous line, with their
+    // sub-areas.
+    DbError deleteAreasOfLine(qint64 lineId);
+    DbError deleteAreasOfStation(qint64 stationId);
 
 private:
     Database &m_db;

@@ -68,15 +68,6 @@ DbResult<std::optional<ProjectRow>> ContractsAndProjects::project(qint64 contrac
                           projectOf));
 }
 
-DbResult<std::optional<ProjectRow>> ContractsAndProjects::projectById(qint64 projectId)
-{
-    return firstOf(rowsOf(selectRows(m_db,
-                                     QStringLiteral("SELECT PROJECT_ID, CONTRACT_ID, PROJECT_NAME FROM DBPROJECT "
-                                                    "WHERE PROJECT_ID = ?"),
-                                     {projectId}),
-                          projectOf));
-}
-
 DbResult<std::optional<ProjectRow>> ContractsAndProjects::projectNamed(qint64 contractId, const QString &name)
 {
     return firstOf(rowsOf(selectRows(m_db,
@@ -84,6 +75,15 @@ DbResult<std::optional<ProjectRow>> ContractsAndProjects::projectNamed(qint64 co
                                                     "WHERE CONTRACT_ID = ? AND PROJECT_NAME = ?"),
                                      {contractId, name}),
                           projectOf));
+}
+
+DbResult<std::optional<ProjectRow>> ContractsAndProjects::projectById(qint64 projectId)
+{
+    return firstOf(rowsOf(
+        selectRows(m_db,
+                   QStringLiteral("SELECT PROJECT_ID, CONTRACT_ID, PROJECT_NAME FROM DBPROJECT WHERE PROJECT_ID = ?"),
+                   {projectId}),
+        projectOf));
 }
 
 DbResult<qint64> ContractsAndProjects::addProject(qint64 contractId, const QString &name)

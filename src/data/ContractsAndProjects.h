@@ -42,7 +42,7 @@ public:
     // The project of that key in that contract section, and the first one of that name there.
     DbResult<std::optional<ProjectRow>> project(qint64 contractId, qint64 projectId);
     DbResult<std::optional<ProjectRow>> projectNamed(qint64 contractId, const QString &name);
-    // The project of that key, whatever its contract section.
+    // The project of that key, in whichever contract section.
     DbResult<std::optional<ProjectRow>> projectById(qint64 projectId);
     DbResult<qint64> addProject(qint64 contractId, const QString &name);
     // Whether a project other than exceptId, in any contract section, carries the name.

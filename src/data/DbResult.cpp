@@ -25,6 +25,16 @@ DbError execute(Database &db, const QString &sql, const QVariantList &params)
     return db.lastError();
 }
 
+DbError inTransaction(Database &db, const std::function<DbError()> &work)
+{
+    Transaction transaction(db);
+    if (!transaction.isActive())
+        return db.lastError();
+    if (const DbError error = work(); error.isError())
+        return error;
+    return transaction.commit() ? DbError{} : db.lastError();
+}
+
 std::optional<double> optionalNumber(const QVariant &value)
 {
     if (value.isNull())

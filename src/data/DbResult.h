@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QVariant>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -47,6 +48,9 @@ DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList
 DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params,
                            const QString &keyColumn);
 DbError execute(Database &db, const QString &sql, const QVariantList &params = {});
+// Runs work (a function answering a DbError) as one transaction: it lasts when work and the commit succeed;
+// otherwise nothing of it stays and the failure is answered.
+DbError inTransaction(Database &db, const std::function<DbError()> &work);
 
 // Each row of a read turned into a typed row by convert (a function of one QSqlRecord).
 template<class Convert>

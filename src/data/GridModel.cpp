@@ -213,6 +213,9 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         const GridColumn *layout = layoutOf(index.column());
         if (layout && !layout->numberFormat.isEmpty() && !value.isNull())
             return formatNumber(value.toDouble(), layout->numberFormat);
+        // The desktop file hands dates back as ISO texts.
+        if (layout && !layout->dateFormat.isEmpty() && !value.isNull())
+            return value.toDateTime().toString(layout->dateFormat);
         return value;
     }
     case Qt::EditRole: return isNumberColumn(index.column()) ? QVariant(editText(value)) : value;

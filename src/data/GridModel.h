@@ -23,9 +23,13 @@ struct GridColumn
     bool hidden = false;
     bool editable = true;
     QString numberFormat; // "0.0#", "0.000" ...: zeros after the point always shown, "#" only when not zero
+    QString dateFormat;   // "yyyy-MM-dd" ...: a date column shown in QDateTime's format
 
-    static GridColumn hide(const QString &name) { return {name, {}, true, true, {}}; }
-    static GridColumn show(const QString &name, const QString &caption) { return {name, caption, false, true, {}}; }
+    static GridColumn hide(const QString &name) { return {name, {}, true, true, {}, {}}; }
+    static GridColumn show(const QString &name, const QString &caption)
+    {
+        return {name, caption, false, true, {}, {}};
+    }
     GridColumn readOnly() const
     {
         GridColumn column = *this;
@@ -36,6 +40,12 @@ struct GridColumn
     {
         GridColumn column = *this;
         column.numberFormat = numberFormat;
+        return column;
+    }
+    GridColumn formatDate(const QString &dateFormat) const
+    {
+        GridColumn column = *this;
+        column.dateFormat = dateFormat;
         return column;
     }
 };

@@ -1,17 +1,58 @@
 #include "data/LinesAndPoints.h"
 
+#include <QHash>
 #include <algorithm>
+#include <cmath>
 #include <tuple>
+
+#include "data/AreasAndClasses.h"
+#include "data/StationsAndBreaks.h"
 
 namespace terravol {
 
 namespace {
 
-// A line read as LINE_ID, STATION_ID, LINE_TYPE_ID, LINE_NAME, LINE_DATE.
-LineRow lineRow(const QSqlRecord &row)
+const QString kLineColumns =
+    QStringLiteral("SELECT LINE_ID, STATION_ID, LINE_TYPE_ID, LINE_NAME, LINE_DATE FROM DBHDM_LINE ");
+
+LineTypeRow lineTypeOf(const QSqlRecord &row)
 {
-    return LineRow{row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(),
-                   row.value(3).toString(), row.value(4).toDateTime()};
+    return {row.value(0).toLongLong(), row.value(1).toString()};
+}
+
+LineRow lineOf(const QSqlRecord &row)
+{
+    return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(), row.value(3).toString(),
+            row.value(4).toDateTime()};
+}
+
+// Where a stored point stands: its line and its number there.
+struct PointPlace
+{
+    qint64 lineId = 0;
+    qint64 orderId = 0;
+};
+
+DbResult<std::optional<PointPlace>> placeOf(Database &db, qint64 pointId)
+{
+    const DbResult<DbRows> rows = selectRows(
+        db, QStringLiteral("SELECT LINE_ID, ORDER_ID FROM DBHDM_POINT WHERE DBHDM_POINT_ID = ?"), {pointId});
+    if (!rows)
+        return rows.error();
+    if (rows->isEmpty())
+        return std::optional<PointPlace>();
+    return std::optional<PointPlace>(
+        PointPlace{rows->first().value(0).toLongLong(), rows->first().value(1).toLongLong()});
+}
+
+const DbError kNoSuchPoint{DbErrorKind::Other, QStringLiteral("The point is no longer stored")};
+
+// A value as the database keeps it: the server holds lengths to three decimals.
+std::optional<double> asKept(std::optional<double> value, bool server)
+{
+    if (!value || !server)
+        return value;
+    return std::round(*value * 1000) / 1000;
 }
 
 void appendPoint(LinePoints &line, const QVariant &distance, const QVariant &elevation)
@@ -25,10 +66,7 @@ void appendPoint(LinePoints &line, const QVariant &distance, const QVariant &ele
 
 DbResult<QList<LineTypeRow>> LinesAndPoints::lineTypes()
 {
-    return rowsOf(selectRows(m_db, QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE")),
-                  [](const QSqlRecord &row) {
-                      return LineTypeRow{row.value(0).toLongLong(), row.value(1).toString()};
-                  });
+    return rowsOf(selectRows(m_db, QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE")), lineTypeOf);
 }
 
 DbResult<qint64> LinesAndPoints::addLineType(const QString &name)
@@ -39,11 +77,7 @@ DbResult<qint64> LinesAndPoints::addLineType(const QString &name)
 
 DbResult<QList<LineRow>> LinesAndPoints::linesOf(qint64 stationId)
 {
-    return rowsOf(selectRows(m_db,
-                             QStringLiteral("SELECT LINE_ID, STATION_ID, LINE_TYPE_ID, LINE_NAME, LINE_DATE "
-                                            "FROM DBHDM_LINE WHERE STATION_ID = ?"),
-                             {stationId}),
-                  lineRow);
+    return rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ?"), {stationId}), lineOf);
 }
 
 DbResult<qint64> LinesAndPoints::addLine(qint64 stationId, qint64 lineTypeId, const QString &name,
@@ -136,6 +170,324 @@ DbResult<std::unordered_map<qint64, LinePoints>> LinesAndPoints::pointsOfStation
         appendPoint(*line, (*point.row)[2], (*point.row)[3]);
     }
     return lines;
+}
+
+GridSource LinesAndPoints::lineTypeGrid()
+{
+    return {QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE"),
+            {},
+            QStringLiteral("DBLINE_TYPE"),
+            QStringLiteral("LINE_TYPE_ID")};
+}
+
+GridSource LinesAndPoints::lineGrid(qint64 stationId)
+{
+    return {kLineColumns + QStringLiteral("WHERE STATION_ID = ? ORDER BY LINE_DATE, LINE_ID"),
+            {stationId},
+            QStringLiteral("DBHDM_LINE"),
+            QStringLiteral("LINE_ID")};
+}
+
+DbError LinesAndPoints::deleteLineWithAll(qint64 lineId)
+{
+    return inTransaction(m_db, [&] {
+        if (!m_db.exec(QStringLiteral("DELETE FROM DBHDM_POINT WHERE LINE_ID = ?"), {lineId}))
+            return m_db.lastError();
+        if (const DbError error = AreasAndClasses(m_db).deleteAreasOfLine(lineId); error.isError())
+            return error;
+        return execute(m_db, QStringLiteral("DELETE FROM DBHDM_LINE WHERE LINE_ID = ?"), {lineId});
+    });
+}
+
+DbError LinesAndPoints::deleteLinesOfStation(qint64 stationId)
+{
+    return inTransaction(m_db, [&] {
+        if (!m_db.exec(QStringLiteral("DELETE FROM DBHDM_POINT WHERE LINE_ID IN "
+                                      "(SELECT LINE_ID FROM DBHDM_LINE WHERE STATION_ID = ?)"),
+                       {stationId}))
+            return m_db.lastError();
+        if (const DbError error = AreasAndClasses(m_db).deleteAreasOfStation(stationId); error.isError())
+            return error;
+        return execute(m_db, QStringLiteral("DELETE FROM DBHDM_LINE WHERE STATION_ID = ?"), {stationId});
+    });
+}
+
+LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type,
+                                                            const QDateTime &date, RunProgress &progress)
+{
+    LineTypeRunResult result;
+    const DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsOf(projectId);
+    // A line is the station's line of the type by its key: its name may be that of the type before a rename.
+    const DbResult<DbRows> typed =
+        selectRows(m_db,
+                   QStringLiteral("SELECT DBHDM_LINE.STATION_ID, DBHDM_LINE.LINE_ID FROM DBHDM_LINE JOIN DBSTATION "
+                                  "ON DBSTATION.STATION_ID = DBHDM_LINE.STATION_ID "
+                                  "WHERE DBSTATION.PROJECT_ID = ? AND DBHDM_LINE.LINE_TYPE_ID = ?"),
+                   {projectId, type.id});
+    if (!stations || !typed) {
+        result.failure = !stations ? stations.error() : typed.error();
+        return result;
+    }
+    QHash<qint64, qint64> lineOfStation;
+    for (const QSqlRecord &row : *typed)
+        lineOfStation.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
+
+    LongRun run(progress);
+    run.setFailureReport([&result](const QString &name, const QString &why) {
+        result.failedName = name;
+        result.failure = {DbErrorKind::Other, why};
+    });
+    Transaction work(m_db);
+    if (!work.isActive()) {
+        result.failure = m_db.lastError();
+        return result;
+    }
+    int done = 0;
+    for (const StationRow &station : *stations) {
+        ++done;
+        if (station.name.isEmpty())
+            continue;
+        const auto line = lineOfStation.constFind(station.id);
+        const bool redate = line != lineOfStation.constEnd();
+        const bool written = run.item(station.name, [&] {
+            if (redate)
+                return execute(m_db, QStringLiteral("UPDATE DBHDM_LINE SET LINE_DATE = ? WHERE LINE_ID = ?"),
+                               {date, line.value()});
+            return addLine(station.id, type.id, type.name, date).error();
+        });
+        if (!written)
+            break;
+        ++(redate ? result.redated : result.added);
+        run.setProgress(done * 100 / int(stations->size()));
+    }
+    if (result.failure.isError() || !work.commit()) {
+        if (!result.failure.isError())
+            result.failure = m_db.lastError();
+        result.added = result.redated = 0;
+    }
+    return result;
+}
+
+DbResult<std::optional<LineTypeRow>> LinesAndPoints::lineTypeNamed(const QString &name)
+{
+    return firstOf(
+        rowsOf(selectRows(m_db, QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE WHERE LINE_NAME = ?"),
+                          {name}),
+               lineTypeOf));
+}
+
+DbResult<QList<LineTypeRow>> LinesAndPoints::lineTypesAt(qint64 stationId)
+{
+    return rowsOf(selectRows(m_db,
+                             QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE WHERE LINE_TYPE_ID IN "
+                                            "(SELECT LINE_TYPE_ID FROM DBHDM_LINE WHERE STATION_ID = ?) "
+                                            "ORDER BY LINE_TYPE_ID"),
+                             {stationId}),
+                  lineTypeOf);
+}
+
+DbResult<std::optional<LineRow>> LinesAndPoints::line(qint64 lineId)
+{
+    return firstOf(rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE LINE_ID = ?"), {lineId}), lineOf));
+}
+
+DbResult<std::optional<LineRow>> LinesAndPoints::lineOfType(qint64 stationId, qint64 lineTypeId)
+{
+    return firstOf(rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? AND LINE_TYPE_ID = ?"),
+                                     {stationId, lineTypeId}),
+                          lineOf));
+}
+
+DbResult<std::optional<LineRow>> LinesAndPoints::lineNamed(qint64 stationId, const QString &name)
+{
+    return firstOf(rowsOf(
+        selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? AND LINE_NAME = ? ORDER BY LINE_ID"),
+                   {stationId, name}),
+        lineOf));
+}
+
+// Compared by day in the program rather than in the statement: the two engines keep dates in different forms.
+DbResult<std::optional<LineRow>> LinesAndPoints::lineDatedBefore(qint64 stationId, const QDate &day,
+                                                                 qint64 excludedTypeId)
+{
+    DbResult<QList<LineRow>> lines = rowsOf(
+        selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? ORDER BY LINE_ID"), {stationId}), lineOf);
+    if (!lines)
+        return lines.error();
+    std::optional<LineRow> latest;
+    for (const LineRow &line : *lines) {
+        const QDate lineDay = line.date.date();
+        if (line.lineTypeId != excludedTypeId && lineDay < day && (!latest || lineDay > latest->date.date()))
+            latest = line;
+    }
+    return latest;
+}
+
+DbResult<HdmPointRows> LinesAndPoints::typedPoints(qint64 lineId)
+{
+    const DbResult<DbRows> rows =
+        selectRows(m_db,
+                   QStringLiteral("SELECT ORDER_ID, POINT_TYPE_ID, DISTANCE, ELEVATION, DELTA "
+                                  "FROM DBHDM_POINT WHERE LINE_ID = ? ORDER BY ORDER_ID"),
+                   {lineId});
+    if (!rows)
+        return rows.error();
+    HdmPointRows points;
+    points.reserve(rows->size());
+    for (const QSqlRecord &row : *rows)
+        points.push_back({row.value(0).toInt(), static_cast<PointType>(row.value(1).toInt()), row.value(2).toDouble(),
+                          row.value(3).toDouble(), row.value(4).toDouble()});
+    return points;
+}
+
+DbError LinesAndPoints::replacePoints(qint64 lineId, const HdmPointRows &points)
+{
+    DbError error = execute(m_db, QStringLiteral("DELETE FROM DBHDM_POINT WHERE LINE_ID = ?"), {lineId});
+    for (const HdmPointRow &point : points) {
+        if (error.isError())
+            break;
+        const DbResult<qint64> added = addPoint({0, point.orderId, lineId, static_cast<int>(point.pointType),
+                                                 point.distance, point.elevation, point.delta});
+        if (!added)
+            error = added.error();
+    }
+    return error;
+}
+
+GridSource LinesAndPoints::pointGrid(qint64 lineId)
+{
+    return {QStringLiteral("SELECT DBHDM_POINT_ID, ORDER_ID, LINE_ID, POINT_TYPE_ID, DISTANCE, ELEVATION, DELTA "
+                           "FROM DBHDM_POINT WHERE LINE_ID = ? ORDER BY ORDER_ID"),
+            {lineId},
+            QStringLiteral("DBHDM_POINT"),
+            QStringLiteral("DBHDM_POINT_ID")};
+}
+
+DbResult<qint64> LinesAndPoints::addLineWithCentre(qint64 stationId, qint64 lineTypeId, const QString &name,
+                                                   const QDateTime &date)
+{
+    qint64 line = 0;
+    const DbError error = inTransaction(m_db, [&] {
+        const DbResult<qint64> added = addLine(stationId, lineTypeId, name, date);
+        if (!added)
+            return added.error();
+        line = *added;
+        return addPoint({0, 0, line, static_cast<int>(PointType::Centre), 0.0, 1.0, std::nullopt}).error();
+    });
+    if (error.isError())
+        return error;
+    return line;
+}
+
+DbError LinesAndPoints::removePointClosingGap(qint64 pointId)
+{
+    return inTransaction(m_db, [&] {
+        const DbResult<std::optional<PointPlace>> place = placeOf(m_db, pointId);
+        if (!place || !*place)
+            return !place ? place.error() : kNoSuchPoint;
+        if (!m_db.exec(QStringLiteral("DELETE FROM DBHDM_POINT WHERE DBHDM_POINT_ID = ?"), {pointId}))
+            return m_db.lastError();
+        return execute(
+            m_db, QStringLiteral("UPDATE DBHDM_POINT SET ORDER_ID = ORDER_ID - 1 WHERE LINE_ID = ? AND ORDER_ID > ?"),
+            {(*place)->lineId, (*place)->orderId});
+    });
+}
+
+DbResult<qint64> LinesAndPoints::insertPointBefore(qint64 before, const PointRow &point)
+{
+    qint64 key = 0;
+    const DbError error = inTransaction(m_db, [&] {
+        const DbResult<std::optional<PointPlace>> place = placeOf(m_db, before);
+        if (!place || !*place)
+            return !place ? place.error() : kNoSuchPoint;
+        if (!m_db.exec(
+                QStringLiteral("UPDATE DBHDM_POINT SET ORDER_ID = ORDER_ID + 1 WHERE LINE_ID = ? AND ORDER_ID >= ?"),
+                {(*place)->lineId, (*place)->orderId}))
+            return m_db.lastError();
+        PointRow inserted = point;
+        inserted.lineId = (*place)->lineId;
+        inserted.orderId = static_cast<int>((*place)->orderId);
+        const DbResult<qint64> added = addPoint(inserted);
+        key = added.valueOr(0);
+        return added.error();
+    });
+    if (error.isError())
+        return error;
+    return key;
+}
+
+DbError LinesAndPoints::exchangeOrder(qint64 pointId, qint64 otherPointId)
+{
+    return inTransaction(m_db, [&] {
+        DbResult<std::optional<PointPlace>> place = placeOf(m_db, pointId);
+        DbResult<std::optional<PointPlace>> other = placeOf(m_db, otherPointId);
+        if (!place || !other)
+            return !place ? place.error() : other.error();
+        if (!*place || !*other)
+            return kNoSuchPoint;
+        // Two equal numbers exchanged would change nothing: the line is numbered afresh first.
+        if ((*place)->orderId == (*other)->orderId) {
+            if (const DbError renumbered = renumberPoints((*place)->lineId); renumbered.isError())
+                return renumbered;
+            place = placeOf(m_db, pointId);
+            other = placeOf(m_db, otherPointId);
+            if (!place || !other)
+                return !place ? place.error() : other.error();
+        }
+        const QString setOrder = QStringLiteral("UPDATE DBHDM_POINT SET ORDER_ID = ? WHERE DBHDM_POINT_ID = ?");
+        if (!m_db.exec(setOrder, {(*other)->orderId, pointId}))
+            return m_db.lastError();
+        return execute(m_db, setOrder, {(*place)->orderId, otherPointId});
+    });
+}
+
+DbError LinesAndPoints::renumberPoints(qint64 lineId)
+{
+    return inTransaction(m_db, [&] {
+        const DbResult<DbRows> rows = selectRows(m_db,
+                                                 QStringLiteral("SELECT DBHDM_POINT_ID, ORDER_ID FROM DBHDM_POINT "
+                                                                "WHERE LINE_ID = ? ORDER BY ORDER_ID, DBHDM_POINT_ID"),
+                                                 {lineId});
+        if (!rows)
+            return rows.error();
+        qint64 number = 0;
+        for (const QSqlRecord &row : *rows) {
+            if (row.value(1).toLongLong() != number
+                && !m_db.exec(QStringLiteral("UPDATE DBHDM_POINT SET ORDER_ID = ? WHERE DBHDM_POINT_ID = ?"),
+                              {number, row.value(0)}))
+                return m_db.lastError();
+            ++number;
+        }
+        return DbError();
+    });
+}
+
+DbError LinesAndPoints::removePointsOf(qint64 lineId)
+{
+    return execute(m_db, QStringLiteral("DELETE FROM DBHDM_POINT WHERE LINE_ID = ?"), {lineId});
+}
+
+DbError LinesAndPoints::storePointHeights(const QList<PointRow> &stored, const QList<PointRow> &changed)
+{
+    QHash<qint64, const PointRow *> before;
+    for (const PointRow &point : stored)
+        before.insert(point.id, &point);
+    const bool server = m_db.isServer();
+    return inTransaction(m_db, [&] {
+        for (const PointRow &point : changed) {
+            const PointRow *old = before.value(point.id);
+            const std::optional<double> elevation = asKept(point.elevation, server);
+            const std::optional<double> delta = asKept(point.delta, server);
+            if (old && old->pointTypeId == point.pointTypeId && asKept(old->elevation, server) == elevation
+                && asKept(old->delta, server) == delta)
+                continue;
+            if (!m_db.exec(QStringLiteral("UPDATE DBHDM_POINT SET POINT_TYPE_ID = ?, ELEVATION = ?, DELTA = ? "
+                                          "WHERE DBHDM_POINT_ID = ?"),
+                           {point.pointTypeId, nullable(elevation), nullable(delta), point.id}))
+                return m_db.lastError();
+        }
+        return DbError();
+    });
 }
 
 } // namespace terravol

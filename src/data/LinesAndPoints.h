@@ -7,7 +7,10 @@
 #include <unordered_map>
 
 #include "core/FillCutArea.h"
+#include "core/HdmPoint.h"
 #include "data/DbResult.h"
+#include "data/GridSource.h"
+#include "data/LongRun.h"
 
 namespace terravol {
 
@@ -35,6 +38,15 @@ struct PointRow
     std::optional<double> distance;
     std::optional<double> elevation;
     std::optional<double> delta;
+    bool operator==(const PointRow &) const = default;
+};
+
+struct LineTypeRunResult
+{
+    int added = 0;
+    int redated = 0;
+    DbError failure;
+    QString failedName; // the station whose line failed; empty when reading failed
 };
 
 // The points of one line as the drawings take them, with the number of points whose DISTANCE or ELEVATION is
@@ -63,6 +75,56 @@ public:
     // whose DISTANCE or ELEVATION is empty reads as 0 there and is counted in incompletePoints: the point
     // windows show it so, a computation refuses the line. A line without points gives an empty list.
     DbResult<HdmxPoints> hdmxPoints(qint64 lineId, int *incompletePoints = nullptr);
+
+    // The line types tab and the line window.
+    // Every column of every line type, and of the lines of one station by date.
+    static GridSource lineTypeGrid();
+    static GridSource lineGrid(qint64 stationId);
+    // Lines go with their points and with every area in which they are the current or the previous line,
+    // with its sub-areas, in one transaction: on failure nothing is deleted.
+    DbError deleteLineWithAll(qint64 lineId);
+    DbError deleteLinesOfStation(qint64 stationId);
+    // Gives every named station of the project, by chainage, a line of the type dated `date`: a new line where
+    // the station has none of that type, else the station's line of that type re-dated (its name stays).
+    // One transaction: on failure nothing is written.
+    LineTypeRunResult addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type, const QDateTime &date,
+                                                RunProgress &progress);
+
+    // What the trapezoid-mode window reads and writes of a station's lines.
+    DbResult<std::optional<LineTypeRow>> lineTypeNamed(const QString &name);
+    // The types of the station's lines, by LINE_TYPE_ID.
+    DbResult<QList<LineTypeRow>> lineTypesAt(qint64 stationId);
+    DbResult<std::optional<LineRow>> line(qint64 lineId);
+    DbResult<std::optional<LineRow>> lineOfType(qint64 stationId, qint64 lineTypeId);
+    // The first line named so at the station: the line's own LINE_NAME, not its type's.
+    DbResult<std::optional<LineRow>> lineNamed(qint64 stationId, const QString &name);
+    // The station's line dated last on a day before `day`, leaving out the lines of type excludedTypeId; of
+    // several on that day, the one stored first.
+    DbResult<std::optional<LineRow>> lineDatedBefore(qint64 stationId, const QDate &day, qint64 excludedTypeId);
+    // A line's points with their types, in ORDER_ID order; an empty DISTANCE or ELEVATION reads as 0.
+    DbResult<HdmPointRows> typedPoints(qint64 lineId);
+    // Deletes every point of the line and stores these in their place. Run it inside a Transaction: a
+    // failure part way through leaves the line half written otherwise.
+    DbError replacePoints(qint64 lineId, const HdmPointRows &points);
+    // Every column of a line's points, by ORDER_ID.
+    static GridSource pointGrid(qint64 lineId);
+
+    // The point window's changes, each in one transaction that leaves the line as it was when a statement fails.
+    // A line with its centre point (ORDER_ID 0, offset 0, elevation 1, no height difference); answers its key.
+    DbResult<qint64> addLineWithCentre(qint64 stationId, qint64 lineTypeId, const QString &name,
+                                       const QDateTime &date);
+    // Deletes the point; the points after it on its line move down by one.
+    DbError removePointClosingGap(qint64 pointId);
+    // Stores the point before the stored point `before`, on its line and with its ORDER_ID: that point and the
+    // points after it move up by one. Answers the new point's key.
+    DbResult<qint64> insertPointBefore(qint64 before, const PointRow &point);
+    DbError exchangeOrder(qint64 pointId, qint64 otherPointId);
+    // Numbers a line's points 0, 1, 2 ... in their order.
+    DbError renumberPoints(qint64 lineId);
+    DbError removePointsOf(qint64 lineId);
+    // Writes the type and heights of each point of `changed` that differ from its row in `stored` (the same
+    // points, by key) as the database would keep them.
+    DbError storePointHeights(const QList<PointRow> &stored, const QList<PointRow> &changed);
 
     // The lines of a project's stations whose chainage lies from `from` to `to` (both included), by station,
     // then by LINE_DATE and key; and the points of all of them, by line, in one read. A drawing run reads its

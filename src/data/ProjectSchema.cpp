@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 
 #include "core/LineTypeNames.h"
 #include "platform/db/Database.h"
@@ -112,19 +113,28 @@ const QList<ForeignKey> foreignKeys = {
     {"FK_DBHDM_LINE_REF_179_DBLINE_TYPE", "DBHDM_LINE", "LINE_TYPE_ID", "DBLINE_TYPE"},
 };
 
-struct UniqueIndex
+struct TableIndex
 {
     const char *name;
     const char *table;
     const char *columns;
 };
 
-const QList<UniqueIndex> uniqueIndexes = {
+const QList<TableIndex> uniqueIndexes = {
     {"Line_idIdx", "DBHDM_LINE", "STATION_ID, LINE_TYPE_ID"},
     {"Area_idIdx", "DBHDM_AREA", "LINE_ID, LINE_PRE_ID"},
     {"SubArea_idIdx", "DBHDM_SUBAREA", "AREA_TYPE_ID, DBHDM_AREA_ID"},
     {"BreakSta_idIdx", "DBBREAKSTATION", "BREAK_ID, PROJECT_ID"},
     {"Point_idIdx", "DBHDM_POINT", "DBHDM_POINT_ID, LINE_ID"},
+};
+
+// Not part of the tables' rules, only of their speed: every window and run reads a line's points in order,
+// a project's stations by chainage and an area record's sub-areas, and without these each such read walks
+// the whole table (a million points on a real road).
+const QList<TableIndex> lookupIndexes = {
+    {"Point_lineIdx", "DBHDM_POINT", "LINE_ID, ORDER_ID"},
+    {"Station_projectIdx", "DBSTATION", "PROJECT_ID, STATION"},
+    {"SubArea_areaIdx", "DBHDM_SUBAREA", "DBHDM_AREA_ID"},
 };
 
 // condition names the column as %1.
@@ -223,12 +233,27 @@ DbError addForeignKeys(Database &db)
     return runUntilRefused(db, statements);
 }
 
+DbError dropForeignKeys(Database &db)
+{
+    if (!db.isServer())
+        return {};
+    QStringList statements;
+    for (const ForeignKey &key : foreignKeys)
+        statements.append(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT \"%2\"")
+                              .arg(QLatin1String(key.table), QLatin1String(key.name)));
+    return runUntilRefused(db, statements);
+}
+
 DbError createIndexes(Database &db)
 {
     QStringList statements;
-    for (const UniqueIndex &index : uniqueIndexes)
+    for (const TableIndex &index : uniqueIndexes)
         statements.append(
             QStringLiteral("CREATE UNIQUE INDEX \"%1\" ON %2 (%3)")
+                .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
+    for (const TableIndex &index : lookupIndexes)
+        statements.append(
+            QStringLiteral("CREATE INDEX \"%1\" ON %2 (%3)")
                 .arg(QLatin1String(index.name), QLatin1String(index.table), QLatin1String(index.columns)));
     return runUntilRefused(db, statements);
 }
@@ -269,6 +294,38 @@ DbError followStoredKeys(Database &db)
                     .arg(QString::fromLatin1(table.name).toLower(), QString::fromLatin1(key.name).toLower()));
     }
     return runUntilRefused(db, statements);
+}
+
+DbResult<qint64> reserveKeys(Database &db, const QString &table, qint64 count)
+{
+    const auto found = std::find_if(tables().begin(), tables().end(), [&](const Table &t) {
+        return table == QLatin1String(t.name) && t.columns.first().type == Type::NumberedKey;
+    });
+    if (found == tables().end() || count < 1)
+        return DbError{DbErrorKind::Other, QStringLiteral("No keys to reserve in %1").arg(table)};
+    const QString key = QLatin1String(found->columns.first().name);
+    if (!db.isServer()) {
+        // The file's counter of a table (its row in sqlite_sequence) follows every key written into it.
+        const DbResult<DbRows> next =
+            selectRows(db,
+                       QStringLiteral("SELECT MAX(COALESCE((SELECT MAX(%1) FROM %2), 0), "
+                                      "COALESCE((SELECT seq FROM sqlite_sequence WHERE name = ?), 0)) + 1")
+                           .arg(key, table),
+                       {table});
+        if (!next)
+            return next.error();
+        return next->first().value(0).toLongLong();
+    }
+    // One statement takes the next key from the identity and moves the identity past the last key reserved.
+    const QString sequence = QStringLiteral("pg_get_serial_sequence('%1', '%2')").arg(table.toLower(), key.toLower());
+    const DbResult<DbRows> last = selectRows(
+        db,
+        QStringLiteral("SELECT setval(%1, GREATEST(nextval(%1), (SELECT COALESCE(MAX(%2), 0) + 1 FROM %3)) + ? - 1)")
+            .arg(sequence, key, table),
+        {count});
+    if (!last)
+        return last.error();
+    return last->first().value(0).toLongLong() - count + 1;
 }
 
 bool createDesktopFile(const QString &path, QString *error)

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "data/DbResult.h"
 #include "platform/db/Database.h"
 
 namespace terravol {
@@ -20,6 +21,12 @@ DbError addForeignKeys(Database &db);
 DbError createIndexes(Database &db);
 DbError insertLineTypes(Database &db);
 
+// The server checks each foreign key row by row as rows come in, which costs a bulk load most of its time;
+// added to full tables, a key checks every row at once. A bulk load inside a transaction drops them first and
+// adds them again (addForeignKeys) before it commits; the schema is then as it was, and a row without its
+// parent refuses the commit. Needs the tables' owner; the desktop file has nothing to drop.
+DbError dropForeignKeys(Database &db);
+
 // All four steps into an empty database of either kind, each also after an earlier one failed; answers
 // the failure of the latest step that had one.
 DbError create(Database &db);
@@ -30,6 +37,11 @@ DbError probe(Database &db);
 // After rows were written with keys of their own (copies, generated projects), the next key the database
 // hands out for each numbered table follows the highest one stored. The desktop file does so by itself.
 DbError followStoredKeys(Database &db);
+
+// Keys for count rows that are written with keys of their own into a table with a numbered key, inside the
+// transaction that writes them: the first of count keys above every key stored and every key the database
+// has handed out, so that no key of a deleted row comes back. The database hands out keys after them.
+DbResult<qint64> reserveKeys(Database &db, const QString &table, qint64 count);
 
 // Makes a new desktop database file with the schema. Refuses a path where something already exists, and
 // leaves no file behind when it fails; error then says why.

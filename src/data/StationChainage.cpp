@@ -27,4 +27,31 @@ double StaNameToStation(QString &name, ProjectBreakRows &breaks)
     return chainage;
 }
 
+double StaNameToMeter(QString &name)
+{
+    std::string text = name.toStdString();
+    const double metres = StaNameToMeter(text);
+    name = QString::fromStdString(text);
+    return metres;
+}
+
+QString StaNamePrefix(QString &name)
+{
+    std::string text = name.toStdString();
+    const std::string prefix = StaNamePrefix(text);
+    name = QString::fromStdString(text);
+    return QString::fromStdString(prefix);
+}
+
+QString MeterToStaName(const QString &prefix, double metres)
+{
+    return QString::fromStdString(MeterToStaName(prefix.toStdString(), metres));
+}
+
+QString canonicalStationName(QString name)
+{
+    const QString prefix = StaNamePrefix(name);
+    return MeterToStaName(prefix, StaNameToMeter(name));
+}
+
 } // namespace terravol

@@ -28,4 +28,11 @@ private:
 // before the break that opens its numbering is reported in a message box.
 double StaNameToStation(QString &name, ProjectBreakRows &breaks);
 
+// The station-name routines on the program's texts; the first two normalise `name` in place.
+double StaNameToMeter(QString &name);
+QString StaNamePrefix(QString &name);
+QString MeterToStaName(const QString &prefix, double metres);
+// A name in canonical form: its prefix, then its nominal chainage written out.
+QString canonicalStationName(QString name);
+
 } // namespace terravol

@@ -1,6 +1,18 @@
 #include "data/StationsAndBreaks.h"
 
+#include "data/LinesAndPoints.h"
+
 namespace terravol {
+
+namespace {
+
+StationRow stationOf(const QSqlRecord &row)
+{
+    return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
+            optionalNumber(row.value(3))};
+}
+
+} // namespace
 
 DbResult<qint64> StationsAndBreaks::addStation(qint64 projectId, const QString &name, std::optional<double> station)
 {
@@ -9,21 +21,10 @@ DbResult<qint64> StationsAndBreaks::addStation(qint64 projectId, const QString &
                      {projectId, name, nullable(station)}, QStringLiteral("STATION_ID"));
 }
 
-namespace {
-
-// A station read as STATION_ID, PROJECT_ID, STATION_NAME, STATION.
-StationRow stationRow(const QSqlRecord &row)
-{
-    return StationRow{row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
-                      optionalNumber(row.value(3))};
-}
-
-} // namespace
-
 DbResult<QList<StationRow>> StationsAndBreaks::stationsOf(qint64 projectId)
 {
     const GridSource all = stationGrid(projectId);
-    return rowsOf(selectRows(m_db, all.select, all.params), stationRow);
+    return rowsOf(selectRows(m_db, all.select, all.params), stationOf);
 }
 
 GridSource StationsAndBreaks::stationGrid(qint64 projectId)
@@ -42,7 +43,17 @@ DbResult<QList<StationRow>> StationsAndBreaks::stationsBetween(qint64 projectId,
                                             "WHERE PROJECT_ID = ? AND STATION >= ? AND STATION <= ? "
                                             "ORDER BY STATION, STATION_ID"),
                              {projectId, from, to}),
-                  stationRow);
+                  stationOf);
+}
+
+DbResult<std::optional<StationRow>> StationsAndBreaks::stationNamed(qint64 projectId, const QString &name)
+{
+    return firstOf(
+        rowsOf(selectRows(m_db,
+                          QStringLiteral("SELECT STATION_ID, PROJECT_ID, STATION_NAME, STATION FROM DBSTATION "
+                                         "WHERE PROJECT_ID = ? AND STATION_NAME = ? ORDER BY STATION_ID"),
+                          {projectId, name}),
+               stationOf));
 }
 
 DbResult<qint64> StationsAndBreaks::addBreak(const ChainageBreakRow &row)
@@ -68,6 +79,89 @@ DbResult<std::vector<BreakRow>> StationsAndBreaks::breakRowsForNames(qint64 proj
     for (const QSqlRecord &row : *rows)
         breaks.push_back({row.value(0).toString().toStdString(), row.value(1).toDouble()});
     return breaks;
+}
+
+GridSource StationsAndBreaks::breakGrid(qint64 projectId)
+{
+    return {QStringLiteral("SELECT BREAK_ID, PROJECT_ID, STATION_NAME1, STATION_NAME2, STATION FROM DBBREAKSTATION "
+                           "WHERE PROJECT_ID = ? ORDER BY STATION_NAME2"),
+            {projectId},
+            QStringLiteral("DBBREAKSTATION"),
+            QStringLiteral("BREAK_ID")};
+}
+
+DbResult<QList<ChainageBreakRow>> StationsAndBreaks::breaksOf(qint64 projectId)
+{
+    const GridSource all = breakGrid(projectId);
+    return rowsOf(selectRows(m_db, all.select, all.params), [](const QSqlRecord &row) {
+        return ChainageBreakRow{row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
+                                row.value(3).toString(), optionalNumber(row.value(4))};
+    });
+}
+
+DbError StationsAndBreaks::setBreakChainages(const QList<ChainageBreakRow> &rows)
+{
+    return inTransaction(m_db, [&] {
+        for (const ChainageBreakRow &row : rows)
+            if (!m_db.exec(QStringLiteral("UPDATE DBBREAKSTATION SET STATION = ? WHERE BREAK_ID = ?"),
+                           {nullable(row.station), row.id}))
+                return m_db.lastError();
+        return DbError{};
+    });
+}
+
+DbError StationsAndBreaks::deleteBreaksOf(qint64 projectId)
+{
+    return execute(m_db, QStringLiteral("DELETE FROM DBBREAKSTATION WHERE PROJECT_ID = ?"), {projectId});
+}
+
+DbResult<bool> StationsAndBreaks::stationNameTaken(qint64 projectId, const QString &name, qint64 exceptId)
+{
+    return anyRow(selectRows(
+        m_db,
+        QStringLiteral(
+            "SELECT STATION_ID FROM DBSTATION WHERE PROJECT_ID = ? AND STATION_NAME = ? AND STATION_ID <> ?"),
+        {projectId, name, exceptId}));
+}
+
+DbError StationsAndBreaks::deleteNamelessStations(qint64 projectId)
+{
+    return execute(m_db,
+                   QStringLiteral("DELETE FROM DBSTATION WHERE PROJECT_ID = ? "
+                                  "AND (STATION_NAME IS NULL OR STATION_NAME = '') AND NOT EXISTS "
+                                  "(SELECT 1 FROM DBHDM_LINE WHERE DBHDM_LINE.STATION_ID = DBSTATION.STATION_ID)"),
+                   {projectId});
+}
+
+DbError StationsAndBreaks::recomputeStationChainages(qint64 projectId, ProjectBreakRows &breaks)
+{
+    const DbResult<QList<StationRow>> stations = stationsOf(projectId);
+    if (!stations)
+        return stations.error();
+    // Placed before the writing begins: placing a name may show a message.
+    QList<QPair<qint64, double>> placed;
+    for (const StationRow &station : *stations) {
+        QString name = station.name;
+        if (!name.isEmpty())
+            placed.append({station.id, StaNameToStation(name, breaks)});
+    }
+    return inTransaction(m_db, [&] {
+        if (const DbError error = deleteNamelessStations(projectId); error.isError())
+            return error;
+        for (const auto &[id, chainage] : placed)
+            if (!m_db.exec(QStringLiteral("UPDATE DBSTATION SET STATION = ? WHERE STATION_ID = ?"), {chainage, id}))
+                return m_db.lastError();
+        return DbError{};
+    });
+}
+
+DbError StationsAndBreaks::deleteStationWithAll(qint64 stationId)
+{
+    return inTransaction(m_db, [&] {
+        if (const DbError error = LinesAndPoints(m_db).deleteLinesOfStation(stationId); error.isError())
+            return error;
+        return execute(m_db, QStringLiteral("DELETE FROM DBSTATION WHERE STATION_ID = ?"), {stationId});
+    });
 }
 
 } // namespace terravol

@@ -8,6 +8,7 @@
 #include "core/StationName.h"
 #include "data/DbResult.h"
 #include "data/GridSource.h"
+#include "data/StationChainage.h"
 
 namespace terravol {
 
@@ -39,6 +40,8 @@ public:
     DbResult<QList<StationRow>> stationsOf(qint64 projectId);
     // Every column of the stations of a project, by chainage.
     static GridSource stationGrid(qint64 projectId);
+    // The first station of the project carrying the name.
+    DbResult<std::optional<StationRow>> stationNamed(qint64 projectId, const QString &name);
     // The stations of a project whose chainage lies from `from` to `to`, both included, by chainage (stations
     // of one chainage in the order they were added).
     DbResult<QList<StationRow>> stationsBetween(qint64 projectId, double from, double to);
@@ -46,6 +49,25 @@ public:
     DbResult<qint64> addBreak(const ChainageBreakRow &row);
     // What placing a station name needs of the break rows, in STATION_NAME2 order.
     DbResult<std::vector<BreakRow>> breakRowsForNames(qint64 projectId);
+
+    // The base data and station windows.
+    // Every column of the break rows of a project, by STATION_NAME2.
+    static GridSource breakGrid(qint64 projectId);
+    DbResult<QList<ChainageBreakRow>> breaksOf(qint64 projectId);
+    // STATION of each row, by its key, in one transaction: all rows or none.
+    DbError setBreakChainages(const QList<ChainageBreakRow> &rows);
+    DbError deleteBreaksOf(qint64 projectId);
+
+    // Whether a station of the project other than exceptId carries the name.
+    DbResult<bool> stationNameTaken(qint64 projectId, const QString &name, qint64 exceptId);
+    // Stations without a name (empty or NULL) are temporary rows; those that no line hangs on go.
+    DbError deleteNamelessStations(qint64 projectId);
+    // The nameless stations go and every named one is placed again from its name (-1 for a name that cannot
+    // be placed), in one transaction.
+    DbError recomputeStationChainages(qint64 projectId, ProjectBreakRows &breaks);
+    // A station with its lines, their points and every area on them with its sub-areas, in one transaction:
+    // on failure nothing is deleted.
+    DbError deleteStationWithAll(qint64 stationId);
 
 private:
     Database &m_db;

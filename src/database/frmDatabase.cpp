@@ -13,12 +13,16 @@
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "data/ConnectSetting.h"
 #include "data/ContractsAndProjects.h"
 #include "data/ProjectSchema.h"
+#include "data/ServerDatabase.h"
+#include "database/frmDTS.h"
 #include "platform/db/Database.h"
 #include "platform/messages/MessageService.h"
+#include "platform/messages/WaitCursor.h"
 #include "platform/settings/SettingsStore.h"
 #include "project/frmProSet.h"
 #include "ui/CadLink.h"
@@ -91,6 +95,10 @@ frmDatabase::frmDatabase() : OnceWindow(fixedDialogFlags())
     layout->addWidget(buildButtonFrame());
     DatabaseStatusBar = namedControl<QStatusBar>(QStringLiteral("DatabaseStatusBar"), this);
     DatabaseStatusBar->setSizeGripEnabled(false);
+    DatabaseStatusPanel1 = namedLabel(QStringLiteral("DatabaseStatusPanel1"), QString(), DatabaseStatusBar);
+    DatabaseStatusPanel2 = namedLabel(QStringLiteral("DatabaseStatusPanel2"), QString(), DatabaseStatusBar);
+    DatabaseStatusBar->addWidget(DatabaseStatusPanel1, 1);
+    DatabaseStatusBar->addWidget(DatabaseStatusPanel2, 1);
     layout->addWidget(DatabaseStatusBar);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -98,6 +106,8 @@ frmDatabase::frmDatabase() : OnceWindow(fixedDialogFlags())
     connect(Command2, &QToolButton::clicked, this, &frmDatabase::browse);
     connect(cmdLogDatabase, &QPushButton::clicked, this, &frmDatabase::cmdLogDatabase_Click);
     connect(Command1, &QPushButton::clicked, this, &frmDatabase::cmdLogDatabase_Click);
+    connect(cmdCreateDatabase, &QPushButton::clicked, this, &frmDatabase::cmdCreateDatabase_Click);
+    connect(cmdDT, &QPushButton::clicked, this, &frmDatabase::cmdDT_Click);
 }
 
 QWidget *frmDatabase::buildTypeFrame()
@@ -173,6 +183,12 @@ void frmDatabase::onUnload()
     enableMainToolbar();
 }
 
+ConnectString frmDatabase::serverConnect(const QString &database) const
+{
+    return ConnectString::serverDatabase(cbServer_name->currentText(), cbUser_name->currentText(), txtPassWord->text(),
+                                         database);
+}
+
 bool frmDatabase::serverMode() const
 {
     return cbDatabase_type->currentText() == kServerType;
@@ -233,9 +249,7 @@ void frmDatabase::LoadDatabase()
     if (!serverMode())
         return;
     Database master;
-    if (!master.open(ConnectString::serverDatabase(cbServer_name->currentText(), cbUser_name->currentText(),
-                                                   txtPassWord->text(), kServerMaintenanceDatabase),
-                     kProbeTimeoutSeconds)) {
+    if (!master.open(serverConnect(kServerMaintenanceDatabase), kProbeTimeoutSeconds)) {
         showMessage(QStringLiteral("SQL SERVER 数据库没有打开或用户名、密码不正确,请检查"), MsgIcon::Exclamation);
         return;
     }
@@ -255,8 +269,7 @@ void frmDatabase::LoadDatabase()
 void frmDatabase::browse()
 {
     const QString folder = QFileInfo(BKDBPath->text()).absolutePath();
-    BKDBPath->setText(chooseFileToOpen(this, QStringLiteral("选择数据库文件"), folder,
-                                       QStringLiteral("ACCESS文件(*.db);;所有文件(*)")));
+    BKDBPath->setText(chooseFileToOpen(this, QStringLiteral("选择数据库文件"), folder, kDesktopFileFilter));
     if (BKDBPath->text().isEmpty())
         GetReg();
     else
@@ -270,8 +283,7 @@ void frmDatabase::SetConnString()
         m.ConnectString = ConnectString::desktopFile(m.BKDatabasePath);
         return;
     }
-    m.SqlConnectString = ConnectString::serverDatabase(cbServer_name->currentText(), cbUser_name->currentText(),
-                                                       txtPassWord->text(), cbDataBase->currentText());
+    m.SqlConnectString = serverConnect(cbDataBase->currentText());
     m.ConnectString = m.SqlConnectString;
 }
 
@@ -305,6 +317,72 @@ void frmDatabase::cmdLogDatabase_Click()
     unloadLoginWindow();
     frmProSet::unload();
     close();
+}
+
+void frmDatabase::cmdCreateDatabase_Click()
+{
+    std::optional<WaitCursor> hourglass(std::in_place);
+    if (!serverMode())
+        return;
+    const QString name = cbDataBase->currentText();
+    const bool startsWithLetter = !name.isEmpty() && name.at(0).isLetter() && name.at(0).unicode() < 128;
+    if (!startsWithLetter) {
+        hourglass.reset();
+        showMessage(QStringLiteral("数据库名要以字母打头"), MsgIcon::Critical);
+        cbDataBase->setFocus();
+        cbDataBase->lineEdit()->selectAll();
+        return;
+    }
+    // A creation that failed has said so; no other database is opened in its place.
+    if (!CreateSQLServerDb())
+        return;
+    load();
+    cbDataBase->setEditText(strNewDatabase);
+    chooseType(kServerType);
+    hourglass.reset();
+    cmdLogDatabase_Click();
+}
+
+bool frmDatabase::CreateSQLServerDb()
+{
+    strNewDatabase.clear();
+    const QString name = cbDataBase->currentText();
+    // The program's connection stays on its database until the open action makes the new one current: a
+    // creation that fails leaves the program where it was.
+    Database master;
+    if (!master.open(serverConnect(kServerMaintenanceDatabase), kProbeTimeoutSeconds)) {
+        creationFailed(master.lastError());
+        return false;
+    }
+    DatabaseStatusPanel1->setText(QStringLiteral("正创建数据库..."));
+    const DbResult<bool> exists = ServerDatabase::exists(master, name.trimmed());
+    if (!exists || *exists) {
+        showMessage(QStringLiteral("数据库已存在"), MsgIcon::Exclamation);
+        DatabaseStatusPanel1->setText(QStringLiteral("不能创建已存在数据库!"));
+        return false;
+    }
+    DatabaseStatusPanel2->setText(name);
+    if (const DbError failure = ServerDatabase::createProjectDatabase(master, serverConnect(name));
+        failure.isError()) {
+        creationFailed(failure);
+        return false;
+    }
+    DatabaseStatusPanel1->setText(QStringLiteral("创建数据库结束..."));
+    cbDataBase->addItem(name);
+    strNewDatabase = name;
+    return true;
+}
+
+void frmDatabase::creationFailed(const DbError &error)
+{
+    DatabaseStatusPanel1->setText(QStringLiteral("创建数据库失败!"));
+    showMessage(QStringLiteral("创建数据库失败!\n") + error.text, MsgIcon::Critical);
+}
+
+void frmDatabase::cmdDT_Click()
+{
+    hide();
+    frmDTS::instance().show();
 }
 
 } // namespace terravol

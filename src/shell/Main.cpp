@@ -6,8 +6,12 @@
 #include "data/CurrentProject.h"
 #include "data/ProjectSchema.h"
 #include "database/frmDatabase.h"
+#include "project/frmLine.h"
+#include "project/frmStation.h"
 #include "platform/db/Database.h"
 #include "platform/messages/MessageService.h"
+#include "sections/frmPoint.h"
+#include "sections/frmPoint_Nv.h"
 #include "shell/SingleInstance.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSplash.h"
@@ -72,6 +76,19 @@ void installShellLinks()
     setShellLinks({[] { frmToolBars::instance().show(); }, frmToolBars::enableToolbarIfLoaded, frmLogin::unload});
     // Each link is answered by the window that owns the operation: the point windows, the station and line windows.
     WindowLinks links;
+    links.enableTrapezoidWindow = [] {
+        if (frmPoint_Nv::isLoaded())
+            frmPoint_Nv::instance().setEnabled(true);
+    };
+    links.unloadTrapezoidWindow = frmPoint_Nv::unload;
+    links.showStationWindow = [] { frmStation::showInstance(); };
+    links.showLineWindow = [] { frmLine::showInstance(); };
+    links.loadedPointWindow = []() -> QWidget * { return frmPoint::isLoaded() ? &frmPoint::instance() : nullptr; };
+    links.refillPointStationList = [] { frmPoint::instance().RefillStationList(); };
+    links.queryPointLineType = [](const QString &lineTypeName) {
+        if (frmPoint::isLoaded())
+            frmPoint::instance().QueryLineType(lineTypeName);
+    };
     setWindowLinks(links);
 }
 

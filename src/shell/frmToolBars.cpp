@@ -14,8 +14,11 @@
 
 #include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
+#include "project/frmProBase.h"
 #include "project/frmProSet.h"
 #include "quantities/frmHdmDwg.h"
+#include "sections/frmPoint.h"
+#include "sections/frmPoint_Nv.h"
 #include "shell/HelpPage.h"
 #include "shell/ProgramEnd.h"
 #include "shell/frmAbout.h"
@@ -76,10 +79,23 @@ QSize pixels(QSize twips)
 template<class Window> QWidget *showWindow()
 {
     Window &window = Window::instance();
+    // A window whose load failed has unloaded itself again.
+    if (!Window::isLoaded())
+        return nullptr;
     window.show();
     window.raise();
     window.activateWindow();
     return &window;
+}
+
+// The base data window closes itself at its load when there is no current project, and hands over to the
+// projects window: that one then keeps the toolbar until it closes.
+QWidget *showBaseDataWindow()
+{
+    frmProBase::instance();
+    if (!frmProBase::isLoaded())
+        return frmProSet::isLoaded() ? &frmProSet::instance() : nullptr;
+    return showWindow<frmProBase>();
 }
 
 } // namespace
@@ -94,7 +110,10 @@ frmToolBars::frmToolBars()
     buildTray();
     setKeyWindow(QStringLiteral("SetDataBase"), showWindow<frmDatabase>);
     setKeyWindow(QStringLiteral("SetProject"), showWindow<frmProSet>);
+    setKeyWindow(QStringLiteral("probase"), showBaseDataWindow);
+    setKeyWindow(QStringLiteral("HdmSgx"), showWindow<frmPoint>);
     setKeyWindow(QStringLiteral("prohelp"), showWindow<frmAbout>);
+    setKeyWindow(QStringLiteral("HdmSgx_Nv"), showWindow<frmPoint_Nv>);
     setKeyWindow(QStringLiteral("HdmDwg"), showWindow<frmHdmDwg>);
 
     resize(pixels(kHorizontalStrip));

@@ -72,6 +72,22 @@ void DataGrid::goToRow(int row)
     setCurrentIndex(m_model->index(row, std::max(column, 0)));
 }
 
+int DataGrid::currentRowOrFirst() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : 0;
+}
+
+void DataGrid::submitEdits()
+{
+    if (QWidget *editor = indexWidget(currentIndex()); editor && state() == QAbstractItemView::EditingState) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    if (m_model)
+        m_model->submitPending();
+}
+
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -87,6 +103,16 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         goToRow(current.row() + 1);
     else
         emit enterPastLastRow();
+}
+
+bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    const bool opensEditor = state() != EditingState && index.isValid()
+                             && (trigger == AllEditTriggers || (editTriggers() & trigger))
+                             && (index.flags() & Qt::ItemIsEditable);
+    if (opensEditor && m_editCheck && !m_editCheck(index))
+        return false;
+    return QTableView::edit(index, trigger, event);
 }
 
 } // namespace terravol

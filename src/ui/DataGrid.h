@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QTableView>
+#include <functional>
 
 #include "data/GridModel.h"
 
@@ -19,16 +20,26 @@ class DataGrid : public QTableView
 public:
     DataGrid(const QString &objectName, QWidget *parent);
 
+    using QTableView::edit;
     void setModel(QAbstractItemModel *model) override;
     GridModel *gridModel() const { return m_model; }
     // Makes the row current, in its first editable column (or the first shown one).
     void goToRow(int row);
+    // The current row, or the first when no cell is current.
+    int currentRowOrFirst() const;
+    // Asked before an editor opens on a cell; false keeps the cell from being edited (the check shows its own
+    // message).
+    void setEditCheck(std::function<bool(const QModelIndex &cell)> check) { m_editCheck = std::move(check); }
+    // Hands an open editor's text to the model and writes the pending row, as leaving the grid does, so that
+    // what was typed is stored before the window shows something else.
+    void submitEdits();
 
 signals:
     void enterPastLastRow();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
     void applyHiddenColumns();
@@ -37,6 +48,7 @@ private:
     int nextEditableColumn(int row, int after) const;
 
     QPointer<GridModel> m_model;
+    std::function<bool(const QModelIndex &cell)> m_editCheck;
 };
 
 } // namespace terravol

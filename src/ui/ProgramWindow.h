@@ -42,11 +42,21 @@ template<class T> class OnceWindow : public ProgramWindow
 public:
     static T &instance()
     {
-        if (!s_window) {
-            s_window = new T;
-            static_cast<OnceWindow *>(s_window)->load();
-        }
-        return *s_window;
+        if (s_window)
+            return *s_window;
+        // A load that fails may unload the window again; it then goes once the caller's handlers are done.
+        T *window = new T;
+        s_window = window;
+        static_cast<OnceWindow *>(window)->load();
+        return *window;
+    }
+    // Loads the window when it is not loaded, shows it and brings it to the front.
+    static T &showInstance()
+    {
+        T &window = instance();
+        window.show();
+        window.raise();
+        return window;
     }
     static bool isLoaded() { return s_window != nullptr; }
     static void unload()

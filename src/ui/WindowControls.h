@@ -28,6 +28,15 @@ inline QLabel *namedLabel(const QString &objectName, const QString &caption, QWi
     return label;
 }
 
+// A box that shows a name the window was opened on: read, never typed into, and passed over by Tab.
+inline QLineEdit *nameDisplay(const QString &objectName, QWidget *parent)
+{
+    auto *box = namedControl<QLineEdit>(objectName, parent);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+
 // A password box shows a "*" for each character, whatever the style would draw.
 inline QLineEdit *passwordBox(const QString &objectName, QWidget *parent)
 {

@@ -14,13 +14,14 @@ struct WindowLinks
 {
     // The point window, when it is loaded; null otherwise. Never loads it.
     std::function<QWidget *()> loadedPointWindow;
-    // Refills the point window's station list with the project's names in chainage order and shows the first
-    // name without choosing a station; loads the point window hidden when it is not loaded.
+    // Refills the point window's station list with the project's names in chainage order, keeping the station
+    // whose line it shows chosen while the project still has it; loads the point window hidden when it is not
+    // loaded.
     std::function<void()> refillPointStationList;
     // The point window's line list refilled with the line types of its station, showing lineTypeName when
-    // the station has it.
+    // the station has it; the window then shows that line.
     std::function<void(const QString &lineTypeName)> queryPointLineType;
-    // Enables the trapezoid-mode window, loading it hidden (and running its load) when it is not loaded.
+    // Enables the trapezoid-mode window when it is loaded.
     std::function<void()> enableTrapezoidWindow;
     // Unloads the trapezoid-mode window when it is loaded.
     std::function<void()> unloadTrapezoidWindow;

@@ -11,16 +11,22 @@ namespace {
 
 TEST(NumberText, ReadsTheNumberABoxBeginsWith)
 {
+    // A text that begins with no number reads 0, and is told apart from one that reads 0.
     const struct {
         const char *text;
         double value;
+        bool isNumber;
     } cases[] = {
-        {" 12.5", 12.5}, {"-3.5", -3.5}, {" .5", 0.5}, {"-.5", -0.5}, {"101.5/2", 101.5}, {"1.2.3", 1.2},
-        {"", 0},         {" ", 0},       {"/", 0},     {".", 0},      {"-", 0},           {"abc", 0},
+        {" 12.5", 12.5, true},    {"-3.5", -3.5, true}, {" .5", 0.5, true}, {"-.5", -0.5, true},
+        {"101.5/2", 101.5, true}, {"1.2.3", 1.2, true}, {"0", 0, true},     {"-0.", 0, true},
+        {"", 0, false},           {" ", 0, false},      {"/", 0, false},    {".", 0, false},
+        {"-", 0, false},          {"abc", 0, false},    {"-.", 0, false},   {"/5", 0, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(LeadingNumber(c.text), c.value);
+        EXPECT_EQ(LeadingNumberIfAny(c.text).has_value(), c.isNumber);
+        EXPECT_EQ(LeadingNumberIfAny(c.text).value_or(0), c.value);
     }
     EXPECT_TRUE(IsBlankText(""));
     EXPECT_TRUE(IsBlankText("   "));

@@ -99,9 +99,12 @@ TEST(TrapezoidLines, GeneratesGroundAndDesignLinesFromTheSixFigures)
         {"a slope of 1:0 is a vertical side", boxes("10", "12", "5", "5", "0", "0"),
          line({{4, -7, 10}, {2, -5, 10}, {1, 0, 10}, {3, 5, 10}, {5, 7, 10}}),
          line({{0, -7, 10}, {4, -5, 10}, {2, -5, 12}, {1, 0, 12}, {3, 5, 12}, {5, 5, 10}, {0, 7, 10}}), 0},
-        {"elevations below zero enter by their absolute values", boxes("-5", "-2", "6", "6", "1.5", "1.5"),
-         line({{4, -3.5, -5}, {2, -1.5, -5}, {1, 0, -5}, {3, 1.5, -5}, {5, 3.5, -5}}),
-         line({{0, -3.5, -5}, {4, -1.5, -5}, {2, 0, -2}, {1, 0, -2}, {3, 0, -2}, {5, 1.5, -5}, {0, 3.5, -5}}), 2},
+        {"elevations below zero keep their signs", boxes("-5", "-2", "6", "6", "1.5", "1.5"),
+         line({{4, -12.5, -5}, {2, -10.5, -5}, {1, 0, -5}, {3, 10.5, -5}, {5, 12.5, -5}}),
+         line({{0, -12.5, -5}, {4, -10.5, -5}, {2, -6, -2}, {1, 0, -2}, {3, 6, -2}, {5, 10.5, -5}, {0, 12.5, -5}}), 0},
+        {"a fill from below zero to above it", boxes("-1", "2", "6", "6", "1.5", "1.5"),
+         line({{4, -12.5, -1}, {2, -10.5, -1}, {1, 0, -1}, {3, 10.5, -1}, {5, 12.5, -1}}),
+         line({{0, -12.5, -1}, {4, -10.5, -1}, {2, -6, 2}, {1, 0, 2}, {3, 6, 2}, {5, 10.5, -1}, {0, 12.5, -1}}), 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +124,7 @@ TEST(TrapezoidLines, RaisesThePreviousLineToThisPeriodsFill)
         HdmPointRows design;
         HdmPointRows previous;
         HdmPointRows expected;
+        HdmPointRows ground = embankmentGround;
     } cases[] = {
         {"first period over the ground line", constructionBoxes(" 100", "101.5"), embankmentDesign, embankmentGround,
          firstPeriod},
@@ -142,6 +146,17 @@ TEST(TrapezoidLines, RaisesThePreviousLineToThisPeriodsFill)
                {3, 10.5, 100},
                {5, 10.5, 100},
                {0, 12.5, 100}})},
+        {"a fill from below zero to above it", boxes("-1", " 2", " 6", " 6", "1.5", "1.5", "-1", ".5"),
+         line({{0, -12.5, -1}, {4, -10.5, -1}, {2, -6, 2}, {1, 0, 2}, {3, 6, 2}, {5, 10.5, -1}, {0, 12.5, -1}}),
+         line({{4, -12.5, -1}, {2, -10.5, -1}, {1, 0, -1}, {3, 10.5, -1}, {5, 12.5, -1}}),
+         line({{0, -12.5, -1},
+               {4, -10.5, -1},
+               {2, -8.25, 0.5},
+               {1, 0, 0.5},
+               {3, 8.25, 0.5},
+               {5, 10.5, -1},
+               {0, 12.5, -1}}),
+         line({{4, -12.5, -1}, {2, -10.5, -1}, {1, 0, -1}, {3, 10.5, -1}, {5, 12.5, -1}})},
         {"sloped ground, listed out of offset order, under an uneven design", constructionBoxes(" 100", "101.5"),
          line({{0, -12.5, 100},
                {4, -10.5, 100},
@@ -162,7 +177,7 @@ TEST(TrapezoidLines, RaisesThePreviousLineToThisPeriodsFill)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const ConstructionLine generated = Record_Sgx(c.boxes, embankmentGround, c.design, c.previous);
+        const ConstructionLine generated = Record_Sgx(c.boxes, c.ground, c.design, c.previous);
         EXPECT_EQ(generated.refusal, std::nullopt);
         EXPECT_EQ(generated.points, c.expected);
     }
@@ -311,15 +326,11 @@ TEST(TrapezoidLines, DesignSlopesWithoutHeightNeverDivideByZero)
     EXPECT_EQ(level.refusal, std::nullopt);
     EXPECT_EQ(level.points, flatDesign);
 
-    // Ground 3 m below zero under a design 3 m above: the slopes have no height once elevations lose their sign.
-    const HdmPointRows groundBelowZero =
-        line({{4, -12.5, -3}, {2, -10.5, -3}, {1, 0, -3}, {3, 10.5, -3}, {5, 12.5, -3}});
-    const HdmPointRows designAboveZero =
-        line({{0, -12.5, -3}, {4, -10.5, -3}, {2, -6, 3}, {1, 0, 3}, {3, 6, 3}, {5, 10.5, -3}, {0, 12.5, -3}});
-    const ConstructionLine across = Record_Sgx(boxes("-3", " 3", " 6", " 6", "1.5", "1.5", "-3", "1"), groundBelowZero,
-                                               designAboveZero, groundBelowZero);
-    EXPECT_EQ(across.refusal, refused("设计线边坡无高差，请检查", RefusalFocus::BoxSelected, Bq_TfGc));
-    EXPECT_TRUE(across.points.empty());
+    // A fill below that level has no edges on those slopes.
+    const ConstructionLine below =
+        Record_Sgx(boxes(" 100", " 100", " 6", " 6", "0", "0", " 99", "99.5"), flatGround, flatDesign, flatGround);
+    EXPECT_EQ(below.refusal, refused("设计线边坡无高差，请检查", RefusalFocus::BoxSelected, Bq_TfGc));
+    EXPECT_TRUE(below.points.empty());
 }
 
 TEST(TrapezoidLines, NeverReturnsAnInfinitePoint)

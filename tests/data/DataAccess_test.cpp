@@ -175,6 +175,73 @@ TEST_P(DataAccessTest, AreasHangOnTheirLineAndClassesComeFillFirst)
     EXPECT_EQ(areas.addSubArea({0, *area, 999, 1, 1}).error().kind, DbErrorKind::ForeignKey);
 }
 
+// A period is raised over the line dated last on an earlier day; the design line never counts as one.
+TEST_P(DataAccessTest, TheLineBeforeIsTheLatestEarlierDayLeavingOutOneType)
+{
+    const qint64 station = *StationsAndBreaks(db).addStation(projectId, "K0+000.00", 0);
+    EXPECT_EQ((*StationsAndBreaks(db).stationNamed(projectId, "K0+000.00"))->id, station);
+    EXPECT_FALSE(*StationsAndBreaks(db).stationNamed(projectId, "K0+000"));
+    EXPECT_EQ((*catalog.projectById(projectId))->name, "主线");
+
+    LinesAndPoints lines(db);
+    const qint64 first = *lines.addLineType("一期");
+    const qint64 second = *lines.addLineType("二期");
+    const auto day = [](int month, int hour = 0) { return QDateTime(QDate(2024, month, 1), QTime(hour, 0)); };
+    const qint64 ground = *lines.addLine(station, 1, QString::fromUtf8(GroundLineName), day(1));
+    const qint64 design = *lines.addLine(station, 2, QString::fromUtf8(DesignLineName), day(2));
+    const qint64 firstPeriod = *lines.addLine(station, first, "一期", day(3, 9));
+    ASSERT_TRUE(lines.addLine(station, second, "二期", day(3, 15)));
+
+    QStringList typesAt;
+    for (const LineTypeRow &type : lines.lineTypesAt(station).valueOr({}))
+        typesAt << type.name;
+    EXPECT_EQ(typesAt,
+              (QStringList{QString::fromUtf8(GroundLineName), QString::fromUtf8(DesignLineName), "一期", "二期"}));
+    EXPECT_EQ((*lines.lineTypeNamed("二期"))->id, second);
+    EXPECT_EQ((*lines.lineOfType(station, first))->id, firstPeriod);
+    EXPECT_FALSE(*lines.lineOfType(station, first + 100));
+    EXPECT_EQ((*lines.lineNamed(station, QString::fromUtf8(GroundLineName)))->id, ground);
+
+    const struct
+    {
+        QDate before;
+        qint64 excludedType;
+        qint64 expected; // 0: none
+    } cases[] = {
+        {QDate(2024, 3, 1), 2, ground}, // the design line lies between
+        {QDate(2024, 3, 1), 0, design},
+        {QDate(2024, 4, 1), 2, firstPeriod}, // of two lines of one day, the one stored first
+        {QDate(2024, 1, 1), 2, 0},
+    };
+    for (const auto &c : cases) {
+        const DbResult<std::optional<LineRow>> line = lines.lineDatedBefore(station, c.before, c.excludedType);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(*line ? (*line)->id : 0, c.expected) << c.before.toString().toStdString();
+    }
+}
+
+TEST_P(DataAccessTest, ReplacedPointsComeBackWithTheirTypesAndATransactionTakesThemBack)
+{
+    const qint64 station = *StationsAndBreaks(db).addStation(projectId, "K0+000.00", 0);
+    LinesAndPoints lines(db);
+    const qint64 line =
+        *lines.addLine(station, 1, QString::fromUtf8(GroundLineName), QDateTime(QDate(2024, 1, 1), QTime()));
+    const HdmPointRows stored{{1, PointType::LeftInner, -10.5, 100, 0}, {2, PointType::Centre, 0, 100, 0}};
+    ASSERT_FALSE(lines.replacePoints(line, stored).isError());
+    ASSERT_TRUE(lines.addPoint({0, 0, line, 5, 12.5, {}, {}}));
+    EXPECT_EQ(*lines.typedPoints(line), (HdmPointRows{{0, PointType::RightOuter, 12.5, 0, 0},
+                                                      {1, PointType::LeftInner, -10.5, 100, 0},
+                                                      {2, PointType::Centre, 0, 100, 0}}));
+
+    {
+        Transaction work(db);
+        ASSERT_FALSE(lines.replacePoints(line, {{1, PointType::Centre, 0, 101, 0}}).isError());
+    }
+    EXPECT_EQ(lines.typedPoints(line)->size(), 3u);
+    ASSERT_FALSE(lines.replacePoints(line, {}).isError());
+    EXPECT_TRUE(lines.typedPoints(line)->empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DataAccessTest, test::bothEngines(), test::engineName);
 
 } // namespace

@@ -4,9 +4,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QToolButton>
 
@@ -355,6 +358,146 @@ TEST_F(ServerSettingsTest, OpeningTheServerDatabaseSavesTheBoxesWithThePasswordH
     EXPECT_EQ(saved.userName, server.login);
     EXPECT_FALSE(storedPassword().contains(server.password));
     EXPECT_TRUE(protectedSettingMatches(kConnectSection, QStringLiteral("PASSWORD"), server.password));
+}
+
+// A name of its own on the test server for a database a test makes; whatever made it, it goes with the test.
+struct NewServerDatabase
+{
+    QString name = QStringLiteral("Tv_New_%1_%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(QRandomGenerator::global()->generate());
+
+    ~NewServerDatabase()
+    {
+        Database maintenance;
+        if (maintenance.open(testServerConnect(kServerMaintenanceDatabase)))
+            maintenance.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+    }
+
+    bool onServer() const
+    {
+        Database maintenance;
+        return maintenance.open(testServerConnect(kServerMaintenanceDatabase))
+               && maintenance.query("SELECT 1 FROM pg_database WHERE datname = ?", {name})->size() == 1;
+    }
+};
+
+int countOf(Database &db, const QString &sql)
+{
+    const std::optional<DbRows> rows = db.query(sql);
+    return rows ? rows->first().value(0).toInt() : -1;
+}
+
+TEST_F(ServerSettingsTest, ANewDatabaseHoldsTheWholeSchemaAndBecomesTheProjectDatabase)
+{
+    NewServerDatabase created;
+    frmDatabase &window = fillServerBoxes(server.password);
+    messages.clear();
+    window.cbDataBase->setEditText(created.name);
+    window.cmdCreateDatabase->click();
+
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("数据库连接成功")});
+    EXPECT_TRUE(terravolMain().DBConnected);
+    EXPECT_EQ(terravolMain().ConnectString, testServerConnect(created.name));
+    EXPECT_FALSE(frmDatabase::isLoaded());
+    EXPECT_EQ(readConnectSetting().databaseName, created.name);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    Database db;
+    ASSERT_TRUE(db.open(testServerConnect(created.name)));
+    EXPECT_EQ(countOf(db, "SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'public'"), 12);
+    EXPECT_EQ(countOf(db, "SELECT COUNT(*) FROM pg_constraint WHERE contype = 'f'"), 9);
+    EXPECT_EQ(countOf(db, "SELECT COUNT(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
+                          "WHERE i.indisunique AND NOT i.indisprimary AND c.relnamespace = 'public'::regnamespace"),
+              5);
+    const DbRows seeds = *db.query("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE ORDER BY LINE_TYPE_ID");
+    ASSERT_EQ(seeds.size(), 2);
+    EXPECT_EQ(seeds[0].value(0).toInt(), 1);
+    EXPECT_EQ(seeds[0].value(1).toString(), QStringLiteral("地面线"));
+    EXPECT_EQ(seeds[1].value(0).toInt(), 2);
+    EXPECT_EQ(seeds[1].value(1).toString(), QStringLiteral("设计线"));
+    EXPECT_EQ(countOf(db, "SELECT COUNT(*) FROM DBCONTRACT"), 0);
+}
+
+TEST_F(ServerSettingsTest, ANewDatabaseNameMustBeginWithALetter)
+{
+    frmDatabase &window = fillServerBoxes(server.password);
+    Database maintenance;
+    ASSERT_TRUE(maintenance.open(testServerConnect(kServerMaintenanceDatabase)));
+    const int databases = countOf(maintenance, "SELECT COUNT(*) FROM pg_database");
+    for (const QString &name : {QString(), QStringLiteral("_road"), QStringLiteral("1road")}) {
+        messages.clear();
+        window.cbDataBase->setEditText(name);
+        window.cmdCreateDatabase->click();
+        ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("数据库名要以字母打头")}) << name.toStdString();
+        EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
+        EXPECT_EQ(window.cbDataBase->lineEdit()->selectedText(), name);
+    }
+    EXPECT_EQ(countOf(maintenance, "SELECT COUNT(*) FROM pg_database"), databases);
+    EXPECT_FALSE(terravolMain().DBConnected);
+}
+
+// A login whose search path names no schema may make a database but cannot lay tables into it: the creation
+// fails halfway.
+struct LoginThatCannotLayTables
+{
+    QString name = QStringLiteral("tv_half_%1_%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(QRandomGenerator::global()->generate());
+    QString password = QStringLiteral("half-made");
+
+    LoginThatCannotLayTables()
+    {
+        EXPECT_TRUE(cluster.open(testServerConnect(kServerMaintenanceDatabase)));
+        EXPECT_TRUE(cluster.exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB PASSWORD '%2'").arg(name, password)));
+        EXPECT_TRUE(cluster.exec(QStringLiteral("ALTER ROLE %1 SET search_path = no_such_schema").arg(name)));
+    }
+    ~LoginThatCannotLayTables() { cluster.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(name)); }
+
+    Database cluster;
+};
+
+// The creation stops at a failure and says so, opens no other database, and leaves none half made.
+TEST_F(ServerSettingsTest, AFailedCreationSaysSoOpensNothingAndLeavesNothingBehind)
+{
+    const LoginThatCannotLayTables halfway;
+    const struct
+    {
+        const char *name;
+        QString login, password, message, panel;
+        bool existing;
+    } cases[] = {
+        {"existing name", server.login, server.password, QStringLiteral("数据库已存在"),
+         QStringLiteral("不能创建已存在数据库!"), true},
+        {"wrong password", server.login, QStringLiteral("wrong"), QStringLiteral("创建数据库失败!\n"),
+         QStringLiteral("创建数据库失败!"), false},
+        {"schema refused", halfway.name, halfway.password, QStringLiteral("创建数据库失败!\n"),
+         QStringLiteral("创建数据库失败!"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        NewServerDatabase created;
+        frmDatabase &window = frmDatabase::instance();
+        window.cbUser_name->setEditText(c.login);
+        window.cbServer_name->setEditText(server.server);
+        window.txtPassWord->setText(c.password);
+        window.cbDataBase->setEditText(c.existing ? server.database : created.name);
+        chooseType(window, kServerType);
+        window.cbDataBase->setEditText(c.existing ? server.database : created.name);
+        messages.clear();
+        const ConnectString current = ConnectString::desktopFile(QStringLiteral("/data/current.db"));
+        terravolMain().ConnectString = current;
+        window.cmdCreateDatabase->click();
+
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts().first().startsWith(c.message)) << messages.texts().first().toStdString();
+        EXPECT_EQ(window.DatabaseStatusPanel1->text(), c.panel);
+        EXPECT_FALSE(terravolMain().DBConnected);
+        EXPECT_EQ(terravolMain().ConnectString, current);
+        EXPECT_TRUE(frmDatabase::isLoaded());
+        EXPECT_FALSE(created.onServer());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
 }
 
 } // namespace

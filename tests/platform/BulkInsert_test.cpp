@@ -1,8 +1,10 @@
 #include <QDate>
+#include <QDateTime>
 #include <gtest/gtest.h>
 
 #include "data/ProjectSchema.h"
 #include "platform/db/BulkInsert.h"
+#include "platform/db/BulkRead.h"
 #include "support/ProjectDatabases.h"
 
 namespace terravol {
@@ -56,6 +58,57 @@ TEST_P(BulkInsertTest, ARefusedRowDoomsTheTransaction)
     EXPECT_EQ(refused.kind, DbErrorKind::ForeignKey);
     EXPECT_FALSE(work.commit());
     EXPECT_EQ(db.query("SELECT COUNT(*) FROM DBSTATION")->first().value(0).toInt(), 0);
+}
+
+// What a bulk writer wrote, a bulk read hands back: awkward texts, NULLs, numbers, and dates with and without
+// a time of day.
+TEST_P(BulkInsertTest, ABulkReadHandsBackWhatWasWritten)
+{
+    const QString awkward = "K0\t+'1\"\\n\n中文\r";
+    Transaction work(db);
+    ASSERT_FALSE(stations.add({11, 9, awkward, 12.345}).isError());
+    ASSERT_FALSE(stations.add({12, 9, QVariant(), QVariant(QMetaType(QMetaType::Double))}).isError());
+    ASSERT_FALSE(lines.add({21, 11, 1, "地面线", QDate(2024, 2, 29)}).isError());
+    ASSERT_FALSE(lines.add({22, 11, 2, "设计线", "2024-03-01T08:30:05.250"}).isError());
+    ASSERT_FALSE(lines.finish().isError()) << db.lastError().text.toStdString();
+
+    QList<QVariantList> rows;
+    const auto keep = [&](const QVariantList &row) {
+        rows.append(row);
+        return DbError{};
+    };
+    ASSERT_FALSE(
+        readRows(db, "DBSTATION",
+                 {{"STATION_ID", ValueKind::Integer}, {"STATION_NAME", ValueKind::Text}, {"STATION", ValueKind::Real}},
+                 "STATION_ID", keep)
+            .isError());
+    ASSERT_FALSE(readRows(db, "DBHDM_LINE", {{"LINE_ID", ValueKind::Integer}, {"LINE_DATE", ValueKind::DateTime}},
+                          "LINE_ID", keep)
+                     .isError());
+    ASSERT_TRUE(work.commit());
+
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], (QVariantList{qint64(11), awkward, 12.345}));
+    EXPECT_EQ(rows[1].at(0), qint64(12));
+    EXPECT_TRUE(rows[1].at(1).isNull());
+    EXPECT_TRUE(rows[1].at(2).isNull());
+    EXPECT_EQ(rows[2].at(1).toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(rows[3].at(1).toDateTime(), QDateTime(QDate(2024, 3, 1), QTime(8, 30, 5, 250), Qt::UTC));
+}
+
+TEST_P(BulkInsertTest, ABulkReadStopsAtTheFirstRowItsReaderRefuses)
+{
+    for (int id : {11, 12, 13})
+        ASSERT_TRUE(db.exec("INSERT INTO DBSTATION (STATION_ID, PROJECT_ID) VALUES (?, 9)", {id}));
+    int seen = 0;
+    const DbError stop =
+        readRows(db, "DBSTATION", {{"STATION_ID", ValueKind::Integer}}, "STATION_ID", [&](const QVariantList &) {
+            return ++seen == 2 ? DbError{DbErrorKind::Other, "enough"} : DbError{};
+        });
+    EXPECT_EQ(stop.text, "enough");
+    EXPECT_EQ(seen, 2);
+    // The connection is free for the next statement.
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM DBSTATION")->first().value(0).toInt(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BulkInsertTest, test::bothEngines(), test::engineName);

@@ -1,9 +1,11 @@
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ctime>
 
 #include "platform/db/Database.h"
 #include "support/ProjectDatabases.h"
@@ -130,6 +132,28 @@ TEST_P(BoundValues, TextsAndDatesComeBackUnchangedAndKeysAreNumbered)
     ASSERT_EQ(rows->size(), 1);
     EXPECT_EQ(rows->first().value("contract_name").toString(), awkward);
     EXPECT_EQ(db.query("SELECT LINE_DATE FROM DBHDM_LINE WHERE LINE_DATE = ?", {day})->first().value(0).toDate(), day);
+}
+
+// A date and time of day bound on a machine whose time zone is not the server's comes back as it went in.
+TEST_F(ServerCatalogue, ATimeOfDayCrossesTimeZonesUnchanged)
+{
+    const QByteArray savedTz = qgetenv("TZ"), savedPgTz = qgetenv("PGTZ");
+    qputenv("TZ", "Asia/Shanghai");
+    qputenv("PGTZ", "UTC"); // the server's own zone, as libpq hands it to the session
+    tzset();
+    const QDateTime midnight(QDate(2024, 3, 5), QTime(0, 0));
+    std::optional<QDateTime> back;
+    {
+        Database other;
+        ASSERT_TRUE(other.open(scratch->connectString())) << other.lastError().text.toStdString();
+        ASSERT_TRUE(other.exec("CREATE TEMPORARY TABLE dated (d timestamp)"));
+        ASSERT_TRUE(other.exec("INSERT INTO dated VALUES (?)", {midnight}));
+        back = other.query("SELECT d FROM dated")->first().value(0).toDateTime();
+    }
+    savedTz.isNull() ? qunsetenv("TZ") : qputenv("TZ", savedTz);
+    savedPgTz.isNull() ? qunsetenv("PGTZ") : qputenv("PGTZ", savedPgTz);
+    tzset();
+    EXPECT_EQ(back, midnight);
 }
 
 TEST_P(BoundValues, AMissingTableIsAFailureOfItsOwnKind)

@@ -2,27 +2,12 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDriver>
-#include <algorithm>
 
-#include <libpq-fe.h>
-#include <sqlite3.h>
+#include "platform/db/NativeHandles.h"
 
 namespace terravol {
 
 namespace {
-
-// What the Qt drivers hold: the engines' own connection handles, under the name of the handle's type or of
-// the structure it stands for.
-template<class Handle> Handle *nativeHandle(Database &db, std::initializer_list<const char *> typeNames)
-{
-    const QVariant handle = db.connection().driver()->handle();
-    if (!handle.isValid() || std::none_of(typeNames.begin(), typeNames.end(), [&](const char *name) {
-            return qstrcmp(handle.typeName(), name) == 0;
-        }))
-        return nullptr;
-    return *static_cast<Handle *const *>(handle.constData());
-}
 
 // Dates and times as the drivers write a bound one.
 QString dateText(const QVariant &value)
@@ -73,7 +58,7 @@ public:
                                 .arg(table, columns.join(QStringLiteral(", ")),
                                      QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
         if (sqlite3_prepare_v2(m_handle, sql.toUtf8().constData(), -1, &m_statement, nullptr) != SQLITE_OK)
-            m_refusal = refusal();
+            m_refusal = native::fileRefusal(m_handle);
     }
     ~FileWriter() override { sqlite3_finalize(m_statement); }
 
@@ -84,7 +69,7 @@ public:
         for (int i = 0; i < row.size(); ++i)
             bind(i + 1, row.at(i));
         const int stepped = sqlite3_step(m_statement);
-        const DbError error = stepped == SQLITE_DONE ? DbError{} : refusal();
+        const DbError error = stepped == SQLITE_DONE ? DbError{} : native::fileRefusal(m_handle);
         sqlite3_reset(m_statement);
         sqlite3_clear_bindings(m_statement);
         return error;
@@ -104,12 +89,6 @@ private:
             const QByteArray text = (isDate(value) ? dateText(value) : value.toString()).toUtf8();
             sqlite3_bind_text(m_statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         }
-    }
-
-    DbError refusal() const
-    {
-        const QString text = QString::fromUtf8(sqlite3_errmsg(m_handle));
-        return {Database::errorKind(QString::number(sqlite3_extended_errcode(m_handle)), text, false), text};
     }
 
     sqlite3 *m_handle;
@@ -142,13 +121,12 @@ public:
     {
         if (m_batch.isEmpty())
             return {};
-        DbError error = result(PQexec(m_handle, m_copy.constData()), PGRES_COPY_IN);
+        DbError error = native::serverResult(PQexec(m_handle, m_copy.constData()), PGRES_COPY_IN);
         if (!error.isError()) {
             const bool sent = PQputCopyData(m_handle, m_batch.constData(), int(m_batch.size())) == 1;
             PQputCopyEnd(m_handle, sent ? nullptr : "the batch could not be sent");
-            error = result(PQgetResult(m_handle), PGRES_COMMAND_OK);
-            while (PGresult *rest = PQgetResult(m_handle))
-                PQclear(rest);
+            error = native::serverResult(PQgetResult(m_handle), PGRES_COMMAND_OK);
+            native::drainServerResults(m_handle);
         }
         m_batch.clear();
         return error;
@@ -184,18 +162,6 @@ private:
         }
     }
 
-    DbError result(PGresult *answer, ExecStatusType expected)
-    {
-        DbError error;
-        if (PQresultStatus(answer) != expected) {
-            const QString text = QString::fromUtf8(PQresultErrorMessage(answer)).trimmed();
-            error = {Database::errorKind(QString::fromUtf8(PQresultErrorField(answer, PG_DIAG_SQLSTATE)), text, true),
-                     text};
-        }
-        PQclear(answer);
-        return error;
-    }
-
     PGconn *m_handle;
     QByteArray m_copy;
     QByteArray m_batch;
@@ -219,10 +185,9 @@ BulkInsert::Writer &BulkInsert::writer()
 {
     if (m_writer)
         return *m_writer;
-    if (sqlite3 *file = m_db.isOpen() && !m_db.isServer() ? nativeHandle<sqlite3>(m_db, {"sqlite3*"}) : nullptr)
+    if (sqlite3 *file = native::fileHandle(m_db))
         m_writer = std::make_unique<FileWriter>(file, m_table, m_columns);
-    else if (PGconn *server =
-                 m_db.isOpen() && m_db.isServer() ? nativeHandle<PGconn>(m_db, {"PGconn*", "pg_conn*"}) : nullptr)
+    else if (PGconn *server = native::serverHandle(m_db))
         m_writer = std::make_unique<ServerWriter>(server, m_table, m_columns);
     else
         m_writer = std::make_unique<ClosedWriter>();

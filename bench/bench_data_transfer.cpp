@@ -1,0 +1,264 @@
+// The whole-database copy of the transfer window, both directions, beside its floor in the same run: the
+// generated project (5,000 stations, 5 lines of 40 to 60 points each, areas and sub-areas) copied from a file
+// into an empty server database and from the server into an empty file, against writing the very rows that
+// the copy wrote, already in memory, into empty tables of the same kind: in the file one prepared statement
+// in one transaction; on the server COPY in one transaction, once with the foreign keys checked at once as
+// the copy checks them (the strongest floor) and once with the tables as they stand, which check each row.
+// Each output is checked equal, row by row with its parents resolved, to the source before any figure is
+// reported. Times are medians of five runs, each into a fresh destination; the memory is what this process
+// took above what it held when the run began, at the run's peak (the server's own memory is not counted).
+//   scripts/with-test-server.sh build/bin/bench_data_transfer
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include "ProjectGenerator.h"
+#include "data/ProjectCopy.h"
+#include "data/ProjectSchema.h"
+#include "platform/db/BulkInsert.h"
+#include "platform/db/BulkRead.h"
+#include "support/ProjectRows.h"
+#include "support/ScratchDatabase.h"
+
+namespace {
+
+using namespace terravol;
+using test::Engine;
+
+constexpr int kRuns = 5;
+
+[[noreturn]] void fail(const QString &what)
+{
+    std::fprintf(stderr, "bench_data_transfer: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+// A figure of /proc/self/status in MB: VmRSS, what the process holds now, or VmHWM, the most it held.
+double statusMb(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
+}
+
+// Sets the high-water mark back to what the process holds now, and answers that. The heap first gives back
+// what earlier phases freed, or new allocations would reuse it unseen.
+double resetPeakMemory()
+{
+    malloc_trim(0);
+    if (const int clearRefs = ::open("/proc/self/clear_refs", O_WRONLY); clearRefs >= 0) {
+        if (::write(clearRefs, "5", 1) != 1)
+            fail(QStringLiteral("the high-water mark cannot be reset"));
+        ::close(clearRefs);
+    }
+    return statusMb("VmRSS");
+}
+
+struct Measured
+{
+    double medianMs;
+    double peakMb; // above what the process held when the run began
+};
+
+// Median of kRuns runs of work, each into a fresh destination made by prepare (untimed); the memory the first
+// run took at its peak.
+Measured measure(const std::function<void()> &prepare, const std::function<void()> &work)
+{
+    std::vector<double> times;
+    double peak = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        prepare();
+        const double before = resetPeakMemory();
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        times.push_back(clock.nsecsElapsed() / 1e6);
+        if (run == 0)
+            peak = statusMb("VmHWM") - before;
+    }
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], peak};
+}
+
+// What a copy wrote, table by table, as the floor writes it again: the keys of the rows that others refer to
+// with them, the rest without, as the destination numbers those itself.
+struct WrittenTable
+{
+    QString name;
+    QStringList columns;
+    QList<ReadColumn> read;
+    QList<QVariantList> rows;
+};
+
+QList<WrittenTable> writtenRows(Database &db)
+{
+    const auto c = [](const char *name, ValueKind kind) { return ReadColumn{QString::fromLatin1(name), kind}; };
+    const ValueKind I = ValueKind::Integer, R = ValueKind::Real, T = ValueKind::Text;
+    QList<WrittenTable> tables = {
+        {"DBCONTRACT", {}, {c("CONTRACT_ID", I), c("CONTRACT_NAME", T)}, {}},
+        {"DBPROJECT", {}, {c("PROJECT_ID", I), c("PROJECT_NAME", T), c("CONTRACT_ID", I)}, {}},
+        {"DBBREAKSTATION",
+         {},
+         {c("STATION_NAME1", T), c("STATION_NAME2", T), c("STATION", R), c("PROJECT_ID", I)},
+         {}},
+        {"DBSTATION", {}, {c("STATION_ID", I), c("STATION_NAME", T), c("STATION", R), c("PROJECT_ID", I)}, {}},
+        {"DBLINE_TYPE", {}, {c("LINE_TYPE_ID", I), c("LINE_NAME", T)}, {}},
+        {"DBHDM_LINE",
+         {},
+         {c("LINE_ID", I), c("STATION_ID", I), c("LINE_TYPE_ID", I), c("LINE_NAME", T),
+          c("LINE_DATE", ValueKind::DateTime)},
+         {}},
+        {"DBHDM_POINT",
+         {},
+         {c("ORDER_ID", I), c("POINT_TYPE_ID", I), c("DISTANCE", R), c("ELEVATION", R), c("DELTA", R),
+          c("LINE_ID", I)},
+         {}},
+        {"DBHDM_AREA",
+         {},
+         {c("DBHDM_AREA_ID", I), c("LINE_ID", I), c("LINE_PRE_ID", I), c("CUT_AREA", R), c("FILL_AREA", R)},
+         {}},
+        {"DBAREA_TYPE", {}, {c("AREA_TYPE_ID", I), c("AREA_TYPE_NAME", T), c("FILL_CUT_ID", I)}, {}},
+        {"DBHDM_SUBAREA", {}, {c("AREA_TYPE_ID", I), c("AREA_RATIO", R), c("SUBAREA", R), c("DBHDM_AREA_ID", I)}, {}},
+    };
+    for (WrittenTable &table : tables) {
+        for (const ReadColumn &column : table.read)
+            table.columns << column.name;
+        const DbError e = readRows(db, table.name, table.read, table.read.first().name, [&](const QVariantList &row) {
+            QVariantList values = row;
+            for (QVariant &value : values)
+                if (value.typeId() == QMetaType::QDateTime)
+                    value = value.toDateTime().date();
+            table.rows.append(values);
+            return DbError{};
+        });
+        if (e.isError())
+            fail(e.text);
+    }
+    return tables;
+}
+
+// keysAtOnce: the server's foreign keys dropped before and added after, so that they check all rows at once.
+void writeFloor(const ConnectString &where, const QList<WrittenTable> &tables, bool keysAtOnce)
+{
+    Database db;
+    if (!db.open(where))
+        fail(db.lastError().text);
+    Transaction work(db);
+    if (keysAtOnce && ProjectSchema::dropForeignKeys(db).isError())
+        fail(db.lastError().text);
+    for (const WrittenTable &table : tables) {
+        BulkInsert writer(db, table.name, table.columns);
+        for (const QVariantList &row : table.rows)
+            if (const DbError e = writer.add(row); e.isError())
+                fail(e.text);
+        if (const DbError e = writer.finish(); e.isError())
+            fail(e.text);
+    }
+    if (keysAtOnce && ProjectSchema::addForeignKeys(db).isError())
+        fail(db.lastError().text);
+    if (!work.commit())
+        fail(db.lastError().text);
+}
+
+test::ProjectContent contentOf(const ConnectString &where)
+{
+    Database db;
+    if (!db.open(where))
+        fail(db.lastError().text);
+    return test::projectContent(db);
+}
+
+void direction(const char *what, const test::ScratchProjectDatabase &source, Engine destinationEngine)
+{
+    const test::ProjectContent sourceRows = contentOf(source.connectString());
+    std::optional<test::ScratchProjectDatabase> destination;
+    const auto fresh = [&] {
+        destination.reset();
+        destination.emplace(destinationEngine);
+        if (!destination->error().isEmpty())
+            fail(destination->error());
+    };
+
+    const Measured ours = measure(fresh, [&] {
+        LongRun run;
+        if (const DbError e = ProjectCopy::DataTranslate(source.connectString(), destination->connectString(),
+                                                         ProjectCopy::Existing::Clear, run);
+            e.isError())
+            fail(e.text);
+    });
+    if (contentOf(destination->connectString()) != sourceRows)
+        fail(QStringLiteral("%1: the copy differs from its source").arg(QLatin1String(what)));
+    QList<WrittenTable> tables;
+    {
+        Database written;
+        if (!written.open(destination->connectString()))
+            fail(written.lastError().text);
+        tables = writtenRows(written);
+    }
+
+    // The floor writes into empty tables: a fresh database without its seed line types.
+    const auto empty = [&] {
+        fresh();
+        Database db;
+        if (!db.open(destination->connectString()) || !db.exec(QStringLiteral("DELETE FROM DBLINE_TYPE")))
+            fail(db.lastError().text);
+    };
+    qint64 rows = 0;
+    for (const WrittenTable &table : tables)
+        rows += table.rows.size();
+    std::printf("%s: %lld rows\n", what, rows);
+    std::printf("  %-52s %8.0f ms %7.0f MB\n", "the copy", ours.medianMs, ours.peakMb);
+    // On the server the strongest floor checks the foreign keys at once, as the copy does; the plain one, COPY
+    // into the tables as they stand, checks them row by row.
+    for (const bool keysAtOnce : destinationEngine == Engine::Server ? std::vector{true, false} : std::vector{false}) {
+        const Measured floor = measure(empty, [&] { writeFloor(destination->connectString(), tables, keysAtOnce); });
+        if (contentOf(destination->connectString()) != sourceRows)
+            fail(QStringLiteral("%1: the floor wrote other rows than the copy").arg(QLatin1String(what)));
+        const char *name = destinationEngine == Engine::Desktop ? "floor: prepared statement, one transaction"
+                           : keysAtOnce                         ? "floor: COPY, one transaction, foreign keys at once"
+                                        : "floor: COPY, one transaction, foreign keys row by row";
+        std::printf("  %-52s %8.0f ms %7.0f MB   copy/floor %5.2fx\n", name, floor.medianMs, floor.peakMb,
+                    ours.medianMs / floor.medianMs);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (!test::testServerConfigured())
+        fail(QStringLiteral("no test server: run through scripts/with-test-server.sh"));
+
+    test::ScratchProjectDatabase file(Engine::Desktop);
+    test::ScratchProjectDatabase server(Engine::Server);
+    for (const test::ScratchProjectDatabase *scratch : {&file, &server}) {
+        if (!scratch->error().isEmpty())
+            fail(scratch->error());
+        Database db;
+        if (!db.open(scratch->connectString()))
+            fail(db.lastError().text);
+        if (const DbResult<bench::GeneratedProject> generated = bench::generateProject(db); !generated)
+            fail(generated.error().text);
+    }
+    if (contentOf(file.connectString()) != contentOf(server.connectString()))
+        fail(QStringLiteral("the same seed generated other rows on the two engines"));
+
+    std::printf("median of %d runs each; memory = resident peak of this process above its start of the run\n", kRuns);
+    direction("file -> server", file, Engine::Server);
+    direction("server -> file", server, Engine::Desktop);
+    return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QStringList>
+
+#include "data/LongRun.h"
+#include "platform/db/ConnectString.h"
+
+namespace terravol {
+
+// Copies a whole project database, every contract section and project of it, between a desktop file and a
+// server database in either direction. Every copied row gets a new key in the destination; the keys of the
+// rows that others refer to are recorded against their keys in the source, and every reference is rewritten
+// through them. DBPOINT_TYPE and DBUSER_MANAGE are neither copied nor emptied.
+namespace ProjectCopy {
+
+// The ten tables that a copy takes and that emptying empties, children before parents.
+const QStringList &deleteOrder();
+
+// Empties one of the ten tables.
+DbError DeleteRecord(Database &db, const QString &table);
+// Empties the ten tables, the seed line types included.
+DbError ClearTable(Database &db);
+
+// What becomes of the rows the destination already holds.
+enum class Existing {
+    Keep,  // the copies are added; the reserved line types and the soil/rock classes of the same name and
+           // side that the destination holds take the place of the source's
+    Clear, // emptied first
+};
+
+// Opens both databases and makes sure that each holds the project tables before the destination is touched.
+// Then, in one transaction on the destination, empties it when asked and copies the tables, parents before
+// children, each read once and written in bulk. Rows that the destination would refuse (a text over 60
+// characters; for the file, a point without DISTANCE) are all named in the answer, by station and line where
+// they have one; such a row, or any row the destination refuses, rolls the whole run back, so the destination
+// is either the complete copy or as it was.
+//
+// Progress through run: 10 more while emptying, then 10, 20, 40, 50, 80 and 100 as the tables are done.
+DbError DataTranslate(const ConnectString &source, const ConnectString &destination, Existing existing, LongRun &run);
+
+} // namespace ProjectCopy
+} // namespace terravol

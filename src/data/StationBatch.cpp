@@ -1,0 +1,100 @@
+#include "data/StationBatch.h"
+
+#include <QSet>
+
+#include "core/StationBatch.h"
+#include "data/StationsAndBreaks.h"
+
+namespace terravol {
+
+StationBatch planStationBatch(QString startName, QString endName, double step, ProjectBreakRows &breaks)
+{
+    StationBatch batch;
+    batch.step = step;
+    batch.prefix = StaNamePrefix(startName);
+    const QString endPrefix = StaNamePrefix(endName);
+    batch.startName = startName;
+    batch.endName = endName;
+    batch.start = StaNameToMeter(startName);
+    batch.end = StaNameToMeter(endName);
+    if (!(step > 0))
+        batch.refusal = StationBatchRefusal::StepNotAboveZero;
+    else if (batch.prefix.isEmpty())
+        batch.refusal = StationBatchRefusal::StartCannotBePlaced;
+    else if (endPrefix.isEmpty())
+        batch.refusal = StationBatchRefusal::EndWithoutK;
+    else if (endPrefix != batch.prefix)
+        batch.refusal = StationBatchRefusal::PrefixesDiffer;
+    // Chainage grows with the name within one numbering: when the start can be placed, every name can.
+    else if (StaNameToStation(startName, breaks) < 0)
+        batch.refusal = StationBatchRefusal::StartCannotBePlaced;
+    return batch;
+}
+
+StationBatchResult addStationBatch(Database &db, qint64 projectId, const StationBatch &batch, ProjectBreakRows &breaks,
+                                   RunProgress &progress,
+                                   const std::function<void(const QString &name, bool existed)> &passed)
+{
+    StationBatchResult result;
+    const DbResult<QList<StationRow>> stored = StationsAndBreaks(db).stationsOf(projectId);
+    if (!stored) {
+        result.failure = stored.error();
+        return result;
+    }
+    QSet<QString> names;
+    for (const StationRow &station : *stored)
+        names.insert(station.name);
+
+    LongRun run(progress);
+    run.setFailureReport([&result](const QString &name, const QString &why) {
+        result.failedName = name;
+        result.failure = {DbErrorKind::Other, why};
+    });
+    StationsAndBreaks stations(db);
+    Transaction work(db);
+    if (!work.isActive()) {
+        result.failure = db.lastError();
+        return result;
+    }
+    const double span = batch.end - batch.start;
+    for (double value = batch.start; value <= batch.end; value = NextBatchMetres(value, batch.end, batch.step)) {
+        QString name = MeterToStaName(batch.prefix, value);
+        const bool existed = names.contains(name);
+        if (!result.failedName.isEmpty()) {
+            // Counted only: the transaction that would hold them is lost.
+            if (!existed) {
+                names.insert(name);
+                ++result.notStored;
+            }
+            continue;
+        }
+        passed(name, existed);
+        if (existed) {
+            ++result.existing;
+            continue;
+        }
+        names.insert(name);
+        const bool stored = run.item(name, [&] {
+            QString placed = name;
+            const double chainage = StaNameToStation(placed, breaks);
+            if (chainage < 0)
+                return DbError{DbErrorKind::Other, QStringLiteral("The station cannot be placed")};
+            return stations.addStation(projectId, name, chainage).error();
+        });
+        if (stored)
+            ++result.added;
+        else
+            result.notStored = result.added + 1;
+        run.setProgress(span > 0 ? int((value - batch.start) * 100 / span) : 100);
+    }
+    if (result.failure.isError() || !work.commit()) {
+        if (!result.failure.isError()) {
+            result.failure = db.lastError();
+            result.notStored = result.added;
+        }
+        result.added = 0;
+    }
+    return result;
+}
+
+} // namespace terravol

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+#include "data/DbResult.h"
+#include "data/LongRun.h"
+#include "data/StationChainage.h"
+
+namespace terravol {
+
+// Why a batch of stations is refused before anything is written.
+enum class StationBatchRefusal {
+    None,
+    StepNotAboveZero,
+    StartCannotBePlaced, // no "K", or a negative chainage (before its break, or no break opens its numbering)
+    EndWithoutK,
+    PrefixesDiffer,
+};
+
+// Stations from a start name to an end name every step metres, all in the start name's numbering.
+struct StationBatch
+{
+    StationBatchRefusal refusal = StationBatchRefusal::None;
+    QString startName; // normalised
+    QString endName;   // normalised
+    QString prefix;
+    double start = 0;
+    double end = 0;
+    double step = 0;
+};
+
+// Reads and checks a batch as typed. A start name that lies before the break opening its numbering has been
+// reported by StaNameToStation's own message when this answers.
+StationBatch planStationBatch(QString startName, QString endName, double step, ProjectBreakRows &breaks);
+
+struct StationBatchResult
+{
+    int added = 0;
+    int existing = 0;
+    // The first failure, and the name it met (empty when reading the project's stations failed). Nothing of
+    // the batch is stored then; notStored counts the stations it would have added.
+    DbError failure;
+    QString failedName;
+    int notStored = 0;
+};
+
+// Adds the stations of a batch that the project lacks, each with its chainage, in one transaction; a name
+// the project has already is left as it is. passed(name, existed) follows each name of the batch in turn.
+StationBatchResult addStationBatch(Database &db, qint64 projectId, const StationBatch &batch, ProjectBreakRows &breaks,
+                                   RunProgress &progress,
+                                   const std::function<void(const QString &name, bool existed)> &passed);
+
+} // namespace terravol

@@ -1,0 +1,177 @@
+#include "platform/db/BulkRead.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include "platform/db/NativeHandles.h"
+
+namespace terravol {
+
+namespace {
+
+// Dates are stored as ISO texts in the file ("2024-03-05", "2024-03-05T08:30:00.000", a blank in place of
+// the "T", a "Z" at the end), and the server hands them over in one of these forms. Day and time are read
+// apart, so that no local time zone can move either.
+QDateTime storedDateTime(QStringView text)
+{
+    const QDate day = QDate::fromString(text.left(10), Qt::ISODate);
+    if (!day.isValid())
+        return {};
+    if (text.size() == 10)
+        return QDateTime(day, QTime(0, 0), Qt::UTC);
+    if (text.at(10) != QLatin1Char('T') && text.at(10) != QLatin1Char(' '))
+        return {};
+    QStringView clock = text.sliced(11);
+    if (clock.endsWith(QLatin1Char('Z')))
+        clock.chop(1);
+    const QTime time = QTime::fromString(clock.toString(), Qt::ISODateWithMs);
+    return time.isValid() ? QDateTime(day, time, Qt::UTC) : QDateTime();
+}
+
+QString selectList(const QList<ReadColumn> &columns, bool server)
+{
+    QStringList names;
+    for (const ReadColumn &column : columns) {
+        // The server's own date style could put the day first; this form is the same everywhere.
+        if (server && column.kind == ValueKind::DateTime)
+            names << QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(column.name);
+        else
+            names << column.name;
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+QVariant fileValue(sqlite3_stmt *statement, int index, ValueKind kind)
+{
+    if (sqlite3_column_type(statement, index) == SQLITE_NULL)
+        return {};
+    switch (kind) {
+    case ValueKind::Integer: return qint64(sqlite3_column_int64(statement, index));
+    case ValueKind::Real: return sqlite3_column_double(statement, index);
+    case ValueKind::Text:
+    case ValueKind::DateTime: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
+        const QString value = QString::fromUtf8(text, sqlite3_column_bytes(statement, index));
+        return kind == ValueKind::Text ? QVariant(value) : QVariant(storedDateTime(value));
+    }
+    }
+    return {};
+}
+
+DbError readFile(sqlite3 *handle, const QString &sql, const QList<ReadColumn> &columns, const RowVisitor &visit,
+                 DbError &readFailure)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK) {
+        readFailure = native::fileRefusal(handle);
+        return readFailure;
+    }
+    QVariantList row(columns.size());
+    int stepped;
+    DbError failure;
+    while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+        for (int i = 0; i < columns.size(); ++i)
+            row[i] = fileValue(statement, i, columns.at(i).kind);
+        if ((failure = visit(row)).isError())
+            break;
+    }
+    if (!failure.isError() && stepped != SQLITE_DONE)
+        failure = readFailure = native::fileRefusal(handle);
+    sqlite3_finalize(statement);
+    return failure;
+}
+
+// One field of COPY's text form, its escapes undone.
+QByteArray unescaped(QByteArrayView field)
+{
+    if (!field.contains('\\'))
+        return field.toByteArray();
+    QByteArray text;
+    text.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        char c = field[i];
+        if (c == '\\' && i + 1 < field.size()) {
+            switch (field[++i]) {
+            case 'b': c = '\b'; break;
+            case 'f': c = '\f'; break;
+            case 'n': c = '\n'; break;
+            case 'r': c = '\r'; break;
+            case 't': c = '\t'; break;
+            case 'v': c = '\v'; break;
+            default: c = field[i];
+            }
+        }
+        text += c;
+    }
+    return text;
+}
+
+QVariant serverValue(QByteArrayView field, ValueKind kind)
+{
+    if (field == "\\N")
+        return {};
+    switch (kind) {
+    case ValueKind::Integer: return field.toLongLong();
+    case ValueKind::Real: return field.toDouble();
+    case ValueKind::Text: return QString::fromUtf8(unescaped(field));
+    case ValueKind::DateTime: return storedDateTime(QString::fromUtf8(field));
+    }
+    return {};
+}
+
+DbError readServer(PGconn *handle, const QString &sql, const QList<ReadColumn> &columns, const RowVisitor &visit,
+                   DbError &readFailure)
+{
+    readFailure = native::serverResult(PQexec(handle, sql.toUtf8().constData()), PGRES_COPY_OUT);
+    if (readFailure.isError()) {
+        native::drainServerResults(handle);
+        return readFailure;
+    }
+    QVariantList row(columns.size());
+    DbError failure;
+    char *buffer = nullptr;
+    int length;
+    // Once visit has failed the rest of the rows are still taken off the connection, so that it is free again.
+    while ((length = PQgetCopyData(handle, &buffer, 0)) > 0) {
+        if (!failure.isError()) {
+            QByteArrayView line(buffer, length);
+            if (line.endsWith('\n'))
+                line.chop(1);
+            qsizetype start = 0;
+            for (int i = 0; i < columns.size(); ++i) {
+                qsizetype end = line.indexOf('\t', start);
+                if (end < 0)
+                    end = line.size();
+                row[i] = serverValue(line.sliced(start, end - start), columns.at(i).kind);
+                start = end + 1;
+            }
+            failure = visit(row);
+        }
+        PQfreemem(buffer);
+    }
+    readFailure = native::serverResult(PQgetResult(handle), PGRES_COMMAND_OK);
+    native::drainServerResults(handle);
+    return failure.isError() ? failure : readFailure;
+}
+
+} // namespace
+
+DbError readRows(Database &db, const QString &table, const QList<ReadColumn> &columns, const QString &orderBy,
+                 const RowVisitor &visit)
+{
+    const QString select =
+        QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(selectList(columns, db.isServer()), table, orderBy);
+    DbError readFailure;
+    DbError failure;
+    if (sqlite3 *file = native::fileHandle(db))
+        failure = readFile(file, select, columns, visit, readFailure);
+    else if (PGconn *server = native::serverHandle(db))
+        failure = readServer(server, QStringLiteral("COPY (%1) TO STDOUT").arg(select), columns, visit, readFailure);
+    else
+        failure = readFailure = {DbErrorKind::CannotConnect, QStringLiteral("The database is not open")};
+    if (readFailure.isError())
+        db.noteFailure(readFailure);
+    return failure;
+}
+
+} // namespace terravol

@@ -1,0 +1,251 @@
+#include "project/frmLine.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "data/ContractsAndProjects.h"
+#include "data/LinesAndPoints.h"
+#include "data/StationsAndBreaks.h"
+#include "platform/messages/MessageService.h"
+#include "project/frmProBase.h"
+#include "ui/DataGrid.h"
+#include "ui/KeyFilters.h"
+#include "ui/ProgramPictures.h"
+#include "ui/TerravolMain.h"
+#include "ui/TopMost.h"
+#include "ui/WindowControls.h"
+#include "ui/WindowLinks.h"
+
+namespace terravol {
+
+namespace {
+
+const QString kLineTypeId = QStringLiteral("LINE_TYPE_ID");
+const QString kLineName = QStringLiteral("LINE_NAME");
+
+QComboBox *choiceBox(const QString &objectName, QWidget *parent)
+{
+    auto *box = namedControl<QComboBox>(objectName, parent);
+    box->setMinimumWidth(180);
+    refuseTyping(box);
+    return box;
+}
+
+} // namespace
+
+frmLine::frmLine() : OnceWindow(fixedDialogFlags())
+{
+    setWindowTitle(QStringLiteral("线管理"));
+
+    Label1 = namedLabel(QStringLiteral("Label1"), QStringLiteral("工程名称"), this);
+    cbProject_Name = nameDisplay(QStringLiteral("cbProject_Name"), this);
+    Label2 = namedLabel(QStringLiteral("Label2"), QStringLiteral("当前桩号"), this);
+    cbStation_name = choiceBox(QStringLiteral("cbStation_name"), this);
+    Label3 = namedLabel(QStringLiteral("Label3"), QStringLiteral("当前线型"), this);
+    cbLine_Name = choiceBox(QStringLiteral("cbLine_Name"), this);
+    Label4 = namedLabel(QStringLiteral("Label4"), QStringLiteral("测量日期"), this);
+    LineDTPicker = namedControl<QDateEdit>(QStringLiteral("LineDTPicker"), this);
+    LineDTPicker->setCalendarPopup(true);
+    LineDTPicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    auto *boxes = new QGridLayout;
+    const QList<QPair<QLabel *, QWidget *>> rows = {{Label1, cbProject_Name},
+                                                    {Label2, cbStation_name},
+                                                    {Label3, cbLine_Name},
+                                                    {Label4, LineDTPicker}};
+    for (int row = 0; row < rows.size(); ++row) {
+        boxes->addWidget(rows[row].first, row, 0);
+        boxes->addWidget(rows[row].second, row, 1);
+    }
+
+    auto *buttons = new QFrame(this);
+    buttons->setFrameShape(QFrame::StyledPanel);
+    cmdAddRecord = namedButton(QStringLiteral("cmdAddRecord"), QStringLiteral("添加断面线[&T]"), buttons);
+    cmdAddRecord->setIcon(glyphIcon(QStringLiteral("线"), QColor(0x2e, 0x7d, 0x32)));
+    cmdAddRecordAll = namedButton(QStringLiteral("cmdAddRecordAll"), QStringLiteral("批量添加线[&A]"), buttons);
+    Command3 = namedButton(QStringLiteral("Command3"), QStringLiteral("删除断面线[&D]"), buttons);
+    Command1 = namedButton(QStringLiteral("Command1"), QStringLiteral("完      成[&X]"), buttons);
+    auto *buttonColumn = new QVBoxLayout(buttons);
+    for (QPushButton *button : {cmdAddRecord, cmdAddRecordAll, Command3, Command1})
+        buttonColumn->addWidget(button);
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(boxes, 1);
+    top->addWidget(buttons);
+
+    DataGrid1 = new DataGrid(QStringLiteral("DataGrid1"), this);
+    SetGrid();
+    DataGrid1->setModel(&m_lines);
+    DataGrid1->setMinimumSize(420, 200);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(DataGrid1, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cbStation_name, &QComboBox::currentIndexChanged, this, &frmLine::chooseStation);
+    connect(cbLine_Name, &QComboBox::currentIndexChanged, this, &frmLine::refreshLineType);
+    connect(cmdAddRecord, &QPushButton::clicked, this, &frmLine::addLine);
+    connect(cmdAddRecordAll, &QPushButton::clicked, this, &frmLine::addLineAtEveryStation);
+    connect(Command3, &QPushButton::clicked, this, &frmLine::deleteLine);
+    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void frmLine::SetGrid()
+{
+    // A line's type and name belong together: lines are made and deleted here, not edited in place.
+    m_lines.setColumns({GridColumn::hide(QStringLiteral("LINE_ID")), GridColumn::hide(QStringLiteral("STATION_ID")),
+                        GridColumn::hide(kLineTypeId),
+                        GridColumn::show(kLineName, QStringLiteral("断面线线名称")).readOnly(),
+                        GridColumn::show(QStringLiteral("LINE_DATE"), QStringLiteral("断面线日期"))
+                            .readOnly()
+                            .formatDate(QStringLiteral("yyyy-MM-dd"))});
+}
+
+void frmLine::load()
+{
+    SetTopMost(1, this);
+    TerravolMain &m = terravolMain();
+    if (m.ProBaseLoaded)
+        m_opener.open(&frmProBase::instance());
+    else if (m.PointFormLoaded)
+        m_opener.open(loadedPointWindow(), [] { queryPointLineType(terravolMain().CurLineTypeName); });
+    LineDTPicker->setDate(QDate::currentDate());
+    m_db.open(m.ConnectString);
+
+    ContractsAndProjects catalog(m_db);
+    const DbResult<std::optional<ProjectRow>> project = catalog.project(m.ContractID, m.ProjectID);
+    if (project && *project)
+        cbProject_Name->setText((*project)->name);
+    else
+        showMessage(QStringLiteral("没有工程 ！"), MsgIcon::Exclamation);
+    {
+        const QSignalBlocker quiet(cbLine_Name);
+        for (const LineTypeRow &type : LinesAndPoints(m_db).lineTypes().valueOr({}))
+            cbLine_Name->addItem(type.name);
+        cbLine_Name->setCurrentIndex(cbLine_Name->count() > 0 ? 0 : -1);
+    }
+    Init();
+    qint64 stationId = 0, lineTypeId = 0;
+    Query(stationId, lineTypeId);
+    m_lines.load(LinesAndPoints::lineGrid(stationId));
+    if (m.StationIndex >= 0 && m.StationIndex < cbStation_name->count()) {
+        const QSignalBlocker quiet(cbStation_name);
+        cbStation_name->setCurrentIndex(m.StationIndex);
+        chooseStation(m.StationIndex);
+    }
+    const bool chosen = !cbStation_name->currentText().isEmpty() && !cbLine_Name->currentText().isEmpty();
+    for (QPushButton *button : {cmdAddRecord, cmdAddRecordAll, Command3})
+        button->setEnabled(chosen);
+    refreshLineType();
+}
+
+void frmLine::onUnload()
+{
+    // The trapezoid-mode window disables itself before it shows this one; whoever opened this one, it
+    // takes keys again.
+    enableTrapezoidWindow();
+    m_opener.close();
+}
+
+void frmLine::Init()
+{
+    const QSignalBlocker quiet(cbStation_name);
+    cbStation_name->clear();
+    for (const StationRow &station : StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID).valueOr({}))
+        cbStation_name->addItem(station.name);
+    cbStation_name->setCurrentIndex(cbStation_name->count() > 0 ? 0 : -1);
+}
+
+void frmLine::Query(qint64 &stationId, qint64 &lineTypeId)
+{
+    const DbResult<std::optional<StationRow>> station =
+        StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, cbStation_name->currentText());
+    if (!station || !*station) {
+        showMessage(QStringLiteral("当前工程无桩号"), MsgIcon::Exclamation);
+        return;
+    }
+    stationId = (*station)->id;
+    const DbResult<std::optional<LineTypeRow>> type = LinesAndPoints(m_db).lineTypeNamed(cbLine_Name->currentText());
+    if (type && *type)
+        lineTypeId = (*type)->id;
+}
+
+void frmLine::chooseStation(int index)
+{
+    refreshLineType();
+    terravolMain().StationIndex = index;
+}
+
+// The grid shows the chosen station's lines; a line of the chosen type may be added where it lacks one.
+void frmLine::refreshLineType()
+{
+    qint64 stationId = 0, lineTypeId = 0;
+    Query(stationId, lineTypeId);
+    m_lines.load(LinesAndPoints::lineGrid(stationId));
+    bool hasType = false;
+    for (int row = 0; row < m_lines.rowCount(); ++row)
+        hasType = hasType || m_lines.value(row, kLineTypeId).toLongLong() == lineTypeId;
+    cmdAddRecord->setEnabled(stationId != 0 && lineTypeId != 0 && !hasType);
+}
+
+QDateTime frmLine::pickedDate() const
+{
+    return QDateTime(LineDTPicker->date(), QTime(0, 0));
+}
+
+void frmLine::addLine()
+{
+    qint64 stationId = 0, lineTypeId = 0;
+    Query(stationId, lineTypeId);
+    LinesAndPoints(m_db).addLine(stationId, lineTypeId, cbLine_Name->currentText(), pickedDate());
+    cmdAddRecord->setEnabled(false);
+    m_lines.reload();
+}
+
+void frmLine::addLineAtEveryStation()
+{
+    const QString typeName = cbLine_Name->currentText();
+    if (showMessage(QStringLiteral("本操作将增加本工程中所有桩号 [") + typeName
+                        + QStringLiteral("] 的资料，如果资料己存在，则更新原有的日期。是否继续？"),
+                    MsgIcon::Exclamation, MsgButtons::YesNo)
+        != MsgAnswer::Yes)
+        return;
+    LinesAndPoints lines(m_db);
+    const DbResult<std::optional<LineTypeRow>> type = lines.lineTypeNamed(typeName);
+    if (type && *type) {
+        const LineTypeRunResult result =
+            lines.addLineTypeAtEveryStation(terravolMain().ProjectID, **type, pickedDate(), noRunProgress());
+        if (result.failure.isError())
+            showMessage((result.failedName.isEmpty() ? QStringLiteral("读取桩号失败")
+                                                     : QStringLiteral("桩号[%1]添加断面线失败").arg(result.failedName))
+                            + QStringLiteral(",本次批量添加未作改动: ") + result.failure.text,
+                        MsgIcon::Critical);
+    }
+    refreshLineType();
+}
+
+void frmLine::deleteLine()
+{
+    if (m_lines.rowCount() > 0) {
+        const int row = DataGrid1->currentRowOrFirst();
+        if (showMessage(QStringLiteral("如果要删除 [") + m_lines.value(row, kLineName).toString()
+                            + QStringLiteral("]，则将删除该断面线上所有点,及线间组成的面积"),
+                        MsgIcon::None, MsgButtons::YesNo)
+            != MsgAnswer::Yes)
+            return;
+        const DbError failed = LinesAndPoints(m_db).deleteLineWithAll(m_lines.key(row));
+        if (failed.isError())
+            showMessage(QStringLiteral("删除断面线失败,未作任何删除: ") + failed.text, MsgIcon::Critical);
+    }
+    refreshLineType();
+}
+
+} // namespace terravol

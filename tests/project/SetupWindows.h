@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QApplication>
+#include <QDateTime>
+#include <QStringList>
+#include <QWidget>
+
+#include "data/AreasAndClasses.h"
+#include "data/ContractsAndProjects.h"
+#include "data/CurrentProject.h"
+#include "data/LinesAndPoints.h"
+#include "data/StationsAndBreaks.h"
+#include "support/ProgramWindows.h"
+#include "ui/TerravolMain.h"
+#include "ui/WindowLinks.h"
+
+namespace terravol::test {
+
+// The base data, station and line windows on a current project of their own, beside a second project of
+// the same contract section. The point windows, built elsewhere, are stood in for by a plain window and
+// links that record what is asked of them.
+class SetupWindowTest : public ProjectWindowTest
+{
+protected:
+    void seed() override
+    {
+        contract = *catalog.addContract("一标");
+        project = *catalog.addProject(contract, "主线");
+        otherProject = *catalog.addProject(contract, "支线");
+        saveCurrentProjectSetting(project, contract);
+        TerravolMain &m = terravolMain();
+        m.ProjectID = project;
+        m.ContractID = contract;
+        groundType = (*lines.lineTypeNamed("地面线"))->id;
+        designType = (*lines.lineTypeNamed("设计线"))->id;
+        WindowLinks links;
+        links.loadedPointWindow = [this] { return pointWindowLoaded ? &pointWindow : nullptr; };
+        links.refillPointStationList = [this] { linkCalls << "refill stations"; };
+        links.queryPointLineType = [this](const QString &name) { linkCalls << "query line type " + name; };
+        links.enableTrapezoidWindow = [this] { linkCalls << "enable trapezoid window"; };
+        links.unloadTrapezoidWindow = [this] { linkCalls << "unload trapezoid window"; };
+        setWindowLinks(links);
+        seedProject();
+    }
+    void TearDown() override
+    {
+        setWindowLinks({});
+        ProjectWindowTest::TearDown();
+    }
+    virtual void seedProject() {}
+
+    qint64 addStation(const QString &name, double chainage, qint64 inProject = 0)
+    {
+        return *stations.addStation(inProject ? inProject : project, name, chainage);
+    }
+    qint64 addLine(qint64 station, qint64 type, const QString &name, QDate date = {2024, 5, 1})
+    {
+        return *lines.addLine(station, type, name, QDateTime(date, QTime(0, 0)));
+    }
+    qint64 count(const QString &table)
+    {
+        return db.query("SELECT COUNT(*) FROM " + table)->first().value(0).toLongLong();
+    }
+    // The database refuses a write (INSERT, UPDATE or DELETE) to a table where a condition on its row holds
+    // (NEW or OLD, as the statement goes).
+    void refuseWrite(const QString &event, const QString &table, const QString &condition)
+    {
+        const QString row = event == "DELETE" ? "OLD" : "NEW";
+        if (GetParam() == Engine::Desktop) {
+            ASSERT_TRUE(db.exec(QString("CREATE TRIGGER refuse_write BEFORE %1 ON %2 WHEN %3 BEGIN "
+                                        "SELECT RAISE(ABORT, 'refused by the test'); END")
+                                    .arg(event, table, condition)));
+            return;
+        }
+        ASSERT_TRUE(db.exec(QString("CREATE FUNCTION refuse_write() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                                    "IF %1 THEN RAISE EXCEPTION 'refused by the test'; END IF; RETURN %2; END $$")
+                                .arg(condition, row)));
+        ASSERT_TRUE(db.exec(QString("CREATE TRIGGER refuse_write BEFORE %1 ON %2 FOR EACH ROW "
+                                    "EXECUTE FUNCTION refuse_write()")
+                                .arg(event, table)));
+    }
+    static void activate(QWidget &window)
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+
+    ContractsAndProjects catalog{db};
+    StationsAndBreaks stations{db};
+    LinesAndPoints lines{db};
+    AreasAndClasses areas{db};
+    qint64 contract = 0, project = 0, otherProject = 0, groundType = 0, designType = 0;
+    QWidget pointWindow;
+    bool pointWindowLoaded = false;
+    QStringList linkCalls;
+};
+
+} // namespace terravol::test

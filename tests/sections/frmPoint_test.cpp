@@ -1,0 +1,684 @@
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/LineTypeNames.h"
+#include "data/ContractsAndProjects.h"
+#include "data/CurrentProject.h"
+#include "data/LinesAndPoints.h"
+#include "data/StationsAndBreaks.h"
+#include "platform/drawing/DrawingDocument.h"
+#include "platform/drawing/DrawingWindow.h"
+#include "project/frmLine.h"
+#include "project/frmStation.h"
+#include "sections/frmPoint.h"
+#include "shell/frmToolBars.h"
+#include "support/GridTyping.h"
+#include "support/ProgramWindows.h"
+#include "ui/DataGrid.h"
+#include "ui/TerravolMain.h"
+#include "ui/WindowLinks.h"
+
+namespace terravol::test {
+namespace {
+
+const QString kGround = QString::fromUtf8(GroundLineName);
+const QString kDesign = QString::fromUtf8(DesignLineName);
+
+struct Point
+{
+    double distance;
+    double elevation;
+};
+
+// Three stations of one project: the first has a ground line of five points numbered 0 to 4 and a design
+// line, the second has no line, the third a ground line of three points without types or height differences.
+class PointWindowTest : public ProjectWindowTest
+{
+protected:
+    void seed() override
+    {
+        ContractsAndProjects catalog(db);
+        const qint64 contract = *catalog.addContract("一标");
+        project = *catalog.addProject(contract, "主线");
+        saveCurrentProjectSetting(project, contract);
+        StationsAndBreaks stations(db);
+        first = *stations.addStation(project, "K0+000.00", 0);
+        second = *stations.addStation(project, "K0+020.00", 20);
+        third = *stations.addStation(project, "K0+040.00", 40);
+        groundType = (*lines.lineTypeNamed(kGround))->id;
+        designType = (*lines.lineTypeNamed(kDesign))->id;
+        firstGround =
+            addLine(first, groundType, QDate(2024, 3, 1), {{-10, 99}, {-5, 98}, {0, 100}, {5, 101}, {10, 99}}, true);
+        firstDesign = addLine(first, designType, QDate(2024, 3, 5), {{-6, 100.5}, {0, 101}, {6, 100.5}}, true);
+        thirdGround = addLine(third, groundType, QDate(2024, 3, 9), {{-5, 97}, {0, 98}, {5, 100}}, false);
+        terravolMain().CurLineTypeName = kGround;
+    }
+
+    // Points numbered from 0; typed lines carry their centre point and height differences.
+    qint64 addLine(qint64 station, qint64 type, QDate date, const QList<Point> &points, bool typed)
+    {
+        const qint64 line = *lines.addLine(station, type, type == groundType ? kGround : kDesign, QDateTime(date, {}));
+        double centre = 0;
+        for (const Point &point : points)
+            if (point.distance == 0)
+                centre = point.elevation;
+        for (int i = 0; i < points.size(); ++i) {
+            const bool isCentre = typed && points[i].distance == 0;
+            EXPECT_TRUE(lines.addPoint({0, i, line, isCentre ? 1 : 0, points[i].distance, points[i].elevation,
+                                        typed ? std::optional<double>(points[i].elevation - centre) : std::nullopt}));
+        }
+        return line;
+    }
+
+    frmPoint &open()
+    {
+        frmPoint &window = frmPoint::instance();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return window;
+    }
+
+    QList<PointRow> stored(qint64 line)
+    {
+        QList<PointRow> points;
+        const std::optional<DbRows> rows =
+            db.query("SELECT DBHDM_POINT_ID, ORDER_ID, LINE_ID, POINT_TYPE_ID, DISTANCE, ELEVATION, DELTA "
+                     "FROM DBHDM_POINT WHERE LINE_ID = ? ORDER BY ORDER_ID, DBHDM_POINT_ID",
+                     {line});
+        for (const QSqlRecord &row : rows.value_or(DbRows()))
+            points.append({row.value(0).toLongLong(), row.value(1).toInt(), row.value(2).toLongLong(),
+                           row.value(3).toInt(), optionalNumber(row.value(4)), optionalNumber(row.value(5)),
+                           optionalNumber(row.value(6))});
+        return points;
+    }
+    QList<int> orders(qint64 line)
+    {
+        QList<int> numbers;
+        for (const PointRow &point : stored(line))
+            numbers.append(point.orderId);
+        return numbers;
+    }
+    QList<std::optional<double>> measures(qint64 line, std::optional<double> PointRow::*measure)
+    {
+        QList<std::optional<double>> values;
+        for (const PointRow &point : stored(line))
+            values.append(point.*measure);
+        return values;
+    }
+
+    static QStringList captions(frmPoint &window)
+    {
+        QStringList shown;
+        const GridModel *model = window.DataGrid1->gridModel();
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (!window.DataGrid1->isColumnHidden(column))
+                shown << model->headerData(column, Qt::Horizontal).toString();
+        return shown;
+    }
+    // The texts the grid shows in a row, its visible columns left to right.
+    static QStringList rowTexts(frmPoint &window, int row)
+    {
+        QStringList texts;
+        const GridModel *model = window.DataGrid1->gridModel();
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (!window.DataGrid1->isColumnHidden(column))
+                texts << model->index(row, column).data().toString();
+        return texts;
+    }
+    static int rows(frmPoint &window) { return window.DataGrid1->model()->rowCount(); }
+    static int currentRow(frmPoint &window) { return window.DataGrid1->currentIndex().row(); }
+
+    // Types each character into whatever has the focus, as the keyboard does.
+    static void typeKeys(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+    static void pressEnter() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }
+    static void altKey(QWidget *widget, Qt::Key key) { QTest::keyClick(widget, key, Qt::AltModifier); }
+
+    void goToStation(frmPoint &window, int index)
+    {
+        window.cbStation_name->setCurrentIndex(index);
+        emit window.cbStation_name->activated(index);
+    }
+    void goToLine(frmPoint &window, const QString &type)
+    {
+        const int index = window.cbLine_name->findText(type);
+        window.cbLine_name->setCurrentIndex(index);
+        emit window.cbLine_name->activated(index);
+    }
+
+    // Every later update of a point that meets the condition fails, as a database that refuses a value does.
+    void refusePointUpdates(const QString &condition)
+    {
+        if (GetParam() == Engine::Server) {
+            ASSERT_TRUE(db.exec("CREATE OR REPLACE FUNCTION refuse_point() RETURNS trigger LANGUAGE plpgsql AS "
+                                "$$ BEGIN RAISE EXCEPTION 'refused'; END $$"));
+            ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER refuse_point BEFORE UPDATE ON DBHDM_POINT FOR EACH ROW "
+                                               "WHEN (%1) EXECUTE FUNCTION refuse_point()")
+                                    .arg(condition)));
+        } else {
+            ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER refuse_point BEFORE UPDATE ON DBHDM_POINT WHEN %1 "
+                                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                    .arg(condition)));
+        }
+    }
+    void acceptPointUpdates()
+    {
+        ASSERT_TRUE(db.exec(GetParam() == Engine::Server ? "DROP TRIGGER refuse_point ON DBHDM_POINT"
+                                                         : "DROP TRIGGER refuse_point"));
+    }
+
+    LinesAndPoints lines{db};
+    qint64 project = 0, first = 0, second = 0, third = 0;
+    qint64 groundType = 0, designType = 0;
+    qint64 firstGround = 0, firstDesign = 0, thirdGround = 0;
+};
+
+using Heights = QList<std::optional<double>>;
+
+TEST_P(PointWindowTest, OpensFromItsToolbarKeyAtTheRememberedStation)
+{
+    TerravolMain &m = terravolMain();
+    m.DBConnected = m.ProjectReady = true;
+    m.CurLineTypeName = kDesign;
+    m.StationIndex = 2;
+    frmToolBars &toolbar = frmToolBars::instance();
+    toolbar.clickKey("HdmSgx");
+    ASSERT_TRUE(frmPoint::isLoaded());
+    frmPoint &window = frmPoint::instance();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(toolbar.Toolbar1->isEnabled());
+    EXPECT_TRUE(m.PointFormLoaded);
+    EXPECT_EQ(window.windowTitle(), "横断面点数据录入");
+    EXPECT_EQ(window.cbProject_name->currentText(), "主线");
+    EXPECT_EQ(window.cbStation_name->count(), 3);
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0+040.00");
+    EXPECT_EQ(window.cbLine_name->currentText(), kGround);
+    EXPECT_EQ(window.dtpLine->text(), "2024-03-09");
+    EXPECT_EQ(window.txtCenStation->text(), "-1");
+    EXPECT_FALSE(window.txtCenStation->isEnabled());
+    EXPECT_TRUE(window.opElevation->isChecked());
+    EXPECT_EQ(captions(window), (QStringList{"距离", "高程"}));
+    EXPECT_EQ(rowTexts(window, 2), (QStringList{"5.0", "100.0"}));
+    for (QWidget *button : {static_cast<QWidget *>(window.cmdPreView), static_cast<QWidget *>(window.cmdAddRecord),
+                            static_cast<QWidget *>(window.cmdDelRecord)})
+        EXPECT_TRUE(button->isEnabled()) << button->objectName().toStdString();
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    goToStation(window, 0);
+    EXPECT_EQ(window.txtCenStation->text(), "100");
+    EXPECT_EQ(rowTexts(window, 1), (QStringList{"-5.0", "98.0"}));
+    EXPECT_EQ(m.StationIndex, 0);
+    goToLine(window, kDesign);
+    EXPECT_EQ(window.dtpLine->text(), "2024-03-05");
+    EXPECT_EQ(rowTexts(window, 0), (QStringList{"-6.0", "100.5"}));
+
+    window.cmdQuit->click();
+    EXPECT_FALSE(frmPoint::isLoaded());
+    EXPECT_FALSE(m.PointFormLoaded);
+    EXPECT_TRUE(toolbar.Toolbar1->isEnabled());
+    EXPECT_EQ(m.CurLineTypeName, kGround); // the key chose the ground line
+}
+
+TEST_P(PointWindowTest, AStationReachedWithoutTheChosenLineTypeGetsThatLineWithItsCentrePoint)
+{
+    frmPoint &window = open();
+    goToLine(window, kDesign);
+    altKey(window.cbStation_name, Qt::Key_PageDown);
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0+020.00");
+    const std::optional<LineRow> created = *lines.lineOfType(second, designType);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->name, kDesign);
+    EXPECT_EQ(created->date.date(), QDate(2024, 3, 5)); // as the date box showed
+    const QList<PointRow> centre = stored(created->id);
+    ASSERT_EQ(centre.size(), 1);
+    EXPECT_EQ(centre[0], (PointRow{centre[0].id, 0, created->id, 1, 0.0, 1.0, std::nullopt}));
+    EXPECT_EQ(window.cbLine_name->currentText(), kDesign);
+    EXPECT_EQ(rowTexts(window, 0), (QStringList{"0.0", "1.0"}));
+    EXPECT_EQ(window.txtCenStation->text(), "1");
+    EXPECT_TRUE(window.cbStation_name->hasFocus());
+
+    // The third station has other lines: the design line is made there too and stays chosen.
+    altKey(window.cbStation_name, Qt::Key_PageDown);
+    EXPECT_TRUE(*lines.lineOfType(third, designType));
+    EXPECT_EQ(window.cbLine_name->currentText(), kDesign);
+    EXPECT_EQ(window.cbLine_name->count(), 2);
+    altKey(window.cbStation_name, Qt::Key_PageDown);
+    EXPECT_EQ(messages.texts(), QStringList{"桩号己到末"});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Information);
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0+040.00");
+}
+
+TEST_P(PointWindowTest, AProjectWithoutStationsSaysSoOnceAndOffersNothing)
+{
+    ASSERT_TRUE(db.exec("DELETE FROM DBHDM_POINT"));
+    ASSERT_TRUE(db.exec("DELETE FROM DBHDM_LINE"));
+    ASSERT_TRUE(db.exec("DELETE FROM DBSTATION"));
+    frmPoint &window = open();
+    EXPECT_EQ(messages.texts(), QStringList{"当前工程无桩号 ！"});
+    EXPECT_EQ(window.cbStation_name->count(), 0);
+    EXPECT_EQ(window.cbLine_name->count(), 0);
+    EXPECT_EQ(rows(window), 0);
+    EXPECT_FALSE(window.cmdPreView->isEnabled());
+    EXPECT_FALSE(window.cmdDelRecord->isEnabled());
+    EXPECT_FALSE(window.cmdAddRecord->isEnabled());
+}
+
+// The worked derivations: elevation mode derives height differences when the grid is left, height-difference
+// mode derives elevations, a new centre elevation reaches every point, and each mode keeps what it typed.
+TEST_P(PointWindowTest, BothEntryModesDeriveTheOtherMeasure)
+{
+    terravolMain().StationIndex = 2;
+    frmPoint &window = open();
+    const QStringList elevations{"98", "100", "101"};
+    for (int row = 0; row < 3; ++row)
+        typeIntoCell(window.DataGrid1, row, "ELEVATION", elevations[row]);
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(measures(thirdGround, &PointRow::delta), (Heights{-2.0, 0.0, 1.0}));
+    EXPECT_EQ(stored(thirdGround)[1].pointTypeId, 1);
+    EXPECT_EQ(window.txtCenStation->text(), "100");
+
+    window.opDelta->click();
+    EXPECT_EQ(captions(window), (QStringList{"距离", "高差"}));
+    EXPECT_TRUE(window.txtCenStation->isEnabled());
+    EXPECT_EQ(rowTexts(window, 0), (QStringList{"-5.0", "-2.0"}));
+    const QStringList differences{"-1", "0", "2"};
+    for (int row = 0; row < 3; ++row)
+        typeIntoCell(window.DataGrid1, row, "DELTA", differences[row]);
+    leaveTo(window.txtCenStation);
+    EXPECT_EQ(measures(thirdGround, &PointRow::elevation), (Heights{99.0, 100.0, 102.0}));
+    window.txtCenStation->selectAll();
+    typeKeys("50");
+    pressEnter();
+    EXPECT_EQ(measures(thirdGround, &PointRow::elevation), (Heights{49.0, 50.0, 52.0}));
+    EXPECT_EQ(measures(thirdGround, &PointRow::delta), (Heights{-1.0, 0.0, 2.0}));
+
+    window.opElevation->click();
+    EXPECT_EQ(captions(window), (QStringList{"距离", "高程"}));
+    EXPECT_FALSE(window.txtCenStation->isEnabled());
+    EXPECT_EQ(measures(thirdGround, &PointRow::elevation), (Heights{49.0, 50.0, 52.0}));
+    EXPECT_EQ(rowTexts(window, 2), (QStringList{"5.0", "52.0"}));
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// Enter moves from the offset to the height and on to the next point; Enter on the last point appends one.
+TEST_P(PointWindowTest, AWholeLineIsTypedFromTheKeyboard)
+{
+    frmPoint &window = open();
+    goToStation(window, 1);
+    const qint64 line = (*lines.lineOfType(second, groundType))->id;
+    window.cbStation_name->setFocus();
+    pressEnter();
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+    EXPECT_EQ(qobject_cast<QLineEdit *>(QApplication::focusWidget())->selectedText(), "0");
+    for (const char *typed : {"0", "100", "-5", "98.5", "6", "99"}) {
+        typeKeys(typed);
+        pressEnter();
+    }
+    leaveTo(window.cbStation_name);
+    const QList<PointRow> points = stored(line);
+    ASSERT_EQ(points.size(), 4);
+    EXPECT_EQ(orders(line), (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(measures(line, &PointRow::distance), (Heights{0.0, -5.0, 6.0, 1.0}));
+    EXPECT_EQ(measures(line, &PointRow::elevation), (Heights{100.0, 98.5, 99.0, 0.0}));
+    EXPECT_EQ(measures(line, &PointRow::delta), (Heights{0.0, -1.5, -1.0, -100.0}));
+    EXPECT_EQ(points[0].pointTypeId, 1);
+    EXPECT_EQ(window.txtCenStation->text(), "100");
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+TEST_P(PointWindowTest, AnAppendedPointComesAfterTheLargestNumber)
+{
+    terravolMain().StationIndex = 2;
+    frmPoint &window = open();
+    window.cmdAddRecord->click();
+    // The third line has no centre point: the append warns and goes on.
+    EXPECT_EQ(messages.texts(), QStringList{"请先输入中桩高程！"});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::None);
+    QList<PointRow> points = stored(thirdGround);
+    ASSERT_EQ(points.size(), 4);
+    EXPECT_EQ(points[3], (PointRow{points[3].id, 3, thirdGround, 0, 1.0, 0.0, 0.0}));
+    EXPECT_EQ(currentRow(window), 3);
+
+    messages.clear();
+    messages.answerNext(MsgAnswer::Yes);
+    altKey(window.DataGrid1, Qt::Key_End);
+    EXPECT_TRUE(stored(thirdGround).isEmpty());
+    EXPECT_FALSE(window.cmdDelRecord->isEnabled());
+    EXPECT_FALSE(window.cmdPreView->isEnabled());
+    window.cmdAddRecord->click();
+    points = stored(thirdGround);
+    ASSERT_EQ(points.size(), 1);
+    EXPECT_EQ(points[0].orderId, 1);
+    EXPECT_TRUE(window.cmdDelRecord->isEnabled());
+    EXPECT_TRUE(window.cmdPreView->isEnabled());
+}
+
+// The stored numbers close the gap a delete leaves, so the moves that follow keep every number once.
+TEST_P(PointWindowTest, DeletesInsertsAndMovesKeepTheNumbersInOrder)
+{
+    frmPoint &window = open();
+    window.DataGrid1->goToRow(2);
+    window.cmdDelRecord->click();
+    EXPECT_EQ(orders(firstGround), (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(measures(firstGround, &PointRow::distance), (Heights{-10.0, -5.0, 5.0, 10.0}));
+    EXPECT_EQ(currentRow(window), 1);
+
+    altKey(window.DataGrid1, Qt::Key_Down);
+    EXPECT_EQ(orders(firstGround), (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(measures(firstGround, &PointRow::distance), (Heights{-10.0, 5.0, -5.0, 10.0}));
+    EXPECT_EQ(currentRow(window), 2);
+    altKey(window.DataGrid1, Qt::Key_Up);
+    EXPECT_EQ(measures(firstGround, &PointRow::distance), (Heights{-10.0, -5.0, 5.0, 10.0}));
+    EXPECT_EQ(currentRow(window), 1);
+
+    // The popup offers what the current point allows.
+    window.DataGrid1->goToRow(0);
+    emit window.DataGrid1->customContextMenuRequested({5, 5});
+    window.PMPoint->hide();
+    EXPECT_FALSE(window.Previous->isEnabled());
+    EXPECT_TRUE(window.Lower->isEnabled());
+    EXPECT_TRUE(window.Insert->isEnabled());
+    altKey(window.DataGrid1, Qt::Key_Up);
+    window.DataGrid1->goToRow(3);
+    altKey(window.DataGrid1, Qt::Key_Down);
+    EXPECT_EQ(measures(firstGround, &PointRow::distance), (Heights{-10.0, -5.0, 5.0, 10.0}));
+
+    window.DataGrid1->goToRow(1);
+    window.Insert->trigger();
+    EXPECT_EQ(orders(firstGround), (QList<int>{0, 1, 2, 3, 4}));
+    const PointRow inserted = stored(firstGround)[1];
+    EXPECT_EQ(inserted, (PointRow{inserted.id, 1, firstGround, 0, 1.0, 0.0, std::nullopt}));
+    EXPECT_EQ(currentRow(window), 1);
+    EXPECT_EQ(rowTexts(window, 1), (QStringList{"1.0", "0.0"}));
+
+    // Deleting the only point of a line leaves nothing to preview or delete.
+    goToStation(window, 1);
+    window.cmdDelRecord->click();
+    EXPECT_EQ(rows(window), 0);
+    EXPECT_FALSE(window.cmdDelRecord->isEnabled());
+    EXPECT_FALSE(window.cmdPreView->isEnabled());
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// Held down, the delete button asks to delete the whole line; a short press deletes the current point.
+TEST_P(PointWindowTest, HoldingTheDeleteButtonAsksToDeleteTheWholeLine)
+{
+    frmPoint &window = open();
+    const auto hold = [&] {
+        QTest::mousePress(window.cmdDelRecord, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !messages.texts().isEmpty(); }, 5000));
+        QTest::mouseRelease(window.cmdDelRecord, Qt::LeftButton);
+    };
+    messages.answerNext(MsgAnswer::No);
+    hold();
+    ASSERT_EQ(messages.texts(), QStringList{"是否删除当前断面线的全部记录"});
+    const Message asked = messages.messages().first();
+    EXPECT_EQ(asked.icon, MsgIcon::Question);
+    EXPECT_EQ(asked.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(asked.title, "警告");
+    EXPECT_EQ(stored(firstGround).size(), 5);
+
+    messages.clear();
+    QTest::mouseClick(window.cmdDelRecord, Qt::LeftButton);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(stored(firstGround).size(), 4);
+
+    messages.answerNext(MsgAnswer::Yes);
+    hold();
+    EXPECT_TRUE(stored(firstGround).isEmpty());
+    EXPECT_TRUE(*lines.lineOfType(first, groundType));
+    EXPECT_EQ(rows(window), 0);
+}
+
+TEST_P(PointWindowTest, TheGridAndTheListsTakeOnlyTheirKeys)
+{
+    frmPoint &window = open();
+    window.DataGrid1->setFocus();
+    window.DataGrid1->goToRow(1);
+    for (const char refused : {'a', '+', ' '}) {
+        QTest::keyClick(window.DataGrid1, refused);
+        EXPECT_EQ(QApplication::focusWidget(), window.DataGrid1) << refused; // no editor opened
+    }
+    typeKeys("-7.5");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(measures(firstGround, &PointRow::distance)[1], -7.5);
+
+    QTest::keyClick(window.cbStation_name, 'K');
+    QTest::keyClick(window.cbLine_name, '9');
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0+000.00");
+    EXPECT_EQ(window.cbLine_name->currentText(), kGround);
+    altKey(window.cbStation_name, Qt::Key_PageUp);
+    EXPECT_EQ(messages.texts(), QStringList{"桩号己到头"});
+    altKey(window.cbLine_name, Qt::Key_PageDown);
+    EXPECT_EQ(window.cbLine_name->currentText(), kDesign);
+    EXPECT_EQ(rows(window), 3);
+    altKey(window.cbLine_name, Qt::Key_PageDown);
+    EXPECT_EQ(window.cbLine_name->currentText(), kDesign);
+
+    // From the grid, Alt+PageDown goes to the next station and leaves the focus in the station list.
+    window.DataGrid1->setFocus();
+    altKey(window.DataGrid1, Qt::Key_PageDown);
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0+020.00");
+    EXPECT_TRUE(window.cbStation_name->hasFocus());
+    EXPECT_EQ(messages.texts().size(), 1);
+}
+
+TEST_P(PointWindowTest, ThePreviewDrawsTheLineOverTheGroundLine)
+{
+    ASSERT_TRUE(db.exec("UPDATE DBHDM_POINT SET ORDER_ID = ORDER_ID * 3 + 2 WHERE LINE_ID = ?", {firstDesign}));
+    frmPoint &window = open();
+    goToLine(window, kDesign);
+    window.cmdPreView->click();
+    EXPECT_EQ(orders(firstDesign), (QList<int>{0, 1, 2}));
+    ASSERT_NE(DrawingWindow::running(), nullptr);
+    const auto &entities = terravolMain().AcadDoc->ModelSpace().entities();
+    std::vector<const LwPolyline *> polylines;
+    std::vector<const Line *> centreLines;
+    std::vector<const Text *> texts;
+    for (const auto &entity : entities) {
+        if (entity->kind() == Entity::Kind::LwPolyline)
+            polylines.push_back(static_cast<const LwPolyline *>(entity.get()));
+        else if (entity->kind() == Entity::Kind::Line)
+            centreLines.push_back(static_cast<const Line *>(entity.get()));
+        else if (entity->kind() == Entity::Kind::Text)
+            texts.push_back(static_cast<const Text *>(entity.get()));
+    }
+    ASSERT_EQ(polylines.size(), 4u); // each line and its centre marker
+    EXPECT_EQ(polylines[0]->vertices(), (std::vector<DrawingPoint>{{-6, 100.5}, {0, 101}, {6, 100.5}}));
+    EXPECT_EQ(polylines[0]->color(), 1);
+    EXPECT_EQ(polylines[2]->vertices().size(), 5u);
+    EXPECT_EQ(polylines[2]->color(), 3);
+    EXPECT_EQ(polylines[2]->linetype(), "HIDDEN");
+    ASSERT_EQ(centreLines.size(), 1u);
+    EXPECT_EQ(centreLines[0]->startPoint(), (DrawingPoint{0, 102}));
+    EXPECT_EQ(centreLines[0]->endPoint(), (DrawingPoint{0, 99}));
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back()->textString(), "桩号:K0+000.00");
+    EXPECT_EQ(texts.back()->insertionPoint(), (DrawingPoint{-2, 102}));
+    EXPECT_TRUE(messages.texts().isEmpty());
+    delete DrawingWindow::running();
+}
+
+// Choosing height-difference mode while the grid has no current cell still shows the height-difference
+// column: typing there changes that point's height difference and no other point's elevation.
+TEST_P(PointWindowTest, TheColumnsFollowTheModeWhateverTheCurrentCell)
+{
+    frmPoint &window = open();
+    window.DataGrid1->setCurrentIndex({});
+    window.opDelta->click();
+    EXPECT_EQ(captions(window), (QStringList{"距离", "高差"}));
+    EXPECT_TRUE(window.txtCenStation->isEnabled());
+    typeIntoCell(window.DataGrid1, 0, "DELTA", "-3");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(measures(firstGround, &PointRow::elevation), (Heights{97.0, 98.0, 100.0, 101.0, 99.0}));
+    EXPECT_EQ(measures(firstGround, &PointRow::delta), (Heights{-3.0, -2.0, 0.0, 1.0, -1.0}));
+}
+
+// A delete and its renumbering, and a new centre elevation over every point, are one unit each: when the
+// database refuses part of it the line stays as it was, and the window says so.
+TEST_P(PointWindowTest, AFailedChangeOfSeveralPointsLeavesTheLineAsItWas)
+{
+    frmPoint &window = open();
+    refusePointUpdates("NEW.ORDER_ID = 3");
+    window.DataGrid1->goToRow(2);
+    window.cmdDelRecord->click();
+    EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+    EXPECT_EQ(orders(firstGround), (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(rows(window), 5);
+    acceptPointUpdates();
+
+    messages.clear();
+    window.opDelta->click();
+    refusePointUpdates("NEW.ELEVATION = 51");
+    window.txtCenStation->setFocus();
+    window.txtCenStation->selectAll();
+    typeKeys("50");
+    pressEnter();
+    EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+    EXPECT_EQ(measures(firstGround, &PointRow::elevation), (Heights{99.0, 98.0, 100.0, 101.0, 99.0}));
+    EXPECT_EQ(rowTexts(window, 0), (QStringList{"-10.0", "-1.0"}));
+}
+
+// A typed text that begins with no number, and a stored point without an elevation, are never read as 0.
+TEST_P(PointWindowTest, NoNumberIsGuessed)
+{
+    frmPoint &window = open();
+    typeIntoCell(window.DataGrid1, 1, "DISTANCE", ".");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(messages.texts(), QStringList{"输入的数值不正确，请检查"});
+    typeIntoCell(window.DataGrid1, 1, "ELEVATION", "-");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(stored(firstGround)[1].distance, -5.0);
+    EXPECT_EQ(stored(firstGround)[1].elevation, 98.0);
+    EXPECT_EQ(rowTexts(window, 1), (QStringList{"-5.0", "98.0"}));
+    // A text that begins with a number is that number.
+    typeIntoCell(window.DataGrid1, 1, "ELEVATION", "97.5/2");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(stored(firstGround)[1].elevation, 97.5);
+    EXPECT_EQ(stored(firstGround)[1].delta, -2.5);
+
+    messages.clear();
+    ASSERT_TRUE(db.exec("UPDATE DBHDM_POINT SET ELEVATION = NULL WHERE LINE_ID = ? AND ORDER_ID = 4", {firstGround}));
+    goToStation(window, 0);
+    typeIntoCell(window.DataGrid1, 0, "ELEVATION", "99.5");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(messages.texts(), QStringList{"第5点没有高程，请检查"});
+    EXPECT_EQ(measures(firstGround, &PointRow::elevation), (Heights{99.5, 97.5, 100.0, 101.0, std::nullopt}));
+    EXPECT_EQ(measures(firstGround, &PointRow::delta), (Heights{-0.5, -2.5, 0.0, 1.0, -1.0}));
+}
+
+TEST_P(PointWindowTest, WhatWasTypedIsStoredBeforeTheWindowShowsSomethingElse)
+{
+    frmPoint &window = open();
+    typeIntoCell(window.DataGrid1, 0, "ELEVATION", "95");
+    altKey(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0+020.00");
+    EXPECT_EQ(stored(firstGround)[0].elevation, 95.0);
+    EXPECT_EQ(stored(firstGround)[0].delta, -5.0);
+
+    goToStation(window, 0);
+    typeIntoCell(window.DataGrid1, 1, "ELEVATION", "96");
+    goToLine(window, kDesign);
+    EXPECT_EQ(stored(firstGround)[1].elevation, 96.0);
+
+    goToLine(window, kGround);
+    typeIntoCell(window.DataGrid1, 2, "ELEVATION", "100.5");
+    window.opDelta->click();
+    EXPECT_EQ(stored(firstGround)[2].elevation, 100.5);
+    EXPECT_EQ(window.txtCenStation->text(), "100.5");
+    typeIntoCell(window.DataGrid1, 3, "DELTA", "0.25");
+    window.close();
+    EXPECT_EQ(stored(firstGround)[3].elevation, 100.75);
+}
+
+// The station and line windows refill the lists when they close; the lists still name the line the grid
+// shows, so a command never reaches another line than the one in view.
+TEST_P(PointWindowTest, TheStationAndLineWindowsRefillTheLists)
+{
+    refillPointStationList();
+    ASSERT_TRUE(frmPoint::isLoaded());
+    frmPoint &window = frmPoint::instance();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(terravolMain().PointFormLoaded);
+    EXPECT_EQ(loadedPointWindow(), &window);
+    open();
+    goToStation(window, 2);
+    ASSERT_TRUE(StationsAndBreaks(db).addStation(project, "K0+010.00", 10));
+    refillPointStationList();
+    EXPECT_EQ(window.cbStation_name->count(), 4);
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0+040.00");
+    EXPECT_EQ(rows(window), 3);
+
+    goToStation(window, 0);
+    goToLine(window, kDesign);
+    queryPointLineType(kGround);
+    EXPECT_EQ(window.cbLine_name->currentText(), kGround);
+    EXPECT_EQ(rows(window), 5);
+    queryPointLineType("施工线");
+    EXPECT_EQ(window.cbLine_name->currentText(), kGround);
+    messages.answerNext(MsgAnswer::Yes);
+    window.DelAllPoint->trigger();
+    EXPECT_TRUE(stored(firstGround).isEmpty());
+    EXPECT_EQ(stored(firstDesign).size(), 3);
+
+    // The real station and line windows disable this window while they are open, and refill its lists when
+    // they close.
+    terravolMain().CurLineTypeName = kDesign;
+    window.cmdLineType->click();
+    ASSERT_TRUE(frmLine::isLoaded());
+    EXPECT_FALSE(window.isEnabled());
+    frmLine::instance().close();
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(window.cbLine_name->currentText(), kDesign);
+    EXPECT_EQ(rows(window), 3);
+    window.cmdStation->click();
+    ASSERT_TRUE(frmStation::isLoaded());
+    EXPECT_FALSE(window.isEnabled());
+    frmStation::instance().close();
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0+000.00");
+    EXPECT_EQ(rows(window), 3);
+
+    int stationWindows = 0, lineWindows = 0;
+    WindowLinks links;
+    links.showStationWindow = [&] { ++stationWindows; };
+    links.showLineWindow = [&] { ++lineWindows; };
+    setWindowLinks(links);
+    window.cmdStation->click();
+    window.cmdLineType->click();
+    EXPECT_EQ(stationWindows, 1);
+    EXPECT_EQ(lineWindows, 1);
+}
+
+// A line another window wrote without height differences is not flattened by height-difference mode.
+TEST_P(PointWindowTest, HeightDifferenceModeStartsFromTheStoredElevations)
+{
+    ASSERT_TRUE(db.exec("UPDATE DBHDM_POINT SET DELTA = 0 WHERE LINE_ID = ?", {thirdGround}));
+    frmPoint &window = open();
+    window.opDelta->click();
+    goToStation(window, 2);
+    EXPECT_EQ(rowTexts(window, 0), (QStringList{"-5.0", "-1.0"}));
+    window.DataGrid1->setFocus();
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(measures(thirdGround, &PointRow::elevation), (Heights{97.0, 98.0, 100.0}));
+    EXPECT_EQ(measures(thirdGround, &PointRow::delta), (Heights{-1.0, 0.0, 2.0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PointWindowTest, bothEngines(), engineName);
+
+} // namespace
+} // namespace terravol::test
