@@ -59,6 +59,8 @@ QDateEdit *datePicker(const QString &objectName, QWidget *parent)
 {
     auto *picker = namedControl<QDateEdit>(objectName, parent);
     picker->setCalendarPopup(true);
+    // As wide as the line lists in their place, so that the window keeps its size in either line mode.
+    picker->setMinimumWidth(150);
     picker->setDate(QDate::currentDate());
     return picker;
 }
@@ -81,8 +83,7 @@ frmHdmDwg::frmHdmDwg() : OnceWindow(fixedDialogFlags())
 
     auto *projectRow = new QHBoxLayout;
     projectRow->addWidget(new QLabel(QStringLiteral("工程项目名："), this));
-    txtProject_Name = namedControl<QLineEdit>(QStringLiteral("txtProject_Name"), this);
-    txtProject_Name->setReadOnly(true);
+    txtProject_Name = nameDisplay(QStringLiteral("txtProject_Name"), this);
     projectRow->addWidget(txtProject_Name, 1);
 
     auto *choices = new QHBoxLayout;
@@ -199,15 +200,19 @@ QWidget *frmHdmDwg::buildOutputFrame()
     formRow->addWidget(OptSingle);
     formRow->addWidget(OptMore);
 
+    // Two columns, so that the frame stands no taller than the range and line frames beside it.
+    auto *names = new QHBoxLayout;
+    names->addWidget(new QLabel(QStringLiteral("绘 图 比 例："), output));
+    names->addWidget(txtScale);
+    names->addSpacing(12);
+    names->addWidget(new QLabel(QStringLiteral("绘   制："), output));
+    names->addWidget(txtTableMan, 1);
     auto *grid = new QGridLayout(output);
-    grid->addWidget(new QLabel(QStringLiteral("绘 图 比 例："), output), 0, 0);
-    grid->addWidget(txtScale, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("绘   制："), output), 1, 0);
-    grid->addWidget(txtTableMan, 1, 1);
-    grid->addWidget(paper, 2, 0, 1, 2);
-    grid->addWidget(size, 3, 0, 1, 2);
-    grid->addWidget(margins, 4, 0, 1, 2);
-    grid->addWidget(form, 5, 0, 1, 2);
+    grid->addLayout(names, 0, 0, 1, 2);
+    grid->addWidget(paper, 1, 0);
+    grid->addWidget(form, 1, 1);
+    grid->addWidget(size, 2, 0, Qt::AlignTop);
+    grid->addWidget(margins, 2, 1);
     return output;
 }
 
