@@ -17,6 +17,7 @@
 #include "data/CurrentProject.h"
 #include "data/LinesAndPoints.h"
 #include "data/StationsAndBreaks.h"
+#include "database/frmDatabase.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DrawingWindow.h"
 #include "platform/drawing/DxfWriter.h"
@@ -233,6 +234,18 @@ TEST_P(DrawingWindowTest, WithoutTheProjectOrItsStationsNothingCanBeDrawn)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+TEST_P(DrawingWindowTest, AProjectDatabaseThatCannotBeReadSendsTheUserToTheDatabaseSettings)
+{
+    addStation(QStringLiteral("K0+000.00"), 0);
+    ASSERT_TRUE(db.exec("ALTER TABLE DBSTATION RENAME TO DBSTATION_ELSEWHERE"));
+    frmHdmDwg &window = open();
+    EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+    ASSERT_TRUE(frmDatabase::isLoaded());
+    EXPECT_TRUE(frmDatabase::instance().isVisible());
+    EXPECT_EQ(window.cbStaStart->count(), 0);
+    EXPECT_FALSE(window.cmdHdmDwg->isEnabled());
+}
+
 TEST_P(DrawingWindowTest, SheetPresetsWriteTheBoxesAndTheBoxesTakeDigitsOnly)
 {
     frmHdmDwg &window = open();
@@ -306,6 +319,13 @@ TEST_P(DrawingWindowTest, SeveralPerSheetStacksSectionsInColumnsAndOpensTheNextS
     expectNear(design[2], placed(kDesignLine, {74 + 35, 15, 0}));
     // No tables on these sheets.
     EXPECT_FALSE(texts().contains(QStringLiteral("本期标高")));
+    EXPECT_TRUE(messages.texts().isEmpty());
+
+    // A range given backwards takes no station: the run erases what was drawn and draws nothing.
+    window.cbStaStart->setCurrentIndex(2);
+    window.cbStaEnd->setCurrentIndex(0);
+    window.cmdHdmDwg->click();
+    EXPECT_TRUE(drawing().ModelSpace().entities().empty());
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
