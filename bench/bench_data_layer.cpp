@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "Medians.h"
 #include "ProjectGenerator.h"
 #include "data/ContractsAndProjects.h"
 #include "data/GridModel.h"
@@ -37,19 +38,9 @@ constexpr int kRuns = 7;
     std::exit(1);
 }
 
-// Median milliseconds of kRuns runs of work, each after an untimed prepare.
 double medianMs(const std::function<void()> &prepare, const std::function<void()> &work)
 {
-    std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
-        prepare();
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::medianMs(kRuns, work, prepare);
 }
 
 void report(const char *engine, const char *what, double ours, double yardstick)

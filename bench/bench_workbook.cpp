@@ -5,7 +5,6 @@
 #include <xlsxwriter.h>
 
 #include <QDir>
-#include <QProcess>
 #include <QString>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "core/QuantityTable.h"
 #include "platform/workbook/SheetPlanWriter.h"
 #include "platform/workbook/Workbook.h"
+#include "WorkbookCells.h"
 
 namespace {
 
@@ -113,8 +113,8 @@ void writePageModel(lxw_worksheet *ws, const Formats &f, int top, const char *ty
     }
     worksheet_merge_range(ws, row(1), 0, row(1), 4, "路基土石方数量表", f.title);
     worksheet_write_string(ws, row(3), 0, "桩号范围：", f.label);
-    worksheet_merge_range(ws, row(3), 1, row(3), 2, "", f.value);
-    worksheet_merge_range(ws, row(3), 3, row(3), 4, "单位：m、m²、m³", f.unit);
+    worksheet_merge_range(ws, row(3), 1, row(3), 3, "", f.value);
+    worksheet_write_string(ws, row(3), 4, "单位：m、m²、m³", f.unit);
     worksheet_merge_range(ws, row(4), 0, row(5), 0, "桩  号", f.heading);
     worksheet_merge_range(ws, row(4), 1, row(4), 2, "中桩高程（m）", f.heading);
     const char *headings[] = {"上期", "本期", "面积（m²）", "数量（m³）"};
@@ -228,50 +228,12 @@ public:
     std::map<std::string, double> times;
 };
 
-using CellKey = std::tuple<std::string, int, int>; // sheet, row, column (from 1)
+using terravol::bench::readCells;
+using terravol::bench::sameValue;
 
-// The cells of the area types' sheets of a workbook, as openpyxl reads them.
-std::map<CellKey, terravol::CellValue> readBack(const std::string &path)
+std::map<terravol::bench::CellKey, terravol::CellValue> readBack(const std::string &path)
 {
-    const char *script = "import sys, openpyxl\n"
-                         "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
-                         "for name in sys.argv[2:]:\n"
-                         "    for row in book[name].iter_rows():\n"
-                         "        for cell in row:\n"
-                         "            if cell.value is None:\n"
-                         "                continue\n"
-                         "            number = isinstance(cell.value, (int, float))\n"
-                         "            print(name, cell.row, cell.column, 'n' if number else 's',\n"
-                         "                  repr(cell.value) if number else cell.value, sep='\\t')\n";
-    QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(script), QString::fromStdString(path)};
-    for (const char *type : kTypes)
-        arguments << QString::fromUtf8(type);
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), arguments);
-    python.waitForFinished(-1);
-    std::map<CellKey, terravol::CellValue> cells;
-    for (const QByteArray &line : python.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        if (fields.size() != 5)
-            continue;
-        const CellKey key{fields[0].toStdString(), fields[1].toInt(), fields[2].toInt()};
-        if (fields[3] == "n")
-            cells[key] = fields[4].toDouble();
-        else
-            cells[key] = fields[4].toStdString();
-    }
-    if (cells.empty())
-        std::fprintf(stderr, "openpyxl read nothing from %s: %s\n", path.c_str(),
-                     python.readAllStandardError().constData());
-    return cells;
-}
-
-bool sameValue(const terravol::CellValue &read, const terravol::CellValue &written)
-{
-    const double *number = std::get_if<double>(&read);
-    if (number == nullptr || !std::holds_alternative<double>(written))
-        return read == written;
-    return std::fabs(*number - std::get<double>(written)) <= 1e-12 * std::max(1.0, std::fabs(*number));
+    return readCells(path, std::vector<std::string>(std::begin(kTypes), std::end(kTypes)));
 }
 
 // Both files hold every cell of the plans as planned.

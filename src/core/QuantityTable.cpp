@@ -29,17 +29,6 @@ void writeIfKnown(std::vector<CellWrite> &cells, int row, int column, const std:
         write(cells, row, column, *value);
 }
 
-// The stations the table walks: up to and including the first that bears the end name.
-template<typename Row>
-std::size_t walkedStations(const std::vector<Row> &rows, const std::string &endName)
-{
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].name == endName)
-            return i + 1;
-    }
-    return rows.size();
-}
-
 // Where the per-table columns of the page frame stand.
 struct Frame {
     int totalColumn;
@@ -52,11 +41,11 @@ struct Frame {
 // the page total. Both are called only with stations whose area is known or left out as the user chose.
 template<typename Row, typename WriteStation, typename WriteSegment>
 void walkPages(SheetPlan &plan, const std::vector<Row> &rows, const TableTexts &texts,
-               const StopAtMissingArea &stopAtMissing, Frame frame, WriteStation writeStation,
-               WriteSegment writeSegment)
+               const StopAtMissingArea &stopAtMissing, const StationReached &reached, Frame frame,
+               WriteStation writeStation, WriteSegment writeSegment)
 {
     const std::string range = texts.startName + " ~ " + texts.endName;
-    const std::size_t count = walkedStations(rows, texts.endName);
+    const std::size_t count = WalkedStations(rows, texts.endName);
     std::size_t next = 0;
     for (int top = 0; next < count; top += TablePageRows) {
         if (top > 0)
@@ -65,6 +54,8 @@ void walkPages(SheetPlan &plan, const std::vector<Row> &rows, const TableTexts &
         double total = 0;
         for (int i = 0; i < TablePageStations && next < count; ++i, ++next) {
             const Row &station = rows[next];
+            if (reached)
+                reached(next);
             if (!station.area && stopAtMissing(station.name)) {
                 plan.status = SheetStatus::Stopped;
                 return;
@@ -135,16 +126,17 @@ TrapezoidPoints TrapezoidPointsOf(const HdmPointRows &line)
 }
 
 SheetPlan PlanStandardSheet(const std::string &areaType, const std::vector<StandardTableRow> &rows,
-                            const TableTexts &texts, const StopAtMissingArea &stopAtMissing)
+                            const TableTexts &texts, const StopAtMissingArea &stopAtMissing,
+                            const StationReached &reached)
 {
-    SheetPlan plan = startPlan("sheet1", areaType, walkedStations(rows, texts.endName));
+    SheetPlan plan = startPlan(StandardPageModel, areaType, WalkedStations(rows, texts.endName));
     if (plan.status == SheetStatus::BeyondRowLimit)
         return plan;
     write(plan.modelCells, TypeRow, D, areaType);
     write(plan.modelCells, TypeRow, E, areaType);
     plan.widths = {{"A:A", 18}, {"B:C", 12}, {"D:E", 16}};
     walkPages(
-        plan, rows, texts, stopAtMissing, Frame{E, D},
+        plan, rows, texts, stopAtMissing, reached, Frame{E, D},
         [](std::vector<CellWrite> &cells, int row, const StandardTableRow &station) {
             write(cells, row, A, station.name);
             writeIfKnown(cells, row, B, station.previousElevation);
@@ -162,15 +154,16 @@ SheetPlan PlanStandardSheet(const std::string &areaType, const std::vector<Stand
 }
 
 SheetPlan PlanNorvelSheet(const std::string &areaType, const std::vector<NorvelTableRow> &rows,
-                          const TableTexts &texts, const StopAtMissingArea &stopAtMissing)
+                          const TableTexts &texts, const StopAtMissingArea &stopAtMissing,
+                          const StationReached &reached)
 {
-    SheetPlan plan = startPlan("sheet3", areaType, walkedStations(rows, texts.endName));
+    SheetPlan plan = startPlan(NorvelPageModel, areaType, WalkedStations(rows, texts.endName));
     if (plan.status == SheetStatus::BeyondRowLimit)
         return plan;
     plan.widths = {{"A:A", 13}, {"B:B", 7.5}, {"C:G", 6}, {"H:I", 11}, {"J:J", 5}, {"K:K", 11}};
     write(plan.cells, TypeRow, K, areaType);
     walkPages(
-        plan, rows, texts, stopAtMissing, Frame{K, E},
+        plan, rows, texts, stopAtMissing, reached, Frame{K, E},
         [](std::vector<CellWrite> &cells, int row, const NorvelTableRow &station) {
             const TrapezoidPoints &now = station.newLine;
             const double roadbed = std::fabs(station.designLine.innerLeft) + std::fabs(station.designLine.innerRight);

@@ -20,6 +20,9 @@ namespace terravol {
 
 inline constexpr int TablePageRows = 68;
 inline constexpr int TablePageStations = 30;
+// The template's sheets that hold the page models of the two tables.
+inline constexpr char StandardPageModel[] = "sheet1";
+inline constexpr char NorvelPageModel[] = "sheet3";
 // The most rows a spreadsheet sheet holds.
 inline constexpr int SheetRowLimit = 1048576;
 
@@ -70,6 +73,10 @@ struct TableTexts {
 // false leaves the station's area and the volumes beside it empty.
 using StopAtMissingArea = std::function<bool(const std::string &stationName)>;
 
+// Told the index of each station of `rows` the walk reaches, before its area is questioned; a page's last
+// station is reached again as the next page's first.
+using StationReached = std::function<void(std::size_t index)>;
+
 // A station of the range, in chainage order, with what the standard table prints of it for one area type.
 struct StandardTableRow {
     std::string name;
@@ -105,11 +112,25 @@ struct NorvelTableRow {
 // The sheet of one area type in the standard table (page model "sheet1"). `rows` are the stations whose
 // stored chainage lies within the range, in chainage order.
 SheetPlan PlanStandardSheet(const std::string &areaType, const std::vector<StandardTableRow> &rows,
-                            const TableTexts &texts, const StopAtMissingArea &stopAtMissing);
+                            const TableTexts &texts, const StopAtMissingArea &stopAtMissing,
+                            const StationReached &reached = {});
 
 // The same for the Norvel table (page model "sheet3"), whose rows also describe the new layer as a trapezoid.
 SheetPlan PlanNorvelSheet(const std::string &areaType, const std::vector<NorvelTableRow> &rows,
-                          const TableTexts &texts, const StopAtMissingArea &stopAtMissing);
+                          const TableTexts &texts, const StopAtMissingArea &stopAtMissing,
+                          const StationReached &reached = {});
+
+// How many of the stations a table walks: up to and including the first that bears the end name. A table
+// whose walk does not fit in a sheet is refused before any station is looked at.
+template<typename Row>
+std::size_t WalkedStations(const std::vector<Row> &rows, const std::string &endName)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].name == endName)
+            return i + 1;
+    }
+    return rows.size();
+}
 
 // How many pages a table of that many stations takes, and whether they fit in one sheet.
 std::size_t TablePages(std::size_t stations);

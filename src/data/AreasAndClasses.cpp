@@ -14,6 +14,18 @@ QVariant nullableKey(std::optional<qint64> key)
     return key ? QVariant(*key) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
+AreaRow areaRow(const QVariantList &row)
+{
+    return {row[0].toLongLong(), row[1].toLongLong(), optionalKey(row[2]), optionalNumber(row[3]),
+            optionalNumber(row[4])};
+}
+
+SubAreaRow subAreaRow(const QVariantList &row)
+{
+    return {row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong(), optionalNumber(row[3]),
+            optionalNumber(row[4])};
+}
+
 } // namespace
 
 DbResult<QList<AreaTypeRow>> AreasAndClasses::areaTypes()
@@ -73,6 +85,32 @@ DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOf(qint64 areaId)
                                         row.value(2).toLongLong(), optionalNumber(row.value(3)),
                                         optionalNumber(row.value(4))};
                   });
+}
+
+DbResult<QList<AreaRow>> AreasAndClasses::areasOfStations(const StationRange &range)
+{
+    return rowsOf(
+        selectValues(m_db,
+                     QStringLiteral("SELECT a.DBHDM_AREA_ID, a.LINE_ID, a.LINE_PRE_ID, a.CUT_AREA, a.FILL_AREA "
+                                    "FROM DBHDM_AREA a JOIN DBHDM_LINE l ON l.LINE_ID = a.LINE_ID "
+                                    "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                         + kStationsInRange + QStringLiteral(" ORDER BY a.DBHDM_AREA_ID"),
+                     stationsInRangeValues(range)),
+        areaRow);
+}
+
+DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOfStations(const StationRange &range)
+{
+    return rowsOf(
+        selectValues(
+            m_db,
+            QStringLiteral("SELECT sa.SUBAREA_ID, sa.DBHDM_AREA_ID, sa.AREA_TYPE_ID, sa.AREA_RATIO, sa.SUBAREA "
+                           "FROM DBHDM_SUBAREA sa JOIN DBHDM_AREA a ON a.DBHDM_AREA_ID = sa.DBHDM_AREA_ID "
+                           "JOIN DBHDM_LINE l ON l.LINE_ID = a.LINE_ID "
+                           "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                + kStationsInRange + QStringLiteral(" ORDER BY sa.SUBAREA_ID"),
+            stationsInRangeValues(range)),
+        subAreaRow);
 }
 
 GridSource AreasAndClasses::areaTypeGrid()

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/DbResult.h"
+#include "data/StationRange.h"
 #include "data/GridSource.h"
 
 namespace terravol {
@@ -55,6 +56,11 @@ public:
     DbResult<qint64> addSubArea(const SubAreaRow &subArea);
     DbResult<QList<SubAreaRow>> subAreasOf(qint64 areaId);
 
+    // What the quantity tables read.
+    // The area records whose current line belongs to a station of the range, by key.
+    DbResult<QList<AreaRow>> areasOfStations(const StationRange &range);
+    // The sub-areas of those records, by key.
+    DbResult<QList<SubAreaRow>> subAreasOfStations(const StationRange &range);
     // The soil/rock classes tab and the deletes of lines and stations.
     // Every column of every soil/rock class.
     static GridSource areaTypeGrid();

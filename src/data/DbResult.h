@@ -45,6 +45,8 @@ private:
 
 // The data layer's calls onto a connection, answering in its convention.
 DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList &params = {});
+// The same for reads too large to carry each row's column names: each row's values by position.
+DbResult<QList<QVariantList>> selectValues(Database &db, const QString &sql, const QVariantList &params = {});
 DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params,
                            const QString &keyColumn);
 DbError execute(Database &db, const QString &sql, const QVariantList &params = {});
@@ -52,15 +54,17 @@ DbError execute(Database &db, const QString &sql, const QVariantList &params = {
 // otherwise nothing of it stays and the failure is answered.
 DbError inTransaction(Database &db, const std::function<DbError()> &work);
 
-// Each row of a read turned into a typed row by convert (a function of one QSqlRecord).
-template<class Convert>
-auto rowsOf(const DbResult<DbRows> &rows, Convert convert) -> DbResult<QList<decltype(convert(QSqlRecord()))>>
+// Each row of a read turned into a typed row by convert: a function of one QSqlRecord for selectRows, of one
+// QVariantList for selectValues.
+template<class Rows, class Convert>
+auto rowsOf(const DbResult<Rows> &rows, Convert convert)
+    -> DbResult<QList<decltype(convert(std::declval<const typename Rows::value_type &>()))>>
 {
     if (!rows)
         return rows.error();
-    QList<decltype(convert(QSqlRecord()))> converted;
+    QList<decltype(convert(std::declval<const typename Rows::value_type &>()))> converted;
     converted.reserve(rows->size());
-    for (const QSqlRecord &row : *rows)
+    for (const auto &row : *rows)
         converted.append(convert(row));
     return converted;
 }

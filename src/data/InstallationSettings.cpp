@@ -13,7 +13,7 @@ const QString kAdminPassword = QStringLiteral("PASSWORD_HASH");
 const QString kTypeKey = QStringLiteral("DATABASE_TYPE");
 const QString kPathKey = QStringLiteral("BKDATABASE_PATH");
 const QString kOrganisationSection = QStringLiteral("ORGANIZATION");
-const QString kOrganisationName = QStringLiteral("NAME");
+const QString kOrganisationName = QStringLiteral("ORGANIZATION_NAME");
 
 } // namespace
 

@@ -13,8 +13,8 @@ bool isAdministrator(const QString &userName, const QString &password);
 // answers whether it did. Settings that exist are never touched.
 bool adoptDesktopDatabaseWhenUnset(const QString &filePath);
 
-// The organisation that makes the tables and drawings, offered as their maker's name; empty until set
-// (setting "ORGANIZATION" / "NAME").
+// The organisation that makes the quantity tables and drawings: the first text of their maker boxes. Empty
+// until it is set.
 QString organisationName();
 
 } // namespace terravol

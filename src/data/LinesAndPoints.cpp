@@ -1,9 +1,7 @@
 #include "data/LinesAndPoints.h"
 
 #include <QHash>
-#include <algorithm>
 #include <cmath>
-#include <tuple>
 
 #include "data/AreasAndClasses.h"
 #include "data/StationsAndBreaks.h"
@@ -20,7 +18,8 @@ LineTypeRow lineTypeOf(const QSqlRecord &row)
     return {row.value(0).toLongLong(), row.value(1).toString()};
 }
 
-LineRow lineOf(const QSqlRecord &row)
+// A line from either kind of read (QSqlRecord or QVariantList).
+template<class Row> LineRow lineOf(const Row &row)
 {
     return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(), row.value(3).toString(),
             row.value(4).toDateTime()};
@@ -55,13 +54,6 @@ std::optional<double> asKept(std::optional<double> value, bool server)
     return std::round(*value * 1000) / 1000;
 }
 
-void appendPoint(LinePoints &line, const QVariant &distance, const QVariant &elevation)
-{
-    if (distance.isNull() || elevation.isNull())
-        ++line.incompletePoints;
-    line.points.push_back({distance.toDouble(), elevation.toDouble()});
-}
-
 } // namespace
 
 DbResult<QList<LineTypeRow>> LinesAndPoints::lineTypes()
@@ -77,7 +69,8 @@ DbResult<qint64> LinesAndPoints::addLineType(const QString &name)
 
 DbResult<QList<LineRow>> LinesAndPoints::linesOf(qint64 stationId)
 {
-    return rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ?"), {stationId}), lineOf);
+    return rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ?"), {stationId}),
+                  lineOf<QSqlRecord>);
 }
 
 DbResult<qint64> LinesAndPoints::addLine(qint64 stationId, qint64 lineTypeId, const QString &name,
@@ -106,70 +99,48 @@ DbResult<HdmxPoints> LinesAndPoints::hdmxPoints(qint64 lineId, int *incompletePo
         {lineId});
     if (!rows)
         return rows.error();
-    LinePoints line;
-    line.points.reserve(rows->size());
-    for (const QSqlRecord &row : *rows)
-        appendPoint(line, row.value(0), row.value(1));
-    if (incompletePoints)
-        *incompletePoints = line.incompletePoints;
-    return std::move(line.points);
-}
-
-DbResult<QList<LineRow>> LinesAndPoints::linesOfStationRange(qint64 projectId, double from, double to)
-{
-    const std::optional<QList<QVariantList>> rows =
-        m_db.queryValues(QStringLiteral("SELECT L.LINE_ID, L.STATION_ID, L.LINE_TYPE_ID, L.LINE_NAME, L.LINE_DATE "
-                                        "FROM DBHDM_LINE L JOIN DBSTATION S ON S.STATION_ID = L.STATION_ID "
-                                        "WHERE S.PROJECT_ID = ? AND S.STATION >= ? AND S.STATION <= ?"),
-                         {projectId, from, to});
-    if (!rows)
-        return m_db.lastError();
-    QList<LineRow> lines;
-    lines.reserve(rows->size());
-    for (const QVariantList &row : *rows)
-        lines.append(
-            {row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong(), row[3].toString(), row[4].toDateTime()});
-    std::ranges::sort(lines, {}, [](const LineRow &line) { return std::tie(line.stationId, line.date, line.id); });
-    return lines;
-}
-
-DbResult<std::unordered_map<qint64, LinePoints>> LinesAndPoints::pointsOfStationRange(qint64 projectId, double from,
-                                                                                      double to)
-{
-    // Many rows: read as bare values, and put in order here rather than by the database, as they mostly
-    // come in order already.
-    const std::optional<QList<QVariantList>> rows = m_db.queryValues(
-        QStringLiteral("SELECT LINE_ID, ORDER_ID, DISTANCE, ELEVATION FROM DBHDM_POINT WHERE LINE_ID IN "
-                       "(SELECT L.LINE_ID FROM DBHDM_LINE L JOIN DBSTATION S ON S.STATION_ID = L.STATION_ID "
-                       "WHERE S.PROJECT_ID = ? AND S.STATION >= ? AND S.STATION <= ?)"),
-        {projectId, from, to});
-    if (!rows)
-        return m_db.lastError();
-    struct Placed
-    {
-        qint64 lineId;
-        qint64 orderId;
-        const QVariantList *row;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(std::size_t(rows->size()));
-    for (const QVariantList &row : *rows)
-        placed.push_back({row[0].toLongLong(), row[1].toLongLong(), &row});
-    const auto place = [](const Placed &point) { return std::pair(point.lineId, point.orderId); };
-    if (!std::ranges::is_sorted(placed, {}, place))
-        std::ranges::stable_sort(placed, {}, place);
-
-    std::unordered_map<qint64, LinePoints> lines;
-    LinePoints *line = nullptr;
-    qint64 lineId = 0;
-    for (const Placed &point : placed) {
-        if (!line || point.lineId != lineId) {
-            lineId = point.lineId;
-            line = &lines[lineId];
-        }
-        appendPoint(*line, (*point.row)[2], (*point.row)[3]);
+    HdmxPoints points;
+    points.reserve(rows->size());
+    int incomplete = 0;
+    for (const QSqlRecord &row : *rows) {
+        const QVariant distance = row.value(0);
+        const QVariant elevation = row.value(1);
+        if (distance.isNull() || elevation.isNull())
+            ++incomplete;
+        points.push_back({distance.toDouble(), elevation.toDouble()});
     }
-    return lines;
+    if (incompletePoints)
+        *incompletePoints = incomplete;
+    return points;
+}
+
+DbResult<QList<LineRow>> LinesAndPoints::linesOfStations(const StationRange &range)
+{
+    return rowsOf(
+        selectValues(m_db,
+                     QStringLiteral("SELECT l.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, l.LINE_NAME, l.LINE_DATE "
+                                    "FROM DBHDM_LINE l JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                         + kStationsInRange + QStringLiteral(" ORDER BY l.LINE_ID"),
+                     stationsInRangeValues(range)),
+        lineOf<QVariantList>);
+}
+
+DbResult<QList<TypedPointRow>> LinesAndPoints::typedPointsOfStations(const StationRange &range, PointsOfLines which)
+{
+    const QString withARole = which == PointsOfLines::WithARole
+                                  ? QStringLiteral("p.POINT_TYPE_ID >= 1 AND p.POINT_TYPE_ID <= 5 AND ")
+                                  : QString();
+    return rowsOf(
+        selectValues(m_db,
+                     QStringLiteral("SELECT p.LINE_ID, p.POINT_TYPE_ID, p.DISTANCE, p.ELEVATION FROM DBHDM_POINT p "
+                                    "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
+                                    "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                         + withARole + kStationsInRange + QStringLiteral(" ORDER BY p.LINE_ID, p.ORDER_ID"),
+                     stationsInRangeValues(range)),
+        [](const QVariantList &row) {
+            return TypedPointRow{row[0].toLongLong(), static_cast<PointType>(row[1].toInt()), optionalNumber(row[2]),
+                                 optionalNumber(row[3])};
+        });
 }
 
 GridSource LinesAndPoints::lineTypeGrid()
@@ -288,14 +259,15 @@ DbResult<QList<LineTypeRow>> LinesAndPoints::lineTypesAt(qint64 stationId)
 
 DbResult<std::optional<LineRow>> LinesAndPoints::line(qint64 lineId)
 {
-    return firstOf(rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE LINE_ID = ?"), {lineId}), lineOf));
+    return firstOf(
+        rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE LINE_ID = ?"), {lineId}), lineOf<QSqlRecord>));
 }
 
 DbResult<std::optional<LineRow>> LinesAndPoints::lineOfType(qint64 stationId, qint64 lineTypeId)
 {
     return firstOf(rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? AND LINE_TYPE_ID = ?"),
                                      {stationId, lineTypeId}),
-                          lineOf));
+                          lineOf<QSqlRecord>));
 }
 
 DbResult<std::optional<LineRow>> LinesAndPoints::lineNamed(qint64 stationId, const QString &name)
@@ -303,15 +275,16 @@ DbResult<std::optional<LineRow>> LinesAndPoints::lineNamed(qint64 stationId, con
     return firstOf(rowsOf(
         selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? AND LINE_NAME = ? ORDER BY LINE_ID"),
                    {stationId, name}),
-        lineOf));
+        lineOf<QSqlRecord>));
 }
 
 // Compared by day in the program rather than in the statement: the two engines keep dates in different forms.
 DbResult<std::optional<LineRow>> LinesAndPoints::lineDatedBefore(qint64 stationId, const QDate &day,
                                                                  qint64 excludedTypeId)
 {
-    DbResult<QList<LineRow>> lines = rowsOf(
-        selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? ORDER BY LINE_ID"), {stationId}), lineOf);
+    DbResult<QList<LineRow>> lines =
+        rowsOf(selectRows(m_db, kLineColumns + QStringLiteral("WHERE STATION_ID = ? ORDER BY LINE_ID"), {stationId}),
+               lineOf<QSqlRecord>);
     if (!lines)
         return lines.error();
     std::optional<LineRow> latest;

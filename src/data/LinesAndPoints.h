@@ -4,11 +4,11 @@
 #include <QList>
 #include <QString>
 #include <optional>
-#include <unordered_map>
 
 #include "core/FillCutArea.h"
 #include "core/HdmPoint.h"
 #include "data/DbResult.h"
+#include "data/StationRange.h"
 #include "data/GridSource.h"
 #include "data/LongRun.h"
 
@@ -41,20 +41,21 @@ struct PointRow
     bool operator==(const PointRow &) const = default;
 };
 
+// A point of a line with its role there (the centre, an edge, or none), as the range reads give it.
+struct TypedPointRow
+{
+    qint64 lineId = 0;
+    PointType type = PointType::Ordinary;
+    std::optional<double> distance;
+    std::optional<double> elevation;
+};
+
 struct LineTypeRunResult
 {
     int added = 0;
     int redated = 0;
     DbError failure;
     QString failedName; // the station whose line failed; empty when reading failed
-};
-
-// The points of one line as the drawings take them, with the number of points whose DISTANCE or ELEVATION is
-// empty (read as 0 in `points`).
-struct LinePoints
-{
-    HdmxPoints points;
-    int incompletePoints = 0;
 };
 
 // The line types of the whole database (DBLINE_TYPE), the lines of each station (DBHDM_LINE) and their
@@ -76,6 +77,14 @@ public:
     // windows show it so, a computation refuses the line. A line without points gives an empty list.
     DbResult<HdmxPoints> hdmxPoints(qint64 lineId, int *incompletePoints = nullptr);
 
+    // What the quantity tables and the section drawings read.
+    // The lines of the stations of a range, by key.
+    DbResult<QList<LineRow>> linesOfStations(const StationRange &range);
+    // The points of those lines, by line and in ORDER_ID order: those that have a role (types 1 to 5), which
+    // is what the quantity tables look at, or all of them, which is what a section is drawn from.
+    enum class PointsOfLines { WithARole, All };
+    DbResult<QList<TypedPointRow>> typedPointsOfStations(const StationRange &range,
+                                                         PointsOfLines which = PointsOfLines::WithARole);
     // The line types tab and the line window.
     // Every column of every line type, and of the lines of one station by date.
     static GridSource lineTypeGrid();
@@ -125,12 +134,6 @@ public:
     // Writes the type and heights of each point of `changed` that differ from its row in `stored` (the same
     // points, by key) as the database would keep them.
     DbError storePointHeights(const QList<PointRow> &stored, const QList<PointRow> &changed);
-
-    // The lines of a project's stations whose chainage lies from `from` to `to` (both included), by station,
-    // then by LINE_DATE and key; and the points of all of them, by line, in one read. A drawing run reads its
-    // whole range so instead of line by line.
-    DbResult<QList<LineRow>> linesOfStationRange(qint64 projectId, double from, double to);
-    DbResult<std::unordered_map<qint64, LinePoints>> pointsOfStationRange(qint64 projectId, double from, double to);
 
 private:
     Database &m_db;

@@ -6,7 +6,8 @@ namespace terravol {
 
 namespace {
 
-StationRow stationOf(const QSqlRecord &row)
+// A station from either kind of read (QSqlRecord or QVariantList).
+template<class Row> StationRow stationOf(const Row &row)
 {
     return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
             optionalNumber(row.value(3))};
@@ -24,7 +25,7 @@ DbResult<qint64> StationsAndBreaks::addStation(qint64 projectId, const QString &
 DbResult<QList<StationRow>> StationsAndBreaks::stationsOf(qint64 projectId)
 {
     const GridSource all = stationGrid(projectId);
-    return rowsOf(selectRows(m_db, all.select, all.params), stationOf);
+    return rowsOf(selectRows(m_db, all.select, all.params), stationOf<QSqlRecord>);
 }
 
 GridSource StationsAndBreaks::stationGrid(qint64 projectId)
@@ -36,16 +37,6 @@ GridSource StationsAndBreaks::stationGrid(qint64 projectId)
             QStringLiteral("STATION_ID")};
 }
 
-DbResult<QList<StationRow>> StationsAndBreaks::stationsBetween(qint64 projectId, double from, double to)
-{
-    return rowsOf(selectRows(m_db,
-                             QStringLiteral("SELECT STATION_ID, PROJECT_ID, STATION_NAME, STATION FROM DBSTATION "
-                                            "WHERE PROJECT_ID = ? AND STATION >= ? AND STATION <= ? "
-                                            "ORDER BY STATION, STATION_ID"),
-                             {projectId, from, to}),
-                  stationOf);
-}
-
 DbResult<std::optional<StationRow>> StationsAndBreaks::stationNamed(qint64 projectId, const QString &name)
 {
     return firstOf(
@@ -53,7 +44,7 @@ DbResult<std::optional<StationRow>> StationsAndBreaks::stationNamed(qint64 proje
                           QStringLiteral("SELECT STATION_ID, PROJECT_ID, STATION_NAME, STATION FROM DBSTATION "
                                          "WHERE PROJECT_ID = ? AND STATION_NAME = ? ORDER BY STATION_ID"),
                           {projectId, name}),
-               stationOf));
+               stationOf<QSqlRecord>));
 }
 
 DbResult<qint64> StationsAndBreaks::addBreak(const ChainageBreakRow &row)
@@ -79,6 +70,17 @@ DbResult<std::vector<BreakRow>> StationsAndBreaks::breakRowsForNames(qint64 proj
     for (const QSqlRecord &row : *rows)
         breaks.push_back({row.value(0).toString().toStdString(), row.value(1).toDouble()});
     return breaks;
+}
+
+DbResult<QList<StationRow>> StationsAndBreaks::stationsIn(const StationRange &range)
+{
+    return rowsOf(
+        selectValues(m_db,
+                     QStringLiteral("SELECT s.STATION_ID, s.PROJECT_ID, s.STATION_NAME, s.STATION FROM DBSTATION s "
+                                    "WHERE ")
+                         + kStationsInRange + QStringLiteral(" ORDER BY s.STATION, s.STATION_ID"),
+                     stationsInRangeValues(range)),
+        stationOf<QVariantList>);
 }
 
 GridSource StationsAndBreaks::breakGrid(qint64 projectId)

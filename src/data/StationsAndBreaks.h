@@ -8,6 +8,7 @@
 #include "core/StationName.h"
 #include "data/DbResult.h"
 #include "data/GridSource.h"
+#include "data/StationRange.h"
 #include "data/StationChainage.h"
 
 namespace terravol {
@@ -42,14 +43,14 @@ public:
     static GridSource stationGrid(qint64 projectId);
     // The first station of the project carrying the name.
     DbResult<std::optional<StationRow>> stationNamed(qint64 projectId, const QString &name);
-    // The stations of a project whose chainage lies from `from` to `to`, both included, by chainage (stations
-    // of one chainage in the order they were added).
-    DbResult<QList<StationRow>> stationsBetween(qint64 projectId, double from, double to);
 
     DbResult<qint64> addBreak(const ChainageBreakRow &row);
     // What placing a station name needs of the break rows, in STATION_NAME2 order.
     DbResult<std::vector<BreakRow>> breakRowsForNames(qint64 projectId);
 
+    // What the quantity tables read.
+    // The stations of a range, by chainage (stations of one chainage by key).
+    DbResult<QList<StationRow>> stationsIn(const StationRange &range);
     // The base data and station windows.
     // Every column of the break rows of a project, by STATION_NAME2.
     static GridSource breakGrid(qint64 projectId);

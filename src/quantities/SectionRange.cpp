@@ -1,34 +1,44 @@
 #include "quantities/SectionRange.h"
 
+#include <algorithm>
+
 #include "core/LineTypeNames.h"
+#include "quantities/IdsByName.h"
 
 namespace terravol {
 
-DbResult<SectionRange> SectionRange::read(Database &db, qint64 projectId, double from, double to)
+DbResult<SectionRange> SectionRange::read(Database &db, const StationRange &stations)
 {
     SectionRange range;
-    DbResult<QList<StationRow>> stations = StationsAndBreaks(db).stationsBetween(projectId, from, to);
-    if (!stations)
-        return stations.error();
-    range.m_stations = std::move(*stations);
+    DbResult<QList<StationRow>> stationRows = StationsAndBreaks(db).stationsIn(stations);
+    if (!stationRows)
+        return stationRows.error();
+    range.m_stations = std::move(*stationRows);
 
     LinesAndPoints lines(db);
     const DbResult<QList<LineTypeRow>> types = lines.lineTypes();
     if (!types)
         return types.error();
-    for (const LineTypeRow &type : *types)
-        range.m_lineTypes.insert(type.name, type.id);
+    range.m_lineTypes = idsByName(*types);
 
-    const DbResult<QList<LineRow>> stationLines = lines.linesOfStationRange(projectId, from, to);
+    const DbResult<QList<LineRow>> stationLines = lines.linesOfStations(stations);
     if (!stationLines)
         return stationLines.error();
     for (const LineRow &line : *stationLines)
         range.m_lines[line.stationId].push_back(line);
+    for (auto &[station, byDate] : range.m_lines)
+        std::ranges::stable_sort(byDate, {}, &LineRow::date);
 
-    DbResult<std::unordered_map<qint64, LinePoints>> points = lines.pointsOfStationRange(projectId, from, to);
+    const DbResult<QList<TypedPointRow>> points =
+        lines.typedPointsOfStations(stations, LinesAndPoints::PointsOfLines::All);
     if (!points)
         return points.error();
-    range.m_points = std::move(*points);
+    for (const TypedPointRow &point : *points) {
+        LinePoints &line = range.m_points[point.lineId];
+        if (!point.distance || !point.elevation)
+            ++line.incompletePoints;
+        line.points.push_back({point.distance.value_or(0), point.elevation.value_or(0)});
+    }
     return range;
 }
 

@@ -13,14 +13,22 @@
 
 namespace terravol {
 
+// The points of one line as a section is drawn from them, with the number of points whose DISTANCE or
+// ELEVATION is empty (read as 0 in `points`).
+struct LinePoints
+{
+    HdmxPoints points;
+    int incompletePoints = 0;
+};
+
 // The stations of a drawing run's range with all their lines and points, read at once, and the drawing
 // window's lookups on them. A run of thousands of stations asks these lookups four or more times per
 // station; each answers from memory.
 class SectionRange
 {
 public:
-    // The project's stations from chainage `from` to `to` (both included), by chainage.
-    static DbResult<SectionRange> read(Database &db, qint64 projectId, double from, double to);
+    // The project's stations of the range, by chainage.
+    static DbResult<SectionRange> read(Database &db, const StationRange &range);
 
     const QList<StationRow> &stations() const { return m_stations; }
 

@@ -191,7 +191,7 @@ DbResult<SectionRange> readRange(Database &db, const SectionSheetChoices &choice
     QString end = choices.endStation;
     const double from = StaNameToStation(start, breaks);
     const double to = StaNameToStation(end, breaks);
-    return SectionRange::read(db, choices.projectId, from, to);
+    return SectionRange::read(db, StationRange{choices.projectId, from, to});
 }
 
 } // namespace

@@ -48,13 +48,6 @@ QComboBox *listBox(const QString &objectName, QWidget *parent)
     return box;
 }
 
-QRadioButton *optionButton(const QString &objectName, const QString &caption, QWidget *parent)
-{
-    auto *option = namedControl<QRadioButton>(objectName, parent);
-    option->setText(caption);
-    return option;
-}
-
 QDateEdit *datePicker(const QString &objectName, QWidget *parent)
 {
     auto *picker = namedControl<QDateEdit>(objectName, parent);
@@ -132,9 +125,9 @@ QWidget *frmHdmDwg::buildRangeFrame()
 QWidget *frmHdmDwg::buildLineFrame()
 {
     QGroupBox *lines = frame(QStringLiteral("断面线选择"), this);
-    Option4 = optionButton(QStringLiteral("Option4"), QStringLiteral(" 线   名"), lines);
+    Option4 = namedOption(QStringLiteral("Option4"), QStringLiteral(" 线   名"), lines);
     Option4->setChecked(true);
-    Option5 = optionButton(QStringLiteral("Option5"), QStringLiteral(" 起止时间"), lines);
+    Option5 = namedOption(QStringLiteral("Option5"), QStringLiteral(" 起止时间"), lines);
     Label1 = namedLabel(QStringLiteral("Label1"), QStringLiteral("前期施工线："), lines);
     Label3 = namedLabel(QStringLiteral("Label3"), QStringLiteral("本期施工线："), lines);
     cbSgxOld = listBox(QStringLiteral("cbSgxOld"), lines);
@@ -160,10 +153,10 @@ QWidget *frmHdmDwg::buildOutputFrame()
     txtTableMan = namedControl<QLineEdit>(QStringLiteral("txtTableMan"), output);
 
     QGroupBox *paper = frame(QStringLiteral("图纸类型"), output);
-    Option1 = optionButton(QStringLiteral("Option1"), QStringLiteral("  A3"), paper);
-    Option2 = optionButton(QStringLiteral("Option2"), QStringLiteral("  A4"), paper);
+    Option1 = namedOption(QStringLiteral("Option1"), QStringLiteral("  A3"), paper);
+    Option2 = namedOption(QStringLiteral("Option2"), QStringLiteral("  A4"), paper);
     Option2->setChecked(true);
-    Option3 = optionButton(QStringLiteral("Option3"), QStringLiteral(" 自定义"), paper);
+    Option3 = namedOption(QStringLiteral("Option3"), QStringLiteral(" 自定义"), paper);
     auto *paperRow = new QHBoxLayout(paper);
     for (QRadioButton *option : {Option1, Option2, Option3})
         paperRow->addWidget(option);
@@ -193,9 +186,9 @@ QWidget *frmHdmDwg::buildOutputFrame()
     marginGrid->addWidget(txtRight, 1, 3);
 
     QGroupBox *form = frame(QStringLiteral("断面图形式"), output);
-    OptSingle = optionButton(QStringLiteral("OptSingle"), QStringLiteral(" 单幅详图"), form);
+    OptSingle = namedOption(QStringLiteral("OptSingle"), QStringLiteral(" 单幅详图"), form);
     OptSingle->setChecked(true);
-    OptMore = optionButton(QStringLiteral("OptMore"), QStringLiteral(" 一幅多图"), form);
+    OptMore = namedOption(QStringLiteral("OptMore"), QStringLiteral(" 一幅多图"), form);
     auto *formRow = new QHBoxLayout(form);
     formRow->addWidget(OptSingle);
     formRow->addWidget(OptMore);

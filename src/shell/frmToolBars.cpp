@@ -17,6 +17,7 @@
 #include "project/frmProBase.h"
 #include "project/frmProSet.h"
 #include "quantities/frmHdmDwg.h"
+#include "quantities/frmHdmExcel.h"
 #include "sections/frmPoint.h"
 #include "sections/frmPoint_Nv.h"
 #include "shell/HelpPage.h"
@@ -110,6 +111,7 @@ frmToolBars::frmToolBars()
     buildTray();
     setKeyWindow(QStringLiteral("SetDataBase"), showWindow<frmDatabase>);
     setKeyWindow(QStringLiteral("SetProject"), showWindow<frmProSet>);
+    setKeyWindow(QStringLiteral("HdmExcel"), showWindow<frmHdmExcel>);
     setKeyWindow(QStringLiteral("probase"), showBaseDataWindow);
     setKeyWindow(QStringLiteral("HdmSgx"), showWindow<frmPoint>);
     setKeyWindow(QStringLiteral("prohelp"), showWindow<frmAbout>);

@@ -4,6 +4,7 @@
 #include "platform/workbook/Workbook.h"
 #include "ui/TerravolMain.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +13,19 @@
 
 namespace terravol {
 
-ExcelApplication::ExcelApplication(QString folder) : m_folder(std::move(folder)) {}
+ExcelApplication::ExcelApplication(QString folder, QString templateFolder)
+    : m_folder(std::move(folder)),
+      m_templateFolder(templateFolder.isEmpty() ? QCoreApplication::applicationDirPath() : std::move(templateFolder))
+{}
+
+std::unique_ptr<Workbook> ExcelApplication::addWorkbook(const QString &templateName) const
+{
+    QString error;
+    std::unique_ptr<Workbook> book = Workbook::load(QDir(m_templateFolder).filePath(templateName), error);
+    if (!book)
+        showMessage(error, MsgIcon::Critical);
+    return book;
+}
 
 QString ExcelApplication::show(const Workbook &book) const
 {

@@ -106,50 +106,6 @@ TEST_P(DataAccessTest, ALinesPointsComeInTheirOrderAndEmptyValuesAreCounted)
               DbErrorKind::UniqueIndex);
 }
 
-// A drawing run reads a chainage range of one project at once: its stations by chainage, their lines by
-// station and date, and every line's points in ORDER_ID order, however they were stored.
-TEST_P(DataAccessTest, AStationRangeIsReadWholeInTheOrdersOfItsStationsLinesAndPoints)
-{
-    StationsAndBreaks stations(db);
-    LinesAndPoints lines(db);
-    const qint64 far = *stations.addStation(projectId, "K0+040.00", 40);
-    const qint64 second = *stations.addStation(projectId, "K0+020.00", 20);
-    const qint64 first = *stations.addStation(projectId, "K0+000.00", 0);
-    const qint64 elsewhere = *stations.addStation(*catalog.addProject(contractId, "支线"), "K0+010.00", 10);
-    const auto addLine = [&](qint64 station, qint64 type, int month) {
-        return *lines.addLine(station, type, QString(), QDateTime(QDate(2024, month, 1), QTime(8, 0)));
-    };
-    const qint64 ground = addLine(first, 1, 3);
-    const qint64 design = addLine(first, 2, 1);
-    const qint64 secondGround = addLine(second, 1, 1);
-    for (const qint64 outside : {addLine(far, 1, 1), addLine(elsewhere, 1, 1)})
-        ASSERT_TRUE(lines.addPoint({0, 1, outside, 0, 0.0, 90.0, {}}));
-    for (const PointRow &point :
-         {PointRow{0, 3, ground, 0, 5.0, 101.5, {}}, PointRow{0, 1, ground, 0, -5.0, 100.25, {}},
-          PointRow{0, 2, ground, 1, 0.0, {}, {}}, PointRow{0, 1, design, 1, 0.0, 102.0, {}}})
-        ASSERT_TRUE(lines.addPoint(point));
-
-    const DbResult<QList<StationRow>> inRange = stations.stationsBetween(projectId, 0, 20);
-    ASSERT_TRUE(inRange);
-    QStringList names;
-    for (const StationRow &station : *inRange)
-        names << station.name;
-    EXPECT_EQ(names, (QStringList{"K0+000.00", "K0+020.00"}));
-    const DbResult<QList<LineRow>> rangeLines = lines.linesOfStationRange(projectId, 0, 20);
-    ASSERT_TRUE(rangeLines);
-    QList<qint64> lineIds;
-    for (const LineRow &line : *rangeLines)
-        lineIds << line.id;
-    EXPECT_EQ(lineIds, (QList<qint64>{secondGround, design, ground}));
-
-    const DbResult<std::unordered_map<qint64, LinePoints>> points = lines.pointsOfStationRange(projectId, 0, 20);
-    ASSERT_TRUE(points);
-    EXPECT_EQ(points->size(), 2u);
-    EXPECT_EQ(points->at(ground).points, (HdmxPoints{{-5, 100.25}, {0, 0}, {5, 101.5}}));
-    EXPECT_EQ(points->at(ground).incompletePoints, 1);
-    EXPECT_EQ(points->at(design).points, (HdmxPoints{{0, 102}}));
-}
-
 TEST_P(DataAccessTest, AreasHangOnTheirLineAndClassesComeFillFirst)
 {
     AreasAndClasses areas(db);
@@ -173,6 +129,66 @@ TEST_P(DataAccessTest, AreasHangOnTheirLineAndClassesComeFillFirst)
     EXPECT_EQ(stored.fillArea, 3.25);
     EXPECT_EQ(areas.subAreasOf(*area)->first().ratio, 0.4);
     EXPECT_EQ(areas.addSubArea({0, *area, 999, 1, 1}).error().kind, DbErrorKind::ForeignKey);
+}
+
+// A quantity table reads its range at once: the project's stations whose chainage lies between the ends
+// (one placed from a name may miss the stored chainage in its last bits), and what hangs on them.
+TEST_P(DataAccessTest, RangeReadsTakeWhatHangsOnTheProjectsStationsWithinTheChainages)
+{
+    StationsAndBreaks stations(db);
+    LinesAndPoints lines(db);
+    AreasAndClasses areas(db);
+    const qint64 other = *catalog.addProject(contractId, "支线");
+    const qint64 rock = *areas.addAreaType("石方", FillOrCut::Cut);
+    const QDateTime surveyed(QDate(2024, 1, 1), QTime());
+    QList<qint64> ground, design;
+    for (const auto &[project, name, chainage] : {std::tuple{projectId, "K0+100.00", 100.0002},
+                                                  {projectId, "K0+000.00", 0.0},
+                                                  {projectId, "K0+100.50", 100.5},
+                                                  {other, "K0+050.00", 50.0}}) {
+        const qint64 station = *stations.addStation(project, name, chainage);
+        ground << *lines.addLine(station, 1, QString::fromUtf8(GroundLineName), surveyed);
+        design << *lines.addLine(station, 2, QString::fromUtf8(DesignLineName), surveyed);
+        for (const PointRow &point :
+             {PointRow{0, 2, design.last(), 3, 6.0, 101.0, {}}, PointRow{0, 1, design.last(), 0, 3.0, 101.0, {}},
+              PointRow{0, 0, design.last(), 1, 0.0, {}, {}}})
+            ASSERT_TRUE(lines.addPoint(point));
+        const qint64 area = *areas.addArea({0, design.last(), ground.last(), 1, 2});
+        ASSERT_TRUE(areas.addSubArea({0, area, rock, 1, chainage}));
+    }
+
+    const StationRange range{projectId, 0, 100};
+    QStringList names;
+    for (const StationRow &station : stations.stationsIn(range).valueOr({}))
+        names << station.name;
+    EXPECT_EQ(names, (QStringList{"K0+000.00", "K0+100.00"}));
+    EXPECT_EQ((*stations.stationNamed(projectId, "K0+100.50"))->station, 100.5);
+    EXPECT_FALSE(*stations.stationNamed(projectId, "K0+050.00"));
+
+    QList<qint64> lineIds;
+    for (const LineRow &line : lines.linesOfStations(range).valueOr({}))
+        lineIds << line.id;
+    EXPECT_EQ(lineIds, (QList<qint64>{ground[0], design[0], ground[1], design[1]}));
+    const QList<TypedPointRow> points = lines.typedPointsOfStations(range).valueOr({});
+    ASSERT_EQ(points.size(), 4);
+    EXPECT_EQ(points[0].lineId, design[0]);
+    EXPECT_EQ(points[0].type, PointType::Centre);
+    EXPECT_FALSE(points[0].elevation);
+    EXPECT_EQ(points[1].type, PointType::RightInner);
+    EXPECT_EQ(points[1].distance, 6.0);
+    // A section is drawn from every point of its lines, in their order however they were stored.
+    QList<std::optional<double>> distances;
+    for (const TypedPointRow &point :
+         lines.typedPointsOfStations(range, LinesAndPoints::PointsOfLines::All).valueOr({}))
+        distances << point.distance;
+    EXPECT_EQ(distances, (QList<std::optional<double>>{0.0, 3.0, 6.0, 0.0, 3.0, 6.0}));
+    EXPECT_EQ(areas.areasOfStations(range)->size(), 2);
+    QList<double> subAreas;
+    for (const SubAreaRow &subArea : areas.subAreasOfStations(range).valueOr({}))
+        subAreas << *subArea.subArea;
+    EXPECT_EQ(subAreas.size(), 2);
+    EXPECT_NEAR(subAreas[0], 100.0002, 1e-3);
+    EXPECT_EQ(subAreas[1], 0.0);
 }
 
 // A period is raised over the line dated last on an earlier day; the design line never counts as one.

@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +12,7 @@
 #include "platform/workbook/Workbook.h"
 #include "support/DesktopUrls.h"
 #include "support/ScriptedMessages.h"
+#include "support/WorkbookReadBack.h"
 #include "ui/ExcelApplication.h"
 #include "ui/TerravolMain.h"
 
@@ -24,12 +24,7 @@ constexpr int kPageRows = 68;
 
 QJsonObject readBack(const QString &path)
 {
-    QProcess python;
-    python.start(QStringLiteral(TERRAVOL_PYTHON),
-                 {QStringLiteral(TERRAVOL_TEST_SOURCE_DIR "/platform/dump_workbook.py"), path});
-    python.waitForFinished(60000);
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    return test::readWorkbookBack(path);
 }
 
 QString cell(QChar column, int row)
@@ -323,8 +318,19 @@ TEST(Workbook, ThePageModelsShowEveryWrittenValueInFull)
           {'B', 68, 68, nullptr},
           {'E', 68, 68, nullptr}}},
     };
+    // The range text names two full stations, the prefixes that chainage breaks give them included.
+    const QString range = QStringLiteral("AK0012+345.67 ~ BK0023+456.78");
     for (const auto &[name, cells] : written) {
         const QJsonObject model = data[name].toObject();
+        double rangeWidth = 0;
+        for (const QJsonValue merge : model[QStringLiteral("merges")].toArray()) {
+            const QString text = merge.toString();
+            if (!text.startsWith(QStringLiteral("B3:")))
+                continue;
+            for (QChar column = 'B'; column <= text.at(3); column = QChar(column.unicode() + 1))
+                rangeWidth += model[QStringLiteral("widths")][QString(column)].toDouble();
+        }
+        EXPECT_GE(rangeWidth, range.size()) << name.toStdString();
         const QJsonObject styles = model[QStringLiteral("styles")].toObject();
         const QSet<QString> hidden = hiddenByMerges(model[QStringLiteral("merges")].toArray());
         for (const WrittenCells &written : cells) {

@@ -43,6 +43,11 @@ const HdmxPoints kSecondStageLine{{-12, 98.5}, {0, 100.9}, {12, 98.5}};
 
 const QDate kSurveyed(2024, 1, 1);
 
+// Where the worked section's design centre lands on the first one-section sheet at A4 and 1:250: the section
+// band is shared in proportion to the reach on either side.
+constexpr double kSingleX = 30.6;
+constexpr double kSingleY = 2 + 8 * 1.725 + (48 - 17.25) * 3 / 8;
+
 class DrawingWindowTest : public ProjectWindowTest
 {
 protected:
@@ -187,7 +192,7 @@ TEST_P(DrawingWindowTest, OffersTheProjectsStationsAndLineTypesAndTheChoicesLast
     m.PreLineIndex = 2;
     m.CurLineIndex = 3;
     m.SgxByTime = true;
-    saveSetting(QStringLiteral("ORGANIZATION"), QStringLiteral("NAME"), QStringLiteral("某某设计院"));
+    saveSetting(QStringLiteral("ORGANIZATION"), QStringLiteral("ORGANIZATION_NAME"), QStringLiteral("某某设计院"));
 
     frmHdmDwg &window = open();
 
@@ -279,15 +284,13 @@ TEST_P(DrawingWindowTest, OneSectionPerSheetPlacesEachStationOnItsOwnSheetWithIt
     window.cmdHdmDwg->click();
 
     EXPECT_EQ(sheetBorders(), (std::vector{sheetBorder(0), sheetBorder(74)}));
-    // A4 at 1:250: the section band is shared in proportion to the reach on either side.
-    const double yc = 2 + 8 * 1.725 + (48 - 17.25) * 3 / 8;
     const auto design = polylines(kColorRed);
     ASSERT_EQ(design.size(), 2u);
-    expectNear(design[0], placed(kDesignLine, {30.6, yc, 0}));
-    expectNear(design[1], placed(kDesignLine, {74 + 30.6, yc, 0}));
+    expectNear(design[0], placed(kDesignLine, {kSingleX, kSingleY, 0}));
+    expectNear(design[1], placed(kDesignLine, {74 + kSingleX, kSingleY, 0}));
     const auto current = polylines(kColorMagenta);
     ASSERT_EQ(current.size(), 2u);
-    expectNear(current[1], placed(kSecondStageLine, {74 + 30.6, yc, 0}));
+    expectNear(current[1], placed(kSecondStageLine, {74 + kSingleX, kSingleY, 0}));
 
     const QStringList drawn = texts();
     for (const QString &text :
@@ -353,14 +356,13 @@ TEST_P(DrawingWindowTest, DateModeFindsEachStationsLinesForThePeriodOrLeavesTheS
                                              QStringLiteral("K0+040.00本期没有施工!")}));
     EXPECT_EQ(sheetBorders(), (std::vector{sheetBorder(0), sheetBorder(74)}));
     EXPECT_FALSE(texts().contains(QStringLiteral("桩号:K0+020.00")));
-    const double yc = 2 + 8 * 1.725 + (48 - 17.25) * 3 / 8;
     const auto current = polylines(kColorMagenta);
     ASSERT_EQ(current.size(), 2u);
-    expectNear(current[0], placed(kSecondStageLine, {30.6, yc, 0}));
-    expectNear(current[1], placed(kGroundLine, {74 + 30.6, yc, 0}));
+    expectNear(current[0], placed(kSecondStageLine, {kSingleX, kSingleY, 0}));
+    expectNear(current[1], placed(kGroundLine, {74 + kSingleX, kSingleY, 0}));
     const auto previous = polylines(kColorYellow);
     ASSERT_EQ(previous.size(), 2u);
-    expectNear(previous[0], placed(kFirstStageLine, {30.6, yc, 0}));
+    expectNear(previous[0], placed(kFirstStageLine, {kSingleX, kSingleY, 0}));
 }
 
 // A station is drawn from its own points or not at all: a line without points leaves its role empty, and a

@@ -99,6 +99,7 @@ TEST_F(ToolbarTest, AKeyWhoseWindowDidNotOpenLeavesTheToolbarEnabled)
     QWidget staysHidden;
     toolBars->setKeyWindow(QStringLiteral("probase"), [] { return nullptr; });
     toolBars->setKeyWindow(QStringLiteral("HdmDwg"), [&staysHidden] { return &staysHidden; });
+    toolBars->setKeyWindow(QStringLiteral("HdmExcel"), {});
     for (const QString &key : {QStringLiteral("probase"), QStringLiteral("HdmDwg"), QStringLiteral("HdmExcel")}) {
         click(key);
         EXPECT_TRUE(toolBars->Toolbar1->isEnabled()) << key.toStdString();

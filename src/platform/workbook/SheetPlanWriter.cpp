@@ -18,6 +18,14 @@ void writeCells(Worksheet &sheet, const std::vector<CellWrite> &cells)
 
 } // namespace
 
+bool HasPageModel(const Workbook &book, const std::string &modelSheet, QString &error)
+{
+    if (book.sheet(QString::fromStdString(modelSheet)))
+        return true;
+    error = QStringLiteral("模板文件 %1 中没有工作表 %2").arg(book.sourcePath(), QString::fromStdString(modelSheet));
+    return false;
+}
+
 Worksheet *WriteSheetPlan(Workbook &book, const SheetPlan &plan, QString &error)
 {
     if (plan.status == SheetStatus::BeyondRowLimit) {
@@ -26,12 +34,9 @@ Worksheet *WriteSheetPlan(Workbook &book, const SheetPlan &plan, QString &error)
                     .arg(SheetRowLimit);
         return nullptr;
     }
-    Worksheet *model = book.sheet(QString::fromStdString(plan.modelSheet));
-    if (!model) {
-        error = QStringLiteral("模板文件 %1 中没有工作表 %2")
-                    .arg(book.sourcePath(), QString::fromStdString(plan.modelSheet));
+    if (!HasPageModel(book, plan.modelSheet, error))
         return nullptr;
-    }
+    Worksheet *model = book.sheet(QString::fromStdString(plan.modelSheet));
     writeCells(*model, plan.modelCells);
     Worksheet &sheet = book.insertSheet(QString::fromStdString(plan.name), *model);
     for (const ColumnWidth &width : plan.widths)

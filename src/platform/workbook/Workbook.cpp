@@ -25,6 +25,7 @@ constexpr const char *kWorksheetContent = "application/vnd.openxmlformats-office
 constexpr const char *kStringsContent =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 constexpr int kMaxSheetName = 31;
+const QString kSheetNameForbidden = QStringLiteral("[]:*?/\\");
 
 bool endsWith(std::string_view text, std::string_view tail)
 {
@@ -254,7 +255,7 @@ QString Workbook::Private::validSheetName(const QString &wanted) const
 {
     QString name = wanted;
     for (QChar &c : name)
-        if (QStringLiteral("[]:*?/\\").contains(c))
+        if (kSheetNameForbidden.contains(c))
             c = QLatin1Char('_');
     while (name.startsWith(QLatin1Char('\'')))
         name.remove(0, 1);
@@ -358,6 +359,22 @@ Worksheet *Workbook::sheet(const QString &name) const
         if (sheet && sheet->name().compare(name, Qt::CaseInsensitive) == 0)
             return sheet.get();
     return nullptr;
+}
+
+QString Workbook::sheetNameProblem(const QString &name) const
+{
+    if (name.isEmpty())
+        return QStringLiteral("工作表名称不能为空");
+    for (const QChar c : name)
+        if (kSheetNameForbidden.contains(c))
+            return QStringLiteral("工作表名称不能含有字符 %1").arg(c);
+    if (name.startsWith(QLatin1Char('\'')) || name.endsWith(QLatin1Char('\'')))
+        return QStringLiteral("工作表名称不能以单引号开头或结尾");
+    if (name.size() > kMaxSheetName)
+        return QStringLiteral("工作表名称不能超过 %1 个字符").arg(kMaxSheetName);
+    if (d->nameInUse(name))
+        return QStringLiteral("工作簿中已有同名的工作表");
+    return {};
 }
 
 Worksheet &Workbook::insertSheet(const QString &name, const Worksheet &before)

@@ -28,6 +28,8 @@ public:
     // A new empty sheet in front of `before`; it becomes the active sheet. A name that a spreadsheet program
     // would refuse (too long, one of []:*?/\, already in use) is made into a valid one: read it from name().
     Worksheet &insertSheet(const QString &name, const Worksheet &before);
+    // Why a spreadsheet program would refuse that name for a new sheet; empty when it would take it.
+    QString sheetNameProblem(const QString &name) const;
 
     // Always in the .xlsx format, also when the workbook was read from a template.
     bool save(const QString &path, QString &error) const;

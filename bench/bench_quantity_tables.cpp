@@ -1,0 +1,401 @@
+// The standard and the Norvel table of a generated project (5,000 stations, 3 soil/rock classes, areas
+// stored) written end to end from the database, as the table window's buttons write them: the end names
+// placed, the range read, every station looked up, the pages planned and the workbook made from the template
+// and saved. The yardstick in the same run: the bare queries that read the same rows, plus libxlsxwriter
+// writing the same sheets (every cell, format, merge, row height, width and page break that a reader finds in
+// ours). Both files are read back by openpyxl and compared cell by cell before anything is timed.
+// Each time is the median of five runs; the peak is the memory a run adds to what the process held before it.
+//   build/bin/bench_quantity_tables                                  the desktop file
+//   scripts/with-test-server.sh build/bin/bench_quantity_tables      and the server on loopback
+#include <xlsxwriter.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+#include "Medians.h"
+#include "ProjectGenerator.h"
+#include "WorkbookCells.h"
+#include "core/LineTypeNames.h"
+#include "platform/messages/MessageService.h"
+#include "platform/workbook/Workbook.h"
+#include "quantities/QuantityTableRun.h"
+#include "support/ScratchDatabase.h"
+
+namespace {
+
+using namespace terravol;
+
+constexpr int kRuns = 5;
+const QString kTemplate = QStringLiteral(TERRAVOL_TEMPLATE);
+
+[[noreturn]] void fail(const QString &what)
+{
+    std::fprintf(stderr, "bench_quantity_tables: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+// A generated project has every area stored: a message means something is wrong.
+class NoMessages : public MessageService
+{
+public:
+    MsgAnswer show(const Message &message) override { fail(QStringLiteral("message: ") + message.text); }
+};
+
+double medianMs(const std::function<void()> &work)
+{
+    return bench::medianMs(kRuns, work);
+}
+
+long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    const QRegularExpression pattern(QStringLiteral("%1:\\s+(\\d+)").arg(QLatin1String(field)));
+    return pattern.match(QString::fromLatin1(status.readAll())).captured(1).toLong();
+}
+
+// The memory one run adds, in MB, to what the process holds when it starts: the heap gives its free pages
+// back and the kernel's high-water mark is reset to the present size first.
+double peakMb(const std::function<void()> &work)
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return -1;
+    clear.close();
+    const long before = statusKb("VmRSS");
+    work();
+    return (statusKb("VmHWM") - before) / 1024.0;
+}
+
+// One sheet as a reader finds it, for libxlsxwriter to write again.
+struct Style
+{
+    QString numberFormat, font, top, bottom, horizontal;
+    double size = 11;
+    bool bold = false, wrap = false;
+    bool operator<(const Style &o) const
+    {
+        return std::tie(numberFormat, font, top, bottom, horizontal, size, bold, wrap)
+               < std::tie(o.numberFormat, o.font, o.top, o.bottom, o.horizontal, o.size, o.bold, o.wrap);
+    }
+};
+
+struct ReplayCell
+{
+    int row, column; // from 0
+    int style;       // -1: none
+    bool hasValue, isText;
+    std::string text;
+    double number;
+};
+
+struct ReplaySheet
+{
+    std::string name;
+    std::vector<ReplayCell> cells;
+    std::vector<std::array<int, 4>> merges; // first row, first column, last row, last column, from 0
+    std::vector<std::pair<int, double>> heights, widths;
+    std::vector<lxw_row_t> breaks; // ending with 0
+    int paper = 9;
+    bool landscape = false;
+    double margin = 0.7;
+    std::string footer;
+};
+
+std::pair<int, int> rowAndColumn(const QString &reference)
+{
+    int column = 0, i = 0;
+    for (; i < reference.size() && reference[i].isLetter(); ++i)
+        column = column * 26 + (reference[i].unicode() - 'A' + 1);
+    return {reference.mid(i).toInt() - 1, column - 1};
+}
+
+// The sheets of the written workbook, as tests/platform/dump_workbook.py prints them.
+std::vector<ReplaySheet> replayOf(const QString &path, const QStringList &names, std::vector<Style> &styles)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(TERRAVOL_TEST_SOURCE_DIR "/platform/dump_workbook.py"), path});
+    python.waitForFinished(-1);
+    const QJsonObject data = QJsonDocument::fromJson(python.readAllStandardOutput()).object()["data"].toObject();
+    std::map<Style, int> known;
+    std::vector<ReplaySheet> sheets;
+    for (const QString &name : names) {
+        const QJsonObject sheet = data[name].toObject();
+        ReplaySheet replay;
+        replay.name = name.toStdString();
+        const QJsonObject cells = sheet["cells"].toObject(), formats = sheet["styles"].toObject();
+        QStringList references = cells.keys() + formats.keys();
+        references.removeDuplicates();
+        for (const QString &reference : references) {
+            ReplayCell cell{};
+            std::tie(cell.row, cell.column) = rowAndColumn(reference);
+            cell.style = -1;
+            if (formats.contains(reference)) {
+                const QJsonArray f = formats[reference].toArray();
+                const Style style{f[0].toString(), f[3].toString(), f[4].toString(), f[5].toString(),
+                                  f[6].toString(), f[2].toDouble(), f[1].toBool(),   f[7].toBool()};
+                cell.style = known.emplace(style, int(known.size())).first->second;
+                if (cell.style == int(styles.size()))
+                    styles.push_back(style);
+            }
+            const QJsonValue value = cells[reference];
+            cell.hasValue = !value.isUndefined() && !value.isNull();
+            cell.isText = value.isString();
+            cell.text = value.toString().toStdString();
+            cell.number = value.toDouble();
+            replay.cells.push_back(cell);
+        }
+        for (const QJsonValue merge : sheet["merges"].toArray()) {
+            const QStringList ends = merge.toString().split(':');
+            const auto [r1, c1] = rowAndColumn(ends[0]);
+            const auto [r2, c2] = rowAndColumn(ends[1]);
+            replay.merges.push_back({r1, c1, r2, c2});
+        }
+        const QJsonObject heights = sheet["heights"].toObject(), widths = sheet["widths"].toObject();
+        for (auto it = heights.begin(); it != heights.end(); ++it)
+            replay.heights.push_back({it.key().toInt() - 1, it.value().toDouble()});
+        for (auto it = widths.begin(); it != widths.end(); ++it)
+            replay.widths.push_back({rowAndColumn(it.key() + "1").second, it.value().toDouble() - 0.7109375});
+        for (const QJsonValue row : sheet["breaks"].toArray())
+            replay.breaks.push_back(lxw_row_t(row.toInt()));
+        replay.breaks.push_back(0);
+        const QJsonArray print = sheet["print"].toArray();
+        replay.paper = print[0].toInt();
+        replay.landscape = print[1].toString() == QLatin1String("landscape");
+        replay.margin = print[2].toDouble();
+        replay.footer = "&C" + print[3].toString().toStdString();
+        sheets.push_back(std::move(replay));
+    }
+    return sheets;
+}
+
+lxw_format *formatOf(lxw_workbook *book, const Style &style)
+{
+    lxw_format *f = workbook_add_format(book);
+    format_set_font_name(f, style.font.toUtf8().constData());
+    format_set_font_size(f, style.size);
+    if (style.bold)
+        format_set_bold(f);
+    if (style.numberFormat != QLatin1String("General"))
+        format_set_num_format(f, style.numberFormat.toUtf8().constData());
+    if (!style.top.isEmpty()) {
+        format_set_top(f, LXW_BORDER_THIN);
+        format_set_left(f, LXW_BORDER_THIN);
+        format_set_right(f, LXW_BORDER_THIN);
+    }
+    if (!style.bottom.isEmpty())
+        format_set_bottom(f, LXW_BORDER_THIN);
+    if (style.horizontal == QLatin1String("center"))
+        format_set_align(f, LXW_ALIGN_CENTER);
+    else if (style.horizontal == QLatin1String("right"))
+        format_set_align(f, LXW_ALIGN_RIGHT);
+    else if (style.horizontal == QLatin1String("left"))
+        format_set_align(f, LXW_ALIGN_LEFT);
+    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    if (style.wrap)
+        format_set_text_wrap(f);
+    return f;
+}
+
+void libxlsxwriter(const std::string &out, const std::vector<ReplaySheet> &sheets, const std::vector<Style> &styles)
+{
+    lxw_workbook *book = workbook_new(out.c_str());
+    std::vector<lxw_format *> formats;
+    for (const Style &style : styles)
+        formats.push_back(formatOf(book, style));
+    const auto format = [&formats](int style) { return style < 0 ? nullptr : formats[style]; };
+    for (const ReplaySheet &sheet : sheets) {
+        lxw_worksheet *ws = workbook_add_worksheet(book, sheet.name.c_str());
+        for (const auto &[column, width] : sheet.widths)
+            worksheet_set_column(ws, lxw_col_t(column), lxw_col_t(column), width, nullptr);
+        for (const auto &[row, height] : sheet.heights)
+            worksheet_set_row(ws, lxw_row_t(row), height, nullptr);
+        worksheet_set_paper(ws, uint8_t(sheet.paper));
+        if (sheet.landscape)
+            worksheet_set_landscape(ws);
+        worksheet_set_margins(ws, sheet.margin, sheet.margin, 0.55, 0.65);
+        worksheet_center_horizontally(ws);
+        worksheet_fit_to_pages(ws, 1, 0);
+        worksheet_set_footer(ws, sheet.footer.c_str());
+        worksheet_set_h_pagebreaks(ws, const_cast<lxw_row_t *>(sheet.breaks.data()));
+        for (const auto &[r1, c1, r2, c2] : sheet.merges)
+            worksheet_merge_range(ws, lxw_row_t(r1), lxw_col_t(c1), lxw_row_t(r2), lxw_col_t(c2), "", nullptr);
+        for (const ReplayCell &cell : sheet.cells) {
+            const auto row = lxw_row_t(cell.row);
+            const auto column = lxw_col_t(cell.column);
+            if (!cell.hasValue)
+                worksheet_write_blank(ws, row, column, format(cell.style));
+            else if (cell.isText)
+                worksheet_write_string(ws, row, column, cell.text.c_str(), format(cell.style));
+            else
+                worksheet_write_number(ws, row, column, cell.number, format(cell.style));
+        }
+    }
+    if (workbook_close(book) != LXW_NO_ERROR)
+        fail(QStringLiteral("libxlsxwriter could not write ") + QString::fromStdString(out));
+}
+
+// The rows the table reads, by plain prepared statements on the same connection, every value touched.
+double bareQueries(Database &db, qint64 project, double from, double to)
+{
+    const QString inRange = QStringLiteral(" s.PROJECT_ID = ? AND s.STATION >= ? AND s.STATION <= ?");
+    const QList<std::pair<QString, QVariantList>> reads = {
+        {QStringLiteral("SELECT STATION_NAME2, STATION FROM DBBREAKSTATION WHERE PROJECT_ID = ? ORDER BY "
+                        "STATION_NAME2"),
+         {project}},
+        {QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE"), {}},
+        {QStringLiteral("SELECT AREA_TYPE_ID, AREA_TYPE_NAME, FILL_CUT_ID FROM DBAREA_TYPE ORDER BY FILL_CUT_ID"), {}},
+        {QStringLiteral("SELECT s.STATION_ID, s.PROJECT_ID, s.STATION_NAME, s.STATION FROM DBSTATION s WHERE")
+             + inRange + QStringLiteral(" ORDER BY s.STATION, s.STATION_ID"),
+         {project, from, to}},
+        {QStringLiteral("SELECT l.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, l.LINE_NAME, l.LINE_DATE FROM DBHDM_LINE l "
+                        "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE")
+             + inRange + QStringLiteral(" ORDER BY l.LINE_ID"),
+         {project, from, to}},
+        {QStringLiteral(
+             "SELECT p.LINE_ID, p.POINT_TYPE_ID, p.DISTANCE, p.ELEVATION FROM DBHDM_POINT p JOIN DBHDM_LINE "
+             "l ON l.LINE_ID = p.LINE_ID JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE "
+             "p.POINT_TYPE_ID >= 1 AND p.POINT_TYPE_ID <= 5 AND")
+             + inRange + QStringLiteral(" ORDER BY p.LINE_ID, p.ORDER_ID"),
+         {project, from, to}},
+        {QStringLiteral("SELECT a.DBHDM_AREA_ID, a.LINE_ID, a.LINE_PRE_ID, a.CUT_AREA, a.FILL_AREA FROM DBHDM_AREA a "
+                        "JOIN DBHDM_LINE l ON l.LINE_ID = a.LINE_ID JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
+                        "WHERE")
+             + inRange + QStringLiteral(" ORDER BY a.DBHDM_AREA_ID"),
+         {project, from, to}},
+        {QStringLiteral("SELECT sa.SUBAREA_ID, sa.DBHDM_AREA_ID, sa.AREA_TYPE_ID, sa.AREA_RATIO, sa.SUBAREA FROM "
+                        "DBHDM_SUBAREA sa JOIN DBHDM_AREA a ON a.DBHDM_AREA_ID = sa.DBHDM_AREA_ID JOIN DBHDM_LINE l "
+                        "ON l.LINE_ID = a.LINE_ID JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE")
+             + inRange + QStringLiteral(" ORDER BY sa.SUBAREA_ID"),
+         {project, from, to}},
+    };
+    double touched = 0;
+    for (const auto &[sql, values] : reads) {
+        QSqlQuery q(db.connection());
+        q.setForwardOnly(true);
+        q.prepare(sql);
+        for (const QVariant &value : values)
+            q.addBindValue(value);
+        if (!q.exec())
+            fail(sql);
+        const int columns = q.record().count();
+        while (q.next())
+            for (int c = 0; c < columns; ++c)
+                touched += q.value(c).isNull() ? 0 : 1;
+    }
+    return touched;
+}
+
+struct Measured
+{
+    double ms = 0, peakMb = 0;
+};
+
+void report(const char *engine, const char *table, const Measured &ours, const Measured &yardstick, double queries)
+{
+    std::printf("%-8s %-9s %9.0f ms %7.1f MB   %9.0f ms %7.1f MB (queries %4.0f ms)   %6.2fx\n", engine, table,
+                ours.ms, ours.peakMb, yardstick.ms, yardstick.peakMb, queries, ours.ms / yardstick.ms);
+    std::fflush(stdout);
+}
+
+void benchEngine(test::Engine engine, const QTemporaryDir &dir)
+{
+    const char *engineName = engine == test::Engine::Desktop ? "desktop" : "server";
+    test::ScratchProjectDatabase scratch(engine);
+    if (!scratch.error().isEmpty())
+        fail(scratch.error());
+    Database db;
+    if (!db.open(scratch.connectString()))
+        fail(db.lastError().text);
+    const DbResult<bench::GeneratedProject> generated = bench::generateProject(db);
+    if (!generated)
+        fail(generated.error().text);
+    const QStringList types{QStringLiteral("填方"), QStringLiteral("土方"), QStringLiteral("石方")};
+    const TableChoices choices{generated->stationNames.first(),
+                               generated->stationNames.last(),
+                               true,
+                               QStringLiteral("施工线1"),
+                               QString::fromUtf8(GroundLineName),
+                               {},
+                               {},
+                               types,
+                               QStringLiteral("张工"),
+                               QStringLiteral("李工")};
+    for (const TableKind kind : {TableKind::Standard, TableKind::Norvel}) {
+        const char *table = kind == TableKind::Standard ? "standard" : "Norvel";
+        const QString oursFile = dir.filePath(QStringLiteral("%1-%2-ours.xlsx").arg(engineName, table));
+        const QString yardstickFile = dir.filePath(QStringLiteral("%1-%2-libxlsxwriter.xlsx").arg(engineName, table));
+        const auto ours = [&] {
+            QuantityTableRun run(db, generated->projectId, kind, choices);
+            if (!run.placeRange())
+                fail(QStringLiteral("the range cannot be placed"));
+            QString error;
+            const std::unique_ptr<Workbook> book = Workbook::load(kTemplate, error);
+            if (!book || !run.write(*book) || !book->save(oursFile, error))
+                fail(error);
+        };
+        ours();
+        std::vector<Style> styles;
+        const std::vector<ReplaySheet> sheets = replayOf(oursFile, types, styles);
+        const auto yardstick = [&] {
+            bareQueries(db, generated->projectId, generated->chainages.first(), generated->chainages.last());
+            libxlsxwriter(yardstickFile.toStdString(), sheets, styles);
+        };
+        yardstick();
+
+        std::vector<std::string> names;
+        for (const QString &type : types)
+            names.push_back(type.toStdString());
+        const auto oursCells = bench::readCells(oursFile.toStdString(), names);
+        const auto yardstickCells = bench::readCells(yardstickFile.toStdString(), names);
+        int differing = oursCells.size() == yardstickCells.size() ? 0 : 1;
+        for (const auto &[key, value] : oursCells) {
+            const auto found = yardstickCells.find(key);
+            differing += found == yardstickCells.end() || !bench::sameValue(found->second, value);
+        }
+        std::printf("%s %s table: %zu cells on %lld sheets in each file, read back: %d differ\n", engineName, table,
+                    oursCells.size(), qsizetype(types.size()), differing);
+        if (differing)
+            fail(QStringLiteral("the two files differ"));
+        const Measured oursMeasured{medianMs(ours), peakMb(ours)};
+        const Measured yardstickMeasured{medianMs(yardstick), peakMb(yardstick)};
+        const double queries = medianMs(
+            [&] { bareQueries(db, generated->projectId, generated->chainages.first(), generated->chainages.last()); });
+        report(engineName, table, oursMeasured, yardstickMeasured, queries);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    NoMessages noMessages;
+    MessageService::install(&noMessages);
+    QTemporaryDir dir;
+    std::printf(
+        "engine   table     ours (median, peak)       yardstick (median, peak, of which the queries)   ratio\n");
+    benchEngine(test::Engine::Desktop, dir);
+    if (test::testServerConfigured())
+        benchEngine(test::Engine::Server, dir);
+    else
+        std::printf("server: skipped (run under scripts/with-test-server.sh)\n");
+    return 0;
+}

@@ -1,0 +1,126 @@
+#include "quantities/QuantityTableRun.h"
+
+#include "core/LineTypeNames.h"
+#include "data/StationChainage.h"
+#include "platform/messages/MessageService.h"
+#include "platform/workbook/SheetPlanWriter.h"
+#include "platform/workbook/Workbook.h"
+#include "quantities/TableLookups.h"
+
+namespace terravol {
+
+QuantityTableRun::QuantityTableRun(Database &db, qint64 projectId, TableKind kind, TableChoices choices)
+    : m_db(db), m_projectId(projectId), m_kind(kind), m_choices(std::move(choices))
+{}
+
+bool QuantityTableRun::placeRange()
+{
+    ProjectBreakRows breaks(m_db, m_projectId);
+    for (const auto &[name, chainage] : {std::pair{m_choices.startName, &m_from}, {m_choices.endName, &m_to}}) {
+        QString placed = name;
+        *chainage = StaNameToStation(placed, breaks);
+        if (*chainage == -1) {
+            showMessage(QStringLiteral("桩号 ") + name + QStringLiteral(" 无法换算为里程，请检查桩号名称或断链表"),
+                        MsgIcon::Exclamation);
+            return false;
+        }
+    }
+    return true;
+}
+
+Worksheet *QuantityTableRun::write(Workbook &book)
+{
+    QString error;
+    if (!HasPageModel(book, m_kind == TableKind::Standard ? StandardPageModel : NorvelPageModel, error)) {
+        showMessage(error, MsgIcon::Critical);
+        return nullptr;
+    }
+    const DbResult<TableLookups> lookups = TableLookups::read(m_db, {m_projectId, m_from, m_to});
+    if (!lookups) {
+        showMessage(QStringLiteral("数据库错误，请检查\n") + lookups.error().text, MsgIcon::Critical);
+        return nullptr;
+    }
+    Worksheet *last = nullptr;
+    for (const QString &type : m_choices.areaTypes) {
+        const QString nameProblem = book.sheetNameProblem(type);
+        Worksheet *sheet = WriteSheetPlan(book, plan(*lookups, type), error);
+        if (!sheet) {
+            showMessage(error, MsgIcon::Exclamation);
+            continue;
+        }
+        last = sheet;
+        if (!nameProblem.isEmpty())
+            showMessage(QStringLiteral("土石分类 %1 不能用作工作表名称（%2），其数量表写在工作表 %3 中")
+                            .arg(type, nameProblem, sheet->name()),
+                        MsgIcon::Exclamation);
+    }
+    return last;
+}
+
+PeriodArea QuantityTableRun::areaAt(const TableLookups &lookups, const StationRow &station, const QString &areaType,
+                                    QStringList &notes) const
+{
+    if (!m_choices.byLineNames)
+        return lookups.AreaTime(station, areaType, m_choices.startDate, m_choices.endDate, notes);
+    PeriodArea found;
+    found.area = lookups.SubArea(station, m_choices.currentLine, m_choices.previousLine, areaType, notes);
+    found.currentElevation = lookups.Elevation(station, m_choices.currentLine, notes);
+    found.previousElevation = lookups.Elevation(station, m_choices.previousLine, notes);
+    return found;
+}
+
+SheetPlan QuantityTableRun::plan(const TableLookups &lookups, const QString &areaType) const
+{
+    // The lookups speak when the walk reaches their station, as they would if they ran there.
+    std::vector<QStringList> notes;
+    const StationReached showNotes = [&notes](std::size_t index) {
+        for (const QString &note : notes[index])
+            showMessage(note);
+    };
+    const MsgIcon questionIcon = m_kind == TableKind::Standard ? MsgIcon::Exclamation : MsgIcon::None;
+    const StopAtMissingArea stop = [questionIcon](const std::string &name) {
+        return showMessage(QString::fromStdString(name) + QStringLiteral("的当前面积没有计算，是否中断制表？"),
+                           questionIcon, MsgButtons::YesNo)
+               == MsgAnswer::Yes;
+    };
+    const TableTexts texts{m_choices.startName.toStdString(), m_choices.endName.toStdString(),
+                           m_choices.maker.toStdString(), m_choices.checker.toStdString()};
+
+    // The stations up to the end name; they are looked up only when their table fits in a sheet, and the
+    // planner refuses one that does not.
+    const QList<StationRow> &stations = lookups.stations();
+    const auto lookUp = [&](auto &rows, const auto &fillRow) {
+        for (const StationRow &station : stations) {
+            auto &row = rows.emplace_back();
+            row.name = station.name.toStdString();
+            row.station = station.station.value_or(0);
+        }
+        rows.resize(WalkedStations(rows, texts.endName));
+        notes.resize(rows.size());
+        if (!TableFitsSheet(rows.size()))
+            return;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            fillRow(rows[i], stations[i], areaAt(lookups, stations[i], areaType, notes[i]));
+    };
+    if (m_kind == TableKind::Standard) {
+        std::vector<StandardTableRow> rows;
+        lookUp(rows, [](StandardTableRow &row, const StationRow &, const PeriodArea &found) {
+            row.area = found.area;
+            row.previousElevation = found.previousElevation;
+            row.currentElevation = found.currentElevation;
+        });
+        return PlanStandardSheet(areaType.toStdString(), rows, texts, stop, showNotes);
+    }
+    std::vector<NorvelTableRow> rows;
+    lookUp(rows, [&](NorvelTableRow &row, const StationRow &station, const PeriodArea &found) {
+        row.area = found.area;
+        row.newElevation = found.currentElevation;
+        row.oldElevation = found.previousElevation;
+        row.newLine = lookups.trapezoidPoints(station, m_choices.currentLine);
+        row.oldLine = lookups.trapezoidPoints(station, m_choices.previousLine);
+        row.designLine = lookups.trapezoidPoints(station, QString::fromUtf8(DesignLineName));
+    });
+    return PlanNorvelSheet(areaType.toStdString(), rows, texts, stop, showNotes);
+}
+
+} // namespace terravol
