@@ -11,6 +11,7 @@
 #include "data/LinesAndPoints.h"
 #include "data/StationsAndBreaks.h"
 #include "support/ProgramWindows.h"
+#include "support/RefusedWrites.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowLinks.h"
 
@@ -60,24 +61,6 @@ protected:
     qint64 count(const QString &table)
     {
         return db.query("SELECT COUNT(*) FROM " + table)->first().value(0).toLongLong();
-    }
-    // The database refuses a write (INSERT, UPDATE or DELETE) to a table where a condition on its row holds
-    // (NEW or OLD, as the statement goes).
-    void refuseWrite(const QString &event, const QString &table, const QString &condition)
-    {
-        const QString row = event == "DELETE" ? "OLD" : "NEW";
-        if (GetParam() == Engine::Desktop) {
-            ASSERT_TRUE(db.exec(QString("CREATE TRIGGER refuse_write BEFORE %1 ON %2 WHEN %3 BEGIN "
-                                        "SELECT RAISE(ABORT, 'refused by the test'); END")
-                                    .arg(event, table, condition)));
-            return;
-        }
-        ASSERT_TRUE(db.exec(QString("CREATE FUNCTION refuse_write() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                                    "IF %1 THEN RAISE EXCEPTION 'refused by the test'; END IF; RETURN %2; END $$")
-                                .arg(condition, row)));
-        ASSERT_TRUE(db.exec(QString("CREATE TRIGGER refuse_write BEFORE %1 ON %2 FOR EACH ROW "
-                                    "EXECUTE FUNCTION refuse_write()")
-                                .arg(event, table)));
     }
     static void activate(QWidget &window)
     {

@@ -186,7 +186,7 @@ TEST_P(LineWindowTest, AFailedDeleteLeavesTheLineWhole)
 {
     terravolMain().StationIndex = 1;
     ASSERT_TRUE(lines.addPoint({0, 1, ground, 1, 0.0, 100.0, 0.0}));
-    refuseWrite("DELETE", "DBHDM_LINE", QString("OLD.LINE_ID = %1").arg(ground));
+    ASSERT_TRUE(test::refuseWrites(db, "DELETE", "DBHDM_LINE", QString("OLD.LINE_ID = %1").arg(ground)));
     frmLine &window = open();
     window.DataGrid1->goToRow(0);
     window.Command3->click();

@@ -295,7 +295,7 @@ TEST_P(BaseDataWindowTest, BatchesThatCannotBePlacedAreRefusedUpFront)
 TEST_P(BaseDataWindowTest, ABatchThatFailsStoresNothingAndSaysSo)
 {
     addStation("K0000+020.00", 20);
-    refuseWrite("INSERT", "DBSTATION", "NEW.STATION_NAME = 'K0000+060.00'");
+    ASSERT_TRUE(test::refuseWrites(db, "INSERT", "DBSTATION", "NEW.STATION_NAME = 'K0000+060.00'"));
     frmProBase &window = open();
     window.SSTab1->setCurrentIndex(3);
     runBatch(window, "K0+000", "K0+100", "20");

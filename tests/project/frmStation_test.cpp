@@ -207,7 +207,7 @@ TEST_P(StationWindowTest, AFailedDeleteLeavesTheStationWhole)
     const qint64 station = addStation("K0000+020.00", 20);
     const qint64 ground = addLine(station, groundType, "地面线");
     ASSERT_TRUE(lines.addPoint({0, 1, ground, 1, 0.0, 100.0, 0.0}));
-    refuseWrite("DELETE", "DBSTATION", QString("OLD.STATION_ID = %1").arg(station));
+    ASSERT_TRUE(test::refuseWrites(db, "DELETE", "DBSTATION", QString("OLD.STATION_ID = %1").arg(station)));
     frmStation &window = open();
     window.DataGrid1->goToRow(0);
     messages.answerNext(MsgAnswer::Yes);

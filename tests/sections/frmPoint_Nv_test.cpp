@@ -22,6 +22,7 @@
 #include "shell/Main.h"
 #include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
+#include "support/RefusedWrites.h"
 #include "ui/DataGrid.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowLinks.h"
@@ -264,18 +265,7 @@ TEST_P(TrapezoidWindowTest, AFailedSaveLeavesBothLinesAsTheyWereAndSaysSo)
 {
     frmPoint_Nv &window = open();
     saveEmbankment(window);
-    const QString refuse =
-        GetParam() == Engine::Desktop
-            ? QStringLiteral("CREATE TRIGGER refuse_design BEFORE INSERT ON DBHDM_POINT "
-                             "WHEN NEW.LINE_ID = %1 BEGIN SELECT RAISE(ABORT, 'refused'); END")
-            : QStringLiteral("CREATE TRIGGER refuse_design BEFORE INSERT ON DBHDM_POINT FOR EACH ROW "
-                             "WHEN (NEW.LINE_ID = %1) EXECUTE FUNCTION refuse_point()");
-    if (GetParam() == Engine::Server) {
-        ASSERT_TRUE(db.exec("CREATE FUNCTION refuse_point() RETURNS trigger LANGUAGE plpgsql AS "
-                            "$$ BEGIN RAISE EXCEPTION 'refused'; END $$"))
-            << db.lastError().text.toStdString();
-    }
-    ASSERT_TRUE(db.exec(refuse.arg(designId))) << db.lastError().text.toStdString();
+    ASSERT_TRUE(test::refuseWrites(db, "INSERT", "DBHDM_POINT", QString("NEW.LINE_ID = %1").arg(designId)));
 
     choose(window.cbLine_name, kGround);
     typeFigures(window, {"100", "104", "6", "6", "1.5", "1.5"});

@@ -24,6 +24,7 @@
 #include "shell/frmToolBars.h"
 #include "support/GridTyping.h"
 #include "support/ProgramWindows.h"
+#include "support/RefusedWrites.h"
 #include "ui/DataGrid.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowLinks.h"
@@ -157,27 +158,6 @@ protected:
         const int index = window.cbLine_name->findText(type);
         window.cbLine_name->setCurrentIndex(index);
         emit window.cbLine_name->activated(index);
-    }
-
-    // Every later update of a point that meets the condition fails, as a database that refuses a value does.
-    void refusePointUpdates(const QString &condition)
-    {
-        if (GetParam() == Engine::Server) {
-            ASSERT_TRUE(db.exec("CREATE OR REPLACE FUNCTION refuse_point() RETURNS trigger LANGUAGE plpgsql AS "
-                                "$$ BEGIN RAISE EXCEPTION 'refused'; END $$"));
-            ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER refuse_point BEFORE UPDATE ON DBHDM_POINT FOR EACH ROW "
-                                               "WHEN (%1) EXECUTE FUNCTION refuse_point()")
-                                    .arg(condition)));
-        } else {
-            ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER refuse_point BEFORE UPDATE ON DBHDM_POINT WHEN %1 "
-                                               "BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                                    .arg(condition)));
-        }
-    }
-    void acceptPointUpdates()
-    {
-        ASSERT_TRUE(db.exec(GetParam() == Engine::Server ? "DROP TRIGGER refuse_point ON DBHDM_POINT"
-                                                         : "DROP TRIGGER refuse_point"));
     }
 
     LinesAndPoints lines{db};
@@ -532,17 +512,17 @@ TEST_P(PointWindowTest, TheColumnsFollowTheModeWhateverTheCurrentCell)
 TEST_P(PointWindowTest, AFailedChangeOfSeveralPointsLeavesTheLineAsItWas)
 {
     frmPoint &window = open();
-    refusePointUpdates("NEW.ORDER_ID = 3");
+    ASSERT_TRUE(test::refuseWrites(db, "UPDATE", "DBHDM_POINT", "NEW.ORDER_ID = 3"));
     window.DataGrid1->goToRow(2);
     window.cmdDelRecord->click();
     EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
     EXPECT_EQ(orders(firstGround), (QList<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(rows(window), 5);
-    acceptPointUpdates();
+    ASSERT_TRUE(test::acceptWrites(db, "DBHDM_POINT"));
 
     messages.clear();
     window.opDelta->click();
-    refusePointUpdates("NEW.ELEVATION = 51");
+    ASSERT_TRUE(test::refuseWrites(db, "UPDATE", "DBHDM_POINT", "NEW.ELEVATION = 51"));
     window.txtCenStation->setFocus();
     window.txtCenStation->selectAll();
     typeKeys("50");
