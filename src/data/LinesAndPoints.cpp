@@ -135,48 +135,65 @@ DbResult<QList<LineRow>> LinesAndPoints::linesOfStations(const StationRange &ran
         lineOf<QVariantList>);
 }
 
-DbResult<QList<TypedPointRow>> LinesAndPoints::typedPointsOfStations(const StationRange &range)
+// The points of the lines at the stations of a range that also meet `condition` (on "p" and "l", ending in
+// AND), by line and in ORDER_ID order, points of one ORDER_ID as stored, so that both engines agree. Each row
+// goes to take as it is read: LINE_ID, STATION_ID, LINE_TYPE_ID, POINT_TYPE_ID, DISTANCE, ELEVATION. A 100 km
+// road has over a million points, which are never held as rows.
+DbError LinesAndPoints::eachPointOfStations(const StationRange &range, const QString &condition,
+                                            const QVariantList &conditionValues,
+                                            const std::function<void(const QSqlQuery &)> &take)
 {
-    return rowsOf(
-        selectValues(m_db,
-                     QStringLiteral("SELECT p.LINE_ID, p.POINT_TYPE_ID, p.DISTANCE, p.ELEVATION FROM DBHDM_POINT p "
-                                    "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
-                                    "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
-                                    "WHERE p.POINT_TYPE_ID >= 1 AND p.POINT_TYPE_ID <= 5 AND ")
-                         + kStationsInRange + QStringLiteral(" ORDER BY p.LINE_ID, p.ORDER_ID"),
-                     stationsInRangeValues(range)),
-        [](const QVariantList &row) {
-            return TypedPointRow{row[0].toLongLong(), static_cast<PointType>(row[1].toInt()), optionalNumber(row[2]),
-                                 optionalNumber(row[3])};
-        });
+    m_db.forEachRow(QStringLiteral("SELECT p.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, p.POINT_TYPE_ID, p.DISTANCE, "
+                                   "p.ELEVATION FROM DBHDM_POINT p JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
+                                   "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                        + condition + kStationsInRange
+                        + QStringLiteral(" ORDER BY p.LINE_ID, p.ORDER_ID, p.DBHDM_POINT_ID"),
+                    conditionValues + stationsInRangeValues(range), take);
+    return m_db.lastError();
 }
 
-// Rows are taken one at a time: a 100 km road has half a million points on two lines of every station.
-DbResult<QHash<qint64, LinePoints>> LinesAndPoints::linePointsOfStations(const StationRange &range, qint64 firstTypeId,
-                                                                         qint64 secondTypeId)
+DbResult<QList<TypedPointRow>> LinesAndPoints::typedPointsOfStations(const StationRange &range)
 {
+    QList<TypedPointRow> points;
+    const DbError failure = eachPointOfStations(
+        range, QStringLiteral("p.POINT_TYPE_ID >= 1 AND p.POINT_TYPE_ID <= 5 AND "), {}, [&](const QSqlQuery &row) {
+            points.append({row.value(0).toLongLong(), static_cast<PointType>(row.value(3).toInt()),
+                           optionalNumber(row.value(4)), optionalNumber(row.value(5))});
+        });
+    if (failure.isError())
+        return failure;
+    return points;
+}
+
+DbResult<QHash<qint64, LinePoints>> LinesAndPoints::linePointsOfStations(const StationRange &range,
+                                                                         const QList<qint64> &lineTypeIds)
+{
+    QString ofTheTypes;
+    QVariantList typeValues;
+    if (!lineTypeIds.isEmpty()) {
+        QStringList marks;
+        for (const qint64 type : lineTypeIds) {
+            marks << QStringLiteral("?");
+            typeValues << type;
+        }
+        ofTheTypes = QStringLiteral("l.LINE_TYPE_ID IN (%1) AND ").arg(marks.join(QLatin1Char(',')));
+    }
     QHash<qint64, LinePoints> lines;
-    LinePoints *line = nullptr;
+    LinePoints *line = nullptr; // the line at hand: the rows come line by line
     qint64 lineId = 0;
-    m_db.forEachRow(QStringLiteral("SELECT p.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, p.DISTANCE, p.ELEVATION "
-                                   "FROM DBHDM_POINT p "
-                                   "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
-                                   "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
-                                   "WHERE l.LINE_TYPE_ID IN (?, ?) AND ")
-                        + kStationsInRange + QStringLiteral(" ORDER BY p.LINE_ID, p.ORDER_ID, p.DBHDM_POINT_ID"),
-                    QVariantList{firstTypeId, secondTypeId} + stationsInRangeValues(range), [&](const QSqlQuery &row) {
-                        if (const qint64 id = row.value(0).toLongLong(); !line || id != lineId) {
-                            lineId = id;
-                            line = &lines[id];
-                            line->stationId = row.value(1).toLongLong();
-                            line->lineTypeId = row.value(2).toLongLong();
-                        }
-                        const ReadPoint read = readPoint(row.value(3), row.value(4));
-                        line->points.push_back(read.point);
-                        line->incompletePoints += read.incomplete ? 1 : 0;
-                    });
-    if (m_db.lastError().isError())
-        return m_db.lastError();
+    const DbError failure = eachPointOfStations(range, ofTheTypes, typeValues, [&](const QSqlQuery &row) {
+        if (const qint64 id = row.value(0).toLongLong(); !line || id != lineId) {
+            lineId = id;
+            line = &lines[id];
+            line->stationId = row.value(1).toLongLong();
+            line->lineTypeId = row.value(2).toLongLong();
+        }
+        const ReadPoint read = readPoint(row.value(4), row.value(5));
+        line->points.push_back(read.point);
+        line->incompletePoints += read.incomplete ? 1 : 0;
+    });
+    if (failure.isError())
+        return failure;
     return lines;
 }
 

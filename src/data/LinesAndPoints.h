@@ -42,8 +42,8 @@ struct PointRow
     bool operator==(const PointRow &) const = default;
 };
 
-// The points of one line in order, and how many of them lack their DISTANCE or their ELEVATION (those read as
-// 0 in points); with the station and the type of the line.
+// The points of one line in order, as a section is drawn and an area computed from them, with the number of
+// points whose DISTANCE or ELEVATION is empty (read as 0 in `points`); with the station and the type of the line.
 struct LinePoints
 {
     qint64 stationId = 0;
@@ -52,7 +52,7 @@ struct LinePoints
     int incompletePoints = 0;
 };
 
-// A point of a line that has a role on it (the centre or an edge), as the quantity tables read it.
+// A point of a line with its role there (the centre, an edge, or none), as the range reads give it.
 struct TypedPointRow
 {
     qint64 lineId = 0;
@@ -88,15 +88,17 @@ public:
     // windows show it so, a computation refuses the line. A line without points gives an empty list.
     DbResult<HdmxPoints> hdmxPoints(qint64 lineId, int *incompletePoints = nullptr);
 
-    // What the quantity tables and the area calculation read of a station range.
+    // What the quantity tables and the section drawings read.
     // The lines of the stations of a range, by key.
     DbResult<QList<LineRow>> linesOfStations(const StationRange &range);
-    // The points of those lines that have a role (types 1 to 5), by line and in ORDER_ID order.
+    // The points of those lines that have a role (types 1 to 5), which is what the quantity tables look at, by
+    // line and in ORDER_ID order.
     DbResult<QList<TypedPointRow>> typedPointsOfStations(const StationRange &range);
-    // Every point of the lines of two types (which may be the same) at the stations of a range, by line, each line's
-    // points in ORDER_ID order (points of one ORDER_ID as stored). A line without points has no entry.
-    DbResult<QHash<qint64, LinePoints>> linePointsOfStations(const StationRange &range, qint64 firstTypeId,
-                                                             qint64 secondTypeId);
+    // Every point of those lines, which is what a section is drawn and an area computed from, or of those of
+    // the given types only, by line and in ORDER_ID order, with the line's station and type. A line without
+    // points has no entry.
+    DbResult<QHash<qint64, LinePoints>> linePointsOfStations(const StationRange &range,
+                                                             const QList<qint64> &lineTypeIds = {});
     // The line types tab and the line window.
     // Every column of every line type, and of the lines of one station by date.
     static GridSource lineTypeGrid();
@@ -148,6 +150,10 @@ public:
     DbError storePointHeights(const QList<PointRow> &stored, const QList<PointRow> &changed);
 
 private:
+    DbError eachPointOfStations(const StationRange &range, const QString &condition,
+                                const QVariantList &conditionValues,
+                                const std::function<void(const QSqlQuery &)> &take);
+
     Database &m_db;
 };
 

@@ -6,7 +6,7 @@
 namespace terravol {
 
 // The stations of a project whose stored chainage lies from `from` to `to`, both included: what a quantity
-// table or an area calculation covers, read once for the whole run.
+// table, a run of section drawings or an area calculation covers, read once for the whole run.
 struct StationRange
 {
     qint64 projectId = 0;

@@ -41,13 +41,6 @@ private:
     QProgressBar *m_bar;
 };
 
-QRadioButton *option(const QString &objectName, const QString &caption, QWidget *parent)
-{
-    auto *button = namedControl<QRadioButton>(objectName, parent);
-    button->setText(caption);
-    return button;
-}
-
 } // namespace
 
 frmDTS::frmDTS() : OnceWindow(fixedDialogFlags())
@@ -104,18 +97,18 @@ QWidget *frmDTS::buildOptionFrames()
 {
     auto *frames = new QWidget(this);
     directionFrame = new QGroupBox(QStringLiteral("数据导向选择"), frames);
-    opSqlToAccess =
-        option(QStringLiteral("opSqlToAccess"), QStringLiteral("SQLServer 数据库导出为 Access文件"), directionFrame);
-    opAccessToSQL =
-        option(QStringLiteral("opAccessToSQL"), QStringLiteral("Access 文件导入到 SQLServer数据库"), directionFrame);
+    opSqlToAccess = namedOption(QStringLiteral("opSqlToAccess"), QStringLiteral("SQLServer 数据库导出为 Access文件"),
+                                directionFrame);
+    opAccessToSQL = namedOption(QStringLiteral("opAccessToSQL"), QStringLiteral("Access 文件导入到 SQLServer数据库"),
+                                directionFrame);
     opSqlToAccess->setChecked(true);
     auto *direction = new QVBoxLayout(directionFrame);
     direction->addWidget(opSqlToAccess);
     direction->addWidget(opAccessToSQL);
 
     existingRowsFrame = new QGroupBox(QStringLiteral("原数据处理"), frames);
-    ClsData = option(QStringLiteral("ClsData"), QStringLiteral("清除"), existingRowsFrame);
-    SaveData = option(QStringLiteral("SaveData"), QStringLiteral("保留"), existingRowsFrame);
+    ClsData = namedOption(QStringLiteral("ClsData"), QStringLiteral("清除"), existingRowsFrame);
+    SaveData = namedOption(QStringLiteral("SaveData"), QStringLiteral("保留"), existingRowsFrame);
     ClsData->setChecked(true);
     auto *existing = new QVBoxLayout(existingRowsFrame);
     existing->addWidget(ClsData);

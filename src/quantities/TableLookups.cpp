@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/AreasAndClasses.h"
+#include "quantities/IdsByName.h"
 
 namespace terravol {
 
@@ -11,15 +12,6 @@ namespace {
 std::chrono::sys_seconds secondsOf(const QDateTime &time)
 {
     return std::chrono::sys_seconds(std::chrono::seconds(time.toSecsSinceEpoch()));
-}
-
-// The first id of each name, as a lookup by name finds it.
-template<class Row> QHash<QString, qint64> idsByName(const QList<Row> &rows)
-{
-    QHash<QString, qint64> ids;
-    for (const Row &row : rows)
-        ids.insert(row.name, ids.value(row.name, row.id));
-    return ids;
 }
 
 } // namespace

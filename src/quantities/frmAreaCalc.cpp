@@ -493,7 +493,7 @@ bool frmAreaCalc::readRange(const StationRange &range)
     DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsIn(range);
     // A line without points is as unusable as no line, so the lines are those the points name.
     DbResult<QHash<qint64, LinePoints>> points =
-        LinesAndPoints(m_db).linePointsOfStations(range, m_run->currentTypeId, m_run->previousTypeId);
+        LinesAndPoints(m_db).linePointsOfStations(range, {m_run->currentTypeId, m_run->previousTypeId});
     AreasAndClasses areas(m_db);
     const DbResult<QList<AreaRow>> areaRows = areas.areasOfStations(range);
     const DbResult<QList<SubAreaRow>> subAreaRows = areas.subAreasOfStations(range);

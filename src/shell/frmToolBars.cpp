@@ -17,6 +17,7 @@
 #include "project/frmProBase.h"
 #include "project/frmProSet.h"
 #include "quantities/frmAreaCalc.h"
+#include "quantities/frmHdmDwg.h"
 #include "quantities/frmHdmExcel.h"
 #include "sections/frmPoint.h"
 #include "sections/frmPoint_Nv.h"
@@ -117,6 +118,7 @@ frmToolBars::frmToolBars()
     setKeyWindow(QStringLiteral("HdmSgx"), showWindow<frmPoint>);
     setKeyWindow(QStringLiteral("prohelp"), showWindow<frmAbout>);
     setKeyWindow(QStringLiteral("HdmSgx_Nv"), showWindow<frmPoint_Nv>);
+    setKeyWindow(QStringLiteral("HdmDwg"), showWindow<frmHdmDwg>);
 
     resize(pixels(kHorizontalStrip));
     if (const QScreen *screen = QGuiApplication::primaryScreen())

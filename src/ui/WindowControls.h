@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace terravol {
 
@@ -19,6 +20,13 @@ inline QPushButton *namedButton(const QString &objectName, const QString &captio
     auto *button = namedControl<QPushButton>(objectName, parent);
     button->setText(caption);
     return button;
+}
+
+inline QRadioButton *namedOption(const QString &objectName, const QString &caption, QWidget *parent)
+{
+    auto *option = namedControl<QRadioButton>(objectName, parent);
+    option->setText(caption);
+    return option;
 }
 
 inline QLabel *namedLabel(const QString &objectName, const QString &caption, QWidget *parent)

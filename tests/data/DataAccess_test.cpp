@@ -134,7 +134,7 @@ TEST_P(DataAccessTest, TheCalculationsPointReadTakesTheLinesOfTwoTypesInTheRange
     }
 
     const DbResult<QHash<qint64, LinePoints>> points =
-        lines.linePointsOfStations(StationRange{projectId, 10, 20}, construction, 1);
+        lines.linePointsOfStations(StationRange{projectId, 10, 20}, {construction, 1});
     ASSERT_TRUE(points);
     QList<qint64> lineIds = points->keys();
     std::sort(lineIds.begin(), lineIds.end());
@@ -216,6 +216,11 @@ TEST_P(DataAccessTest, RangeReadsTakeWhatHangsOnTheProjectsStationsWithinTheChai
     EXPECT_FALSE(points[0].elevation);
     EXPECT_EQ(points[1].type, PointType::RightInner);
     EXPECT_EQ(points[1].distance, 6.0);
+    // A section is drawn from every point of its lines, in their order however they were stored.
+    const QHash<qint64, LinePoints> sections = lines.linePointsOfStations(range).valueOr({});
+    EXPECT_EQ(sections.size(), 2);
+    for (const qint64 line : {design[0], design[1]})
+        EXPECT_EQ(sections.value(line).points, (HdmxPoints{{0, 0}, {3, 101}, {6, 101}}));
     EXPECT_EQ(areas.areasOfStations(range)->size(), 2);
     QList<double> subAreas;
     for (const SubAreaRow &subArea : areas.subAreasOfStations(range).valueOr({}))

@@ -39,6 +39,8 @@ print(json.dumps({
     "textstyle": doc.header["$TEXTSTYLE"],
     "linetypes": {lt.dxf.name: [t.value for t in lt.pattern_tags.tags if t.code == 49] for lt in doc.linetypes},
     "insunits": doc.header.get("$INSUNITS"),
+    "paper": [list(doc.header[name]) if name != "$PSVPSCALE" else doc.header[name]
+              for name in ("$PLIMMIN", "$PLIMMAX", "$PINSBASE", "$PSVPSCALE") if name in doc.header],
     "styles": {style.dxf.name: [style.dxf.font, style.get_extended_font_data()[0]] for style in doc.styles},
     "entities": [entity_record(e) for e in doc.modelspace()] + [entity_record(e) for e in doc.layout("Layout1")],
 }, ensure_ascii=False))

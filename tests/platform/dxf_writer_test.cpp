@@ -148,6 +148,18 @@ TEST_F(DxfWriterTest, AnEmptyDrawingIsAValidFile)
     EXPECT_EQ(dxf["errors"].toArray(), QJsonArray());
     EXPECT_EQ(dxf["fixes"].toArray(), QJsonArray());
     EXPECT_EQ(dxf["entities"].toArray(), QJsonArray());
+    EXPECT_EQ(dxf["paper"].toArray(), QJsonArray());
+}
+
+// A reader that prints the file sets up one sheet's page with the drawing's origin at its corner, at the
+// sheet's scale (a drawing unit is 4 mm at 1:250).
+TEST_F(DxfWriterTest, ThePaperOfTheSheetsTravelsInTheHeader)
+{
+    document.setPaper(DrawingPaper{420, 297, 250});
+    const QJsonObject dxf = saveAndReadBack();
+    EXPECT_EQ(dxf["errors"].toArray(), QJsonArray());
+    EXPECT_EQ(dxf["paper"].toArray(),
+              QJsonArray({pointJson({0, 0}), pointJson({420, 297}), pointJson({0, 0, 0}), 4.0}));
 }
 
 TEST_F(DxfWriterTest, AFileThatCannotBeWrittenIsReported)

@@ -6,6 +6,7 @@
 
 #include "database/frmDatabase.h"
 #include "project/frmProSet.h"
+#include "quantities/frmHdmDwg.h"
 #include "shell/frmAbout.h"
 #include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
@@ -123,16 +124,22 @@ TEST_F(ToolbarTest, SettingsAndAboutWindowsGiveTheToolbarBackWhenTheyClose)
     EXPECT_TRUE(toolBars->Toolbar1->isEnabled());
 }
 
-TEST_F(ToolbarTest, TheProjectsWindowOpensFromItsKeyAndGivesTheToolbarBack)
+TEST_F(ToolbarTest, WorkWindowsOpenFromTheirKeysAndGiveTheToolbarBack)
 {
     terravolMain().ConnectString = ConnectString::desktopFile(desktopFile(DesktopFile::Project));
     terravolMain().DBConnected = terravolMain().ProjectReady = true;
-    click(QStringLiteral("SetProject"));
-    ASSERT_TRUE(frmProSet::isLoaded());
-    EXPECT_TRUE(frmProSet::instance().isVisible());
-    EXPECT_FALSE(toolBars->Toolbar1->isEnabled());
-    frmProSet::instance().close();
-    EXPECT_TRUE(toolBars->Toolbar1->isEnabled());
+    const std::pair<QString, std::function<QWidget *()>> keys[] = {
+        {QStringLiteral("SetProject"), [] { return frmProSet::isLoaded() ? &frmProSet::instance() : nullptr; }},
+        {QStringLiteral("HdmDwg"), [] { return frmHdmDwg::isLoaded() ? &frmHdmDwg::instance() : nullptr; }}};
+    for (const auto &[key, window] : keys) {
+        click(key);
+        ASSERT_NE(window(), nullptr) << key.toStdString();
+        EXPECT_TRUE(window()->isVisible());
+        EXPECT_FALSE(toolBars->Toolbar1->isEnabled());
+        window()->close();
+        EXPECT_EQ(window(), nullptr);
+        EXPECT_TRUE(toolBars->Toolbar1->isEnabled());
+    }
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 

@@ -53,6 +53,16 @@ struct TextStyle
     QString font;
 };
 
+// The paper a drawing's sheets are laid out for: one sheet's size in millimetres and the scale denominator N
+// of 1:N, at which a drawing unit (a metre of the sections) is 1000 / N millimetres on paper.
+struct DrawingPaper
+{
+    double width = 0;
+    double height = 0;
+    double scale = 0;
+    bool operator==(const DrawingPaper &) const = default;
+};
+
 struct DrawingExtents
 {
     double minX;
@@ -115,6 +125,11 @@ public:
     const TextStyle &currentTextStyle() const;
     const TextStyle *findTextStyle(const QString &name) const;
 
+    // The paper a drawing run laid its sheets out for, which a saved file hands to whatever prints it; none
+    // until a run says so.
+    void setPaper(std::optional<DrawingPaper> paper) { m_paper = paper; }
+    const std::optional<DrawingPaper> &paper() const { return m_paper; }
+
     // The box around every model-space entity (texts by an estimate of their width); none when empty.
     std::optional<DrawingExtents> extents() const;
 
@@ -133,6 +148,7 @@ private:
     double m_ltscale = 1.0;
     std::vector<TextStyle> m_textStyles;
     QString m_currentTextStyle;
+    std::optional<DrawingPaper> m_paper;
     int m_openBatches = 0;
     bool m_changedInBatch = false;
 

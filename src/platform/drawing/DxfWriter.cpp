@@ -135,6 +135,11 @@ private:
         tag(groupCode + 10, y);
         tag(groupCode + 20, z);
     }
+    void flatPoint(double x, double y)
+    {
+        tag(10, x);
+        tag(20, y);
+    }
     void section(const char *name)
     {
         tag(0, "SECTION");
@@ -168,6 +173,17 @@ private:
         headerVariable("$CELTYPE", 6, "ByLayer");
         headerVariable("$CECOLOR", 62, kColorByLayer);
         headerVariable("$LWDISPLAY", 290, 1);
+        if (const std::optional<DrawingPaper> &paper = m_document.paper()) {
+            // The page a printing reader sets up: one sheet, with the drawing's origin at its lower-left
+            // corner, at the sheet's scale.
+            tag(9, "$PLIMMIN");
+            flatPoint(0, 0);
+            tag(9, "$PLIMMAX");
+            flatPoint(paper->width, paper->height);
+            tag(9, "$PINSBASE");
+            point(10, 0, 0);
+            headerVariable("$PSVPSCALE", 40, 1000 / paper->scale);
+        }
         if (m_extents) {
             tag(9, "$EXTMIN");
             point(10, m_extents->minX, m_extents->minY);

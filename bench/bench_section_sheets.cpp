@@ -1,0 +1,249 @@
+// Cross-section sheets of a 100 km road end to end: the generated project of 5,000 stations is read from the
+// database, laid out in either layout, drawn into the drawing window's document and saved as DXF, against
+// ezdxf building the same entities through its own API and writing them (the entities are handed to it
+// beforehand, so it neither reads the database nor lays anything out). Both sides' entities are counted by
+// kind, and ezdxf's file read back, before the times are reported. Peak memory is the process's resident
+// peak during our runs (reset before each layout), and ezdxf's during its runs.
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ProjectGenerator.h"
+#include "platform/drawing/DrawingDocument.h"
+#include "platform/drawing/DxfWriter.h"
+#include "quantities/SectionSheets.h"
+#include "support/ScratchDatabase.h"
+#include "ui/TerravolMain.h"
+
+using namespace terravol;
+
+namespace {
+
+constexpr int kRuns = 3;
+const char *const kPython = "/usr/bin/python3";
+
+[[noreturn]] void fail(const QString &why)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(why));
+    std::exit(1);
+}
+
+double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
+double seconds(const std::function<void()> &work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A figure of /proc/self/status in MB: "VmHWM:" the resident peak, "VmRSS:" what is resident now.
+double statusMegabytes(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stod(line.substr(field.size())) / 1024;
+    return 0;
+}
+
+// Starts the resident peak again from what is resident now.
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+using Counts = std::array<long, 3>; // polylines, lines, texts
+
+Counts countsOf(const DrawingDocument &document)
+{
+    Counts counts{};
+    for (const auto &entity : document.ModelSpace().entities())
+        ++counts[int(entity->kind())];
+    return counts;
+}
+
+// ezdxf reads our file (not timed) into plain entity records, then three times builds a new drawing with
+// the same line types, text style and entities, each with its colour, line type, line weight, line-type
+// scale, text style and alignment, and writes it; prints the counts it built, the median seconds, its
+// resident peak and the counts of its own file read back.
+const char *const kEzdxfScript = R"(
+import resource, statistics, sys, time, ezdxf
+source = ezdxf.readfile(sys.argv[1])
+records = []
+for e in source.modelspace():
+    d = e.dxf
+    attribs = {"color": d.color, "linetype": d.linetype, "lineweight": d.lineweight, "ltscale": d.ltscale}
+    kind = e.dxftype()
+    if kind == "LWPOLYLINE":
+        records.append((0, list(e.get_points("xy")), e.closed, attribs))
+    elif kind == "LINE":
+        records.append((1, (d.start.x, d.start.y), (d.end.x, d.end.y), attribs))
+    else:
+        attribs.update(style=d.style, height=d.height, insert=(d.insert.x, d.insert.y), halign=d.halign,
+                       valign=d.valign)
+        if d.hasattr("align_point"):
+            attribs["align_point"] = (d.align_point.x, d.align_point.y)
+        records.append((2, d.text, attribs))
+linetypes = [(lt.dxf.name, lt.dxf.description, [t.value for t in lt.pattern_tags.tags if t.code == 49])
+             for lt in source.linetypes if lt.dxf.name.upper() not in ("BYBLOCK", "BYLAYER", "CONTINUOUS")]
+del source
+def build(path):
+    doc = ezdxf.new("R2007")
+    for name, description, pattern in linetypes:
+        doc.linetypes.add(name, [sum(abs(p) for p in pattern)] + pattern, description=description)
+    doc.styles.add("Zelmut", font="NotoSansCJK-Regular.ttc")
+    msp = doc.modelspace()
+    counts = [0, 0, 0]
+    for r in records:
+        if r[0] == 0:
+            msp.add_lwpolyline(r[1], format="xy", close=r[2], dxfattribs=r[3])
+        elif r[0] == 1:
+            msp.add_line(r[1], r[2], dxfattribs=r[3])
+        else:
+            msp.add_text(r[1], dxfattribs=r[2])
+        counts[r[0]] += 1
+    doc.saveas(path)
+    return counts
+times = []
+for run in range(3):
+    start = time.perf_counter()
+    built = build(sys.argv[2])
+    times.append(time.perf_counter() - start)
+print(" ".join(map(str, built)))
+print(statistics.median(times))
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024)
+msp = ezdxf.readfile(sys.argv[2]).modelspace()
+print(" ".join(str(len(msp.query(t))) for t in ("LWPOLYLINE", "LINE", "TEXT")))
+)";
+
+struct EzdxfResult
+{
+    Counts built{};
+    double seconds = 0;
+    double peakMegabytes = 0;
+    Counts readBack{};
+};
+
+Counts parseCounts(const QString &line)
+{
+    Counts counts{};
+    const QStringList fields = line.split(u' ');
+    for (int i = 0; i < 3 && i < fields.size(); ++i)
+        counts[i] = fields[i].toLong();
+    return counts;
+}
+
+EzdxfResult ezdxf(const QString &ours, const QString &theirs)
+{
+    QProcess python;
+    python.start(QString::fromLatin1(kPython),
+                 {QStringLiteral("-c"), QString::fromLatin1(kEzdxfScript), ours, theirs});
+    python.waitForFinished(-1);
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.size() != 4)
+        fail(QStringLiteral("ezdxf failed: ") + QString::fromUtf8(python.readAllStandardError()));
+    return {parseCounts(lines[0]), lines[1].toDouble(), lines[2].toDouble(), parseCounts(lines[3])};
+}
+
+void printCounts(const char *what, const Counts &counts)
+{
+    std::printf("    %-30s %8ld polylines %8ld lines %8ld texts\n", what, counts[0], counts[1], counts[2]);
+}
+
+SectionSheetChoices choicesFor(const bench::GeneratedProject &project)
+{
+    SectionSheetChoices choices;
+    choices.projectId = project.projectId;
+    choices.projectName = QStringLiteral("生成路线1");
+    choices.startStation = project.stationNames.first();
+    choices.endStation = project.stationNames.last();
+    choices.boxes = LineBoxes{"施工线1", "施工线2"};
+    choices.scaleText = QStringLiteral("250");
+    choices.maker = QStringLiteral("某某设计院");
+    choices.printDate = QStringLiteral("2024/5/1");
+    return choices;
+}
+
+void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProject &project, SheetLayout layout,
+                    const QTemporaryDir &directory)
+{
+    const char *name = layout == SheetLayout::OnePerSheet ? "one section per sheet" : "several per sheet";
+    const QString ours = directory.filePath(QStringLiteral("ours.dxf"));
+    const SectionSheetChoices choices = choicesFor(project);
+    std::vector<double> drawing, writing, total;
+    const double residentBefore = statusMegabytes("VmRSS:");
+    resetPeak();
+    for (int run = 0; run < kRuns; ++run) {
+        const double drawn = seconds([&] { drawSectionSheets(db, choices, layout); });
+        const double written = seconds([&] { saveDxf(*terravolMain().AcadDoc, ours); });
+        drawing.push_back(drawn);
+        writing.push_back(written);
+        total.push_back(drawn + written);
+    }
+    const double peak = statusMegabytes("VmHWM:");
+    const Counts drawn = countsOf(*terravolMain().AcadDoc);
+    const EzdxfResult yardstick = ezdxf(ours, directory.filePath(QStringLiteral("ezdxf.dxf")));
+
+    std::printf("%s, %s:\n", engine, name);
+    printCounts("drawn by us", drawn);
+    printCounts("built by ezdxf", yardstick.built);
+    printCounts("ezdxf's file, read back", yardstick.readBack);
+    if (drawn != yardstick.built || drawn != yardstick.readBack)
+        fail(QStringLiteral("the two sides do not hold the same entities"));
+    std::printf("    ours (median of %d): database to drawing %.3f s + DXF %.3f s = %.3f s; resident peak %.0f MB "
+                "(%.0f MB resident before the first run)\n",
+                kRuns, median(drawing), median(writing), median(total), peak, residentBefore);
+    std::printf("    ezdxf (median of 3): build and write %.3f s; resident peak %.0f MB\n", yardstick.seconds,
+                yardstick.peakMegabytes);
+    std::printf("    ezdxf / ours end to end: %.1f (aim: at least 10)\n", yardstick.seconds / median(total));
+}
+
+void onEngine(test::Engine engine)
+{
+    const char *name = engine == test::Engine::Desktop ? "desktop" : "server";
+    test::ScratchProjectDatabase scratch(engine);
+    if (!scratch.error().isEmpty())
+        fail(scratch.error());
+    Database db;
+    if (!db.open(scratch.connectString()))
+        fail(db.lastError().text);
+    const DbResult<bench::GeneratedProject> project = bench::generateProject(db);
+    if (!project)
+        fail(project.error().text);
+    std::printf("%s: generated %lld stations, %lld lines, %lld points\n", name,
+                qlonglong(project->stationNames.size()), project->lines, project->points);
+    QTemporaryDir directory;
+    for (SheetLayout layout : {SheetLayout::OnePerSheet, SheetLayout::SeveralPerSheet})
+        layoutEndToEnd(name, db, *project, layout, directory);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    onEngine(test::Engine::Desktop);
+    if (test::testServerConfigured())
+        onEngine(test::Engine::Server);
+    else
+        std::printf("server: skipped (run through scripts/with-test-server.sh)\n");
+    return 0;
+}

@@ -1,0 +1,227 @@
+#include "quantities/SectionSheets.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "core/SheetTable.h"
+#include "data/LongRun.h"
+#include "data/StationChainage.h"
+#include "platform/drawing/DrawingDocument.h"
+#include "platform/drawing/DrawingWindow.h"
+#include "platform/drawing/PlanDrawing.h"
+#include "platform/messages/MessageService.h"
+#include "quantities/SectionRange.h"
+#include "ui/CadLink.h"
+#include "ui/TerravolMain.h"
+
+namespace terravol {
+
+namespace {
+
+constexpr QChar kEnter(13);
+
+// One station with everything its section and table are drawn from, each line its own.
+struct PreparedSection
+{
+    const StationRow *station = nullptr;
+    SectionLines lines;
+    SectionExtents extents;
+    // The station's line of each role, none standing in for another: the table lists these.
+    TableLineIds ids;
+};
+
+class SheetRun
+{
+public:
+    SheetRun(const SectionRange &range, const SectionSheetChoices &choices, DrawingSpace &space)
+        : m_range(range), m_choices(choices), m_space(space), m_sheet(sheetGeometry(choices.sheet))
+    {}
+
+    void drawOnePerSheet()
+    {
+        std::int64_t sheetIndex = 0;
+        for (const StationRow &station : m_range.stations()) {
+            m_run.item(station.name, [&] {
+                const std::optional<PreparedSection> section = prepare(station);
+                if (!section)
+                    return;
+                const PlanePoint corner = sheetCorner(sheetIndex++, m_sheet);
+                draw(planHdmDwg(singleSectionCentre(m_sheet, corner, section->extents), station.name.toStdString(),
+                                section->lines, m_choices.boxes));
+                draw(planTkDwg(m_sheet, corner));
+                draw(planHdmTab(m_sheet, corner, tableContent(*section)));
+            });
+        }
+    }
+
+    void drawSeveralPerSheet()
+    {
+        std::vector<PreparedSection> sections;
+        std::vector<SectionExtents> extents;
+        for (const StationRow &station : m_range.stations()) {
+            m_run.item(station.name, [&] {
+                if (std::optional<PreparedSection> section = prepare(station)) {
+                    extents.push_back(section->extents);
+                    sections.push_back(std::move(*section));
+                }
+            });
+        }
+        std::vector<StackedSheet> sheets;
+        m_run.item(QStringLiteral("图框"), [&] { sheets = stackSections(m_sheet, extents); });
+        for (const StackedSheet &sheet : sheets) {
+            m_run.item(sections[sheet.sections.front().section].station->name, [&] {
+                draw(planTkDwg(m_sheet, sheet.corner));
+                for (const StackedSection &placed : sheet.sections) {
+                    const PreparedSection &section = sections[placed.section];
+                    draw(planHdmDwg(placed.centre, section.station->name.toStdString(), section.lines,
+                                    m_choices.boxes));
+                }
+            });
+        }
+    }
+
+private:
+    void draw(const DrawingPlan &plan) { drawPlan(m_space, plan); }
+
+    // The station's lines and where it reaches; none, with the reason shown, when it cannot be drawn from
+    // lines of its own.
+    std::optional<PreparedSection> prepare(const StationRow &station) const
+    {
+        PreparedSection section;
+        section.station = &station;
+        if (!findLines(station, section.ids))
+            return std::nullopt;
+        // A role without a line of its own shows the station's ground line.
+        const std::pair<qint64, HdmxPoints *> roles[] = {{section.ids.design, &section.lines.design},
+                                                         {section.ids.ground, &section.lines.ground},
+                                                         {section.ids.current, &section.lines.current},
+                                                         {section.ids.previous, &section.lines.previous}};
+        for (const auto &[id, points] : roles) {
+            const LineRow *line = m_range.proGetHdmx(station, id);
+            const LinePoints &read = m_range.pointsOf(line);
+            if (read.incompletePoints > 0) {
+                showMessage(QStringLiteral("桩号") + station.name + QStringLiteral("中的 ") + line->name
+                                + QStringLiteral(" 有点缺少距离或高程，未绘制该断面，请检查"),
+                            MsgIcon::Exclamation);
+                return std::nullopt;
+            }
+            *points = read.points;
+        }
+        const std::optional<SectionExtents> extents = proxyMaxMin(section.lines.design, section.lines.ground);
+        if (!extents) {
+            showMessage(QStringLiteral("桩号") + station.name
+                            + QStringLiteral("的设计线和地面线都没有点，未绘制该断面，请检查"),
+                        MsgIcon::Exclamation);
+            return std::nullopt;
+        }
+        section.extents = *extents;
+        return section;
+    }
+
+    // The station's design and ground lines, and its previous and current lines by the boxes' names or for
+    // the period; false, with the message shown, when the period finds no line up to its start.
+    bool findLines(const StationRow &station, TableLineIds &ids) const
+    {
+        ids.design = m_range.intLineID(station, QString::fromUtf8(DesignLineName));
+        ids.ground = m_range.intLineID(station, QString::fromUtf8(GroundLineName));
+        if (!m_choices.linesByDates) {
+            ids.current = m_range.intLineID(station, QString::fromStdString(m_choices.boxes.current));
+            ids.previous = m_range.intLineID(station, QString::fromStdString(m_choices.boxes.previous));
+            return true;
+        }
+        const SectionRange::LineTime lines =
+            m_range.proGetLineTime(station, m_choices.periodStart, m_choices.periodEnd);
+        if (!lines.previous) {
+            showMessage(station.name + QStringLiteral("地面线未建立或时间输入有误!"));
+            return false;
+        }
+        ids.previous = lines.previous->id;
+        ids.current = -1;
+        if (lines.current)
+            ids.current = lines.current->id;
+        else
+            showMessage(station.name + QStringLiteral("本期没有施工!"));
+        return true;
+    }
+
+    SheetTableContent tableContent(const PreparedSection &section) const
+    {
+        SheetTableContent content;
+        content.station = section.station->name.toStdString();
+        content.projectName = m_choices.projectName.toStdString();
+        content.printDate = m_choices.printDate.toStdString();
+        content.maker = m_choices.maker.toStdString();
+        content.scaleText = m_choices.scaleText.toStdString();
+        content.boxes = m_choices.boxes;
+        content.areas = sectionAreas(section.lines.previous, section.lines.current);
+        content.lineIds = section.ids;
+        content.points = tablePoints(section.ids);
+        return content;
+    }
+
+    // The points of the table's lines ordered by offset; points of one offset line by line, each line in
+    // its own order, so that a vertical step of a line stays together.
+    std::vector<TablePoint> tablePoints(const TableLineIds &ids) const
+    {
+        std::vector<std::int64_t> lineIds = tableLineIds(ids, tableMode(m_choices.boxes));
+        std::ranges::sort(lineIds);
+        lineIds.erase(std::unique(lineIds.begin(), lineIds.end()), lineIds.end());
+        std::vector<TablePoint> points;
+        for (const std::int64_t id : lineIds) {
+            for (const PlanePoint &point : m_range.pointsOf(id).points)
+                points.push_back({point.x, point.y, id});
+        }
+        std::ranges::stable_sort(points, {}, &TablePoint::offset);
+        return points;
+    }
+
+    const SectionRange &m_range;
+    const SectionSheetChoices &m_choices;
+    DrawingSpace &m_space;
+    const SheetGeometry m_sheet;
+    LongRun m_run;
+};
+
+// The stations of the range by chainage, the ends placed as their names say.
+DbResult<SectionRange> readRange(Database &db, const SectionSheetChoices &choices)
+{
+    ProjectBreakRows breaks(db, choices.projectId);
+    QString start = choices.startStation;
+    QString end = choices.endStation;
+    const double from = StaNameToStation(start, breaks);
+    const double to = StaNameToStation(end, breaks);
+    return SectionRange::read(db, StationRange{choices.projectId, from, to});
+}
+
+} // namespace
+
+void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout)
+{
+    InitAutoCAD();
+    TerravolMain &main = terravolMain();
+    if (!main.AcadDoc || !main.AcadModelSpace)
+        return;
+    DrawingDocument &document = *main.AcadDoc;
+    try {
+        document.SendCommand(QStringLiteral("Erase") + kEnter + QStringLiteral("All") + kEnter + kEnter);
+    } catch (const DrawingError &) {
+    }
+    document.setPaper(DrawingPaper{choices.sheet.length, choices.sheet.height, choices.sheet.scale});
+
+    const DbResult<SectionRange> range = readRange(db, choices);
+    if (!range) {
+        showMessage(QStringLiteral("数据库错误，请检查"));
+    } else {
+        DrawingBatch batch(document);
+        SheetRun run(*range, choices, *main.AcadModelSpace);
+        if (layout == SheetLayout::OnePerSheet)
+            run.drawOnePerSheet();
+        else
+            run.drawSeveralPerSheet();
+    }
+    if (main.AcadApp)
+        main.AcadApp->ZoomExtents();
+}
+
+} // namespace terravol

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include "core/SheetLayout.h"
+
+namespace terravol {
+
+class Database;
+
+// What the drawing window's boxes hold for a run of cross-section sheets.
+struct SectionSheetChoices
+{
+    qint64 projectId = 0;
+    QString projectName;
+    // The first and last station of the range, by name.
+    QString startStation;
+    QString endStation;
+    // The texts of the previous and current line boxes: the lines of every station in line-name mode, and
+    // what decides how a section and its table are drawn in either mode.
+    LineBoxes boxes;
+    // Date mode: each station's lines are found for the period from periodStart to periodEnd.
+    bool linesByDates = false;
+    QDate periodStart;
+    QDate periodEnd;
+    SheetInputs sheet;
+    // The scale box's text as typed, the maker's name and the print date, for the one-section sheet's table.
+    QString scaleText;
+    QString maker;
+    QString printDate;
+};
+
+// Draws the cross-sections of the range into the drawing window's drawing, erased first: one station per
+// sheet with its frame and point table, or several per sheet in columns under one frame, the sheets side by
+// side from the origin along +X; then shows the whole drawing. A station is drawn only from its own lines:
+// one whose lines cannot be found for the period, whose sections have no points, or one of whose points
+// lacks an offset or an elevation is left out with a message. Takes boxes that refuseSheet accepted for the
+// layout.
+void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout);
+
+} // namespace terravol
