@@ -1,7 +1,12 @@
 #include "data/LinesAndPoints.h"
 
 #include <QHash>
+#include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
+#include <compare>
+#include <numeric>
+#include <vector>
 
 #include "data/AreasAndClasses.h"
 #include "data/StationsAndBreaks.h"
@@ -20,6 +25,38 @@ struct ReadPoint
 ReadPoint readPoint(const QVariant &distance, const QVariant &elevation)
 {
     return {{distance.toDouble(), elevation.toDouble()}, distance.isNull() || elevation.isNull()};
+}
+
+// Where a point stands in its line: by ORDER_ID, and points of one ORDER_ID as they were stored, so that both
+// engines give one order.
+struct StoredOrder
+{
+    qint64 lineId;
+    qint64 orderId;
+    qint64 pointId;
+    auto operator<=>(const StoredOrder &) const = default;
+};
+
+StoredOrder storedOrderOf(const QSqlQuery &row)
+{
+    return {row.value(0).toLongLong(), row.value(6).toLongLong(), row.value(7).toLongLong()};
+}
+
+// The points put in the order of their places (one place per point), by line; untouched when the engine
+// already gave them so.
+template<typename Points>
+Points inPointOrder(Points points, const std::vector<StoredOrder> &places)
+{
+    if (std::ranges::is_sorted(places))
+        return points;
+    std::vector<std::size_t> order(places.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::sort(order, {}, [&](std::size_t i) { return places[i]; });
+    Points ordered;
+    ordered.reserve(points.size());
+    for (const std::size_t i : order)
+        ordered.push_back(points[i]);
+    return ordered;
 }
 
 const QString kLineColumns =
@@ -136,18 +173,19 @@ DbResult<QList<LineRow>> LinesAndPoints::linesOfStations(const StationRange &ran
 }
 
 // The points of the lines at the stations of a range that also meet `condition` (on "p" and "l", ending in
-// AND), by line and in ORDER_ID order, points of one ORDER_ID as stored, so that both engines agree. Each row
-// goes to take as it is read: LINE_ID, STATION_ID, LINE_TYPE_ID, POINT_TYPE_ID, DISTANCE, ELEVATION. A 100 km
-// road has over a million points, which are never held as rows.
+// AND), in whatever order the engine finds them. Each row goes to take as it is read: LINE_ID, STATION_ID,
+// LINE_TYPE_ID, POINT_TYPE_ID, DISTANCE, ELEVATION, ORDER_ID, DBHDM_POINT_ID. A 100 km road has over a million
+// points, which are never held as rows, and ordering them in the statement would sort them all on disk while
+// they come out of the line index mostly in order already: the callers put them in order (`inPointOrder`).
 DbError LinesAndPoints::eachPointOfStations(const StationRange &range, const QString &condition,
                                             const QVariantList &conditionValues,
                                             const std::function<void(const QSqlQuery &)> &take)
 {
     m_db.forEachRow(QStringLiteral("SELECT p.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, p.POINT_TYPE_ID, p.DISTANCE, "
-                                   "p.ELEVATION FROM DBHDM_POINT p JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
+                                   "p.ELEVATION, p.ORDER_ID, p.DBHDM_POINT_ID FROM DBHDM_POINT p "
+                                   "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
                                    "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
-                        + condition + kStationsInRange
-                        + QStringLiteral(" ORDER BY p.LINE_ID, p.ORDER_ID, p.DBHDM_POINT_ID"),
+                        + condition + kStationsInRange,
                     conditionValues + stationsInRangeValues(range), take);
     return m_db.lastError();
 }
@@ -155,14 +193,16 @@ DbError LinesAndPoints::eachPointOfStations(const StationRange &range, const QSt
 DbResult<QList<TypedPointRow>> LinesAndPoints::typedPointsOfStations(const StationRange &range)
 {
     QList<TypedPointRow> points;
+    std::vector<StoredOrder> places;
     const DbError failure = eachPointOfStations(
         range, QStringLiteral("p.POINT_TYPE_ID >= 1 AND p.POINT_TYPE_ID <= 5 AND "), {}, [&](const QSqlQuery &row) {
             points.append({row.value(0).toLongLong(), static_cast<PointType>(row.value(3).toInt()),
                            optionalNumber(row.value(4)), optionalNumber(row.value(5))});
+            places.push_back(storedOrderOf(row));
         });
     if (failure.isError())
         return failure;
-    return points;
+    return inPointOrder(std::move(points), places);
 }
 
 DbResult<QHash<qint64, LinePoints>> LinesAndPoints::linePointsOfStations(const StationRange &range,
@@ -179,21 +219,27 @@ DbResult<QHash<qint64, LinePoints>> LinesAndPoints::linePointsOfStations(const S
         ofTheTypes = QStringLiteral("l.LINE_TYPE_ID IN (%1) AND ").arg(marks.join(QLatin1Char(',')));
     }
     QHash<qint64, LinePoints> lines;
-    LinePoints *line = nullptr; // the line at hand: the rows come line by line
+    QHash<qint64, std::vector<StoredOrder>> places;
+    LinePoints *line = nullptr; // the line at hand: the rows mostly come line by line
+    std::vector<StoredOrder> *linePlaces = nullptr;
     qint64 lineId = 0;
     const DbError failure = eachPointOfStations(range, ofTheTypes, typeValues, [&](const QSqlQuery &row) {
         if (const qint64 id = row.value(0).toLongLong(); !line || id != lineId) {
             lineId = id;
             line = &lines[id];
+            linePlaces = &places[id];
             line->stationId = row.value(1).toLongLong();
             line->lineTypeId = row.value(2).toLongLong();
         }
         const ReadPoint read = readPoint(row.value(4), row.value(5));
         line->points.push_back(read.point);
         line->incompletePoints += read.incomplete ? 1 : 0;
+        linePlaces->push_back(storedOrderOf(row));
     });
     if (failure.isError())
         return failure;
+    for (auto it = lines.begin(); it != lines.end(); ++it)
+        it->points = inPointOrder(std::move(it->points), *places.constFind(it.key()));
     return lines;
 }
 

@@ -92,7 +92,7 @@ public:
     // The lines of the stations of a range, by key.
     DbResult<QList<LineRow>> linesOfStations(const StationRange &range);
     // The points of those lines that have a role (types 1 to 5), which is what the quantity tables look at, by
-    // line and in ORDER_ID order.
+    // line and in ORDER_ID order (points of one ORDER_ID as stored).
     DbResult<QList<TypedPointRow>> typedPointsOfStations(const StationRange &range);
     // Every point of those lines, which is what a section is drawn and an area computed from, or of those of
     // the given types only, by line and in ORDER_ID order, with the line's station and type. A line without
