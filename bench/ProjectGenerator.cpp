@@ -12,6 +12,7 @@
 #include "data/LinesAndPoints.h"
 #include "data/ProjectSchema.h"
 #include "platform/db/BulkInsert.h"
+#include "support/ScratchDatabase.h"
 
 namespace terravol::bench {
 
@@ -381,6 +382,16 @@ DbResult<GeneratedProject> generateProject(Database &db, const ProjectShape &sha
     if (DbError e = ProjectSchema::followStoredKeys(db); e.isError())
         return e;
     return project;
+}
+
+DbResult<GeneratedProject> generateProjectIn(const test::ScratchProjectDatabase &scratch, Database &db,
+                                             const ProjectShape &shape)
+{
+    if (!scratch.error().isEmpty())
+        return DbError{DbErrorKind::Other, scratch.error()};
+    if (!db.open(scratch.connectString()))
+        return db.lastError();
+    return generateProject(db, shape);
 }
 
 } // namespace terravol::bench

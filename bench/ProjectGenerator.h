@@ -5,6 +5,10 @@
 
 #include "data/DbResult.h"
 
+namespace terravol::test {
+class ScratchProjectDatabase;
+}
+
 namespace terravol::bench {
 
 // The shape of a generated project. The defaults are a 100 km road: 5,000 stations every 20 m, each with a
@@ -45,5 +49,9 @@ struct GeneratedProject
 // station's name is canonical and its STATION is what StaNameToStation gives for it with the break rows.
 // Line types and classes of the same names are reused. Areas are computed by CalcFillCutArea.
 DbResult<GeneratedProject> generateProject(Database &db, const ProjectShape &shape = {});
+
+// Opens db on a scratch project database and generates the project there; the first failure is the answer.
+DbResult<GeneratedProject> generateProjectIn(const test::ScratchProjectDatabase &scratch, Database &db,
+                                             const ProjectShape &shape = {});
 
 } // namespace terravol::bench

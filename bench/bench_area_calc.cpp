@@ -272,14 +272,10 @@ QStringList onEngine(test::Engine engine)
 {
     const char *name = engine == test::Engine::Desktop ? "desktop" : "server";
     test::ScratchProjectDatabase scratch(engine);
-    if (!scratch.error().isEmpty())
-        fail(scratch.error());
     Database db;
-    if (!db.open(scratch.connectString()))
-        fail(db.lastError().text);
     bench::ProjectShape shape;
     shape.areas = false;
-    const DbResult<bench::GeneratedProject> generated = bench::generateProject(db, shape);
+    const DbResult<bench::GeneratedProject> generated = bench::generateProjectIn(scratch, db, shape);
     if (!generated)
         fail(generated.error().text);
 

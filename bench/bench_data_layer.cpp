@@ -214,15 +214,10 @@ QString onEngine(test::Engine engine)
 {
     const char *name = engine == test::Engine::Desktop ? "desktop" : "server";
     test::ScratchProjectDatabase scratch(engine);
-    if (!scratch.error().isEmpty())
-        fail(scratch.error());
     Database db;
-    if (!db.open(scratch.connectString()))
-        fail(db.lastError().text);
-
     QElapsedTimer clock;
     clock.start();
-    const DbResult<bench::GeneratedProject> generated = bench::generateProject(db);
+    const DbResult<bench::GeneratedProject> generated = bench::generateProjectIn(scratch, db);
     if (!generated)
         fail(generated.error().text);
     std::printf("%-8s generated %lld stations, %lld lines, %lld points, %lld areas, %lld sub-areas in %.0f ms\n", name,

@@ -7,13 +7,11 @@
 //     the last point (a point appended), a point deleted in the middle (the rest renumbered), the grid left (the
 //     heights derived over the whole line), against a bare UPDATE and re-read of one point.
 // Every figure is the median of seven runs; both sides' rows are checked equal first. The settings go to a
-// temporary folder. The schema has no index that finds a line's points (DBHDM_POINT by LINE_ID), so both sides
-// read the whole point table; --line-index adds one to the scratch databases first, to show what it would give.
-//   build/bin/bench_point_window [--line-index]                               the desktop file
-//   scripts/with-test-server.sh build/bin/bench_point_window [--line-index]   and the server on loopback
+// temporary folder.
+//   build/bin/bench_point_window                               the desktop file
+//   scripts/with-test-server.sh build/bin/bench_point_window   and the server on loopback
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -25,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "Medians.h"
 #include "ProjectGenerator.h"
 #include "core/LineTypeNames.h"
 #include "data/CurrentProject.h"
@@ -58,16 +57,7 @@ public:
 
 double medianMs(const std::function<void()> &prepare, const std::function<void()> &work)
 {
-    std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
-        prepare();
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::medianMs(kRuns, work, prepare);
 }
 
 void report(const char *engine, const char *what, double ours, double yardstick)
@@ -311,20 +301,14 @@ void longLineEdits(const char *engine, frmPoint &window, Database &bareDb, const
             fail(QStringLiteral("the line is not numbered 0 to n-1 after the deletes"));
 }
 
-void onEngine(test::Engine engine, bool lineIndex)
+void onEngine(test::Engine engine)
 {
     const char *name = engine == test::Engine::Desktop ? "desktop" : "server";
     test::ScratchProjectDatabase scratch(engine);
-    if (!scratch.error().isEmpty())
-        fail(scratch.error());
     Database db;
-    if (!db.open(scratch.connectString()))
-        fail(db.lastError().text);
-    const DbResult<bench::GeneratedProject> generated = bench::generateProject(db);
+    const DbResult<bench::GeneratedProject> generated = bench::generateProjectIn(scratch, db);
     if (!generated)
         fail(generated.error().text);
-    if (lineIndex && !db.exec(QStringLiteral("CREATE INDEX bench_point_line ON DBHDM_POINT (LINE_ID, ORDER_ID)")))
-        fail(db.lastError().text);
 
     TerravolMain::reset();
     TerravolMain &m = terravolMain();
@@ -356,13 +340,10 @@ int main(int argc, char **argv)
     NoMessages quiet;
     MessageService::install(&quiet);
 
-    const bool lineIndex = app.arguments().contains(QStringLiteral("--line-index"));
     std::printf("%-8s %-52s %12s  %12s  %7s\n", "engine", "what (median of 7)", "ours", "yardstick", "ratio");
-    if (lineIndex)
-        std::printf("with an index on DBHDM_POINT (LINE_ID, ORDER_ID), which the schema does not make\n");
-    onEngine(test::Engine::Desktop, lineIndex);
+    onEngine(test::Engine::Desktop);
     if (test::testServerConfigured())
-        onEngine(test::Engine::Server, lineIndex);
+        onEngine(test::Engine::Server);
     else
         std::printf("server   skipped: no test server (run through scripts/with-test-server.sh)\n");
     MessageService::install(nullptr);

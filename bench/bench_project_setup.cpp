@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "Medians.h"
 #include "ProjectGenerator.h"
 #include "data/ContractsAndProjects.h"
 #include "data/LinesAndPoints.h"
@@ -48,15 +49,7 @@ double medianOf(std::vector<double> times)
 // Median milliseconds of kRuns runs of work, each after an untimed prepare.
 double medianMs(const std::function<void()> &prepare, const std::function<void()> &work)
 {
-    std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
-        prepare();
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    return medianOf(times);
+    return bench::medianMs(kRuns, work, prepare);
 }
 
 void report(const char *engine, const char *what, double ours, double yardstick)

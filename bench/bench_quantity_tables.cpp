@@ -293,12 +293,8 @@ void benchEngine(test::Engine engine, const QTemporaryDir &dir)
 {
     const char *engineName = engine == test::Engine::Desktop ? "desktop" : "server";
     test::ScratchProjectDatabase scratch(engine);
-    if (!scratch.error().isEmpty())
-        fail(scratch.error());
     Database db;
-    if (!db.open(scratch.connectString()))
-        fail(db.lastError().text);
-    const DbResult<bench::GeneratedProject> generated = bench::generateProject(db);
+    const DbResult<bench::GeneratedProject> generated = bench::generateProjectIn(scratch, db);
     if (!generated)
         fail(generated.error().text);
     const QStringList types{QStringLiteral("填方"), QStringLiteral("土方"), QStringLiteral("石方")};

@@ -218,12 +218,8 @@ void onEngine(test::Engine engine)
 {
     const char *name = engine == test::Engine::Desktop ? "desktop" : "server";
     test::ScratchProjectDatabase scratch(engine);
-    if (!scratch.error().isEmpty())
-        fail(scratch.error());
     Database db;
-    if (!db.open(scratch.connectString()))
-        fail(db.lastError().text);
-    const DbResult<bench::GeneratedProject> project = bench::generateProject(db);
+    const DbResult<bench::GeneratedProject> project = bench::generateProjectIn(scratch, db);
     if (!project)
         fail(project.error().text);
     std::printf("%s: generated %lld stations, %lld lines, %lld points\n", name,
