@@ -9,6 +9,7 @@
 
 #include "core/PlaneGeometry.h"
 #include "core/TrapezoidLines.h"
+#include "support/TrapezoidExamples.h"
 
 namespace terravol {
 
@@ -27,26 +28,13 @@ void PrintTo(const InputRefusal &refusal, std::ostream *out)
 namespace {
 
 using enum TrapezoidBox;
+using test::kEmbankmentDesign;
+using test::kEmbankmentGround;
+using test::kFirstPeriod;
+using test::line;
 
 const char *const BasicDataDamaged = "地面线、设计线基本数据不存在或被破坏，请重新录入！";
 const char *const SlopeWarning = "请检查坡度或上期线的左右宽度";
-
-// (type, offset, elevation) of each point in line order.
-struct Point {
-    int type;
-    double distance;
-    double elevation;
-};
-
-// A line numbered 1, 2, 3, ... with DELTA 0, as the generators write it.
-HdmPointRows line(std::initializer_list<Point> points)
-{
-    HdmPointRows rows;
-    for (const Point &p : points)
-        rows.push_back(
-            {static_cast<int>(rows.size()) + 1, static_cast<PointType>(p.type), p.distance, p.elevation, 0});
-    return rows;
-}
 
 TrapezoidBoxTexts boxes(const char *ground, const char *design, const char *leftWidth, const char *rightWidth,
                         const char *leftSlope, const char *rightSlope, const char *previousFill = "",
@@ -63,18 +51,6 @@ TrapezoidBoxTexts constructionBoxes(const char *previousFill, const char *fill)
     return boxes(" 100", " 103", " 6", " 6", "1.5", "1.5", previousFill, fill);
 }
 
-const HdmPointRows embankmentGround =
-    line({{4, -12.5, 100}, {2, -10.5, 100}, {1, 0, 100}, {3, 10.5, 100}, {5, 12.5, 100}});
-const HdmPointRows embankmentDesign =
-    line({{0, -12.5, 100}, {4, -10.5, 100}, {2, -6, 103}, {1, 0, 103}, {3, 6, 103}, {5, 10.5, 100}, {0, 12.5, 100}});
-const HdmPointRows firstPeriod = line({{0, -12.5, 100},
-                                       {4, -10.5, 100},
-                                       {2, -8.25, 101.5},
-                                       {1, 0, 101.5},
-                                       {3, 8.25, 101.5},
-                                       {5, 10.5, 100},
-                                       {0, 12.5, 100}});
-
 InputRefusal refused(const char *message, RefusalFocus focus = RefusalFocus::None, TrapezoidBox box = txtCenStation)
 {
     return {message, focus, box};
@@ -89,7 +65,7 @@ TEST(TrapezoidLines, GeneratesGroundAndDesignLinesFromTheSixFigures)
         HdmPointRows design;
         int warnings;
     } cases[] = {
-        {"embankment", boxes(" 100", " 103", " 6", " 6", "1.5", "1.5"), embankmentGround, embankmentDesign, 0},
+        {"embankment", boxes(" 100", " 103", " 6", " 6", "1.5", "1.5"), kEmbankmentGround, kEmbankmentDesign, 0},
         {"flat: the shoulders coincide with the toes", boxes("100", "100", "6", "6", "1.5", "1.5"),
          line({{4, -8, 100}, {2, -6, 100}, {1, 0, 100}, {3, 6, 100}, {5, 8, 100}}),
          line({{0, -8, 100}, {4, -6, 100}, {2, -6, 100}, {1, 0, 100}, {3, 6, 100}, {5, 6, 100}, {0, 8, 100}}), 0},
@@ -124,11 +100,11 @@ TEST(TrapezoidLines, RaisesThePreviousLineToThisPeriodsFill)
         HdmPointRows design;
         HdmPointRows previous;
         HdmPointRows expected;
-        HdmPointRows ground = embankmentGround;
+        HdmPointRows ground = kEmbankmentGround;
     } cases[] = {
-        {"first period over the ground line", constructionBoxes(" 100", "101.5"), embankmentDesign, embankmentGround,
-         firstPeriod},
-        {"second period up to the design elevation", constructionBoxes(" 101.5", "103"), embankmentDesign, firstPeriod,
+        {"first period over the ground line", constructionBoxes(" 100", "101.5"), kEmbankmentDesign, kEmbankmentGround,
+         kFirstPeriod},
+        {"second period up to the design elevation", constructionBoxes(" 101.5", "103"), kEmbankmentDesign, kFirstPeriod,
          line({{0, -12.5, 100},
                {0, -10.5, 100},
                {4, -8.25, 101.5},
@@ -138,7 +114,7 @@ TEST(TrapezoidLines, RaisesThePreviousLineToThisPeriodsFill)
                {5, 8.25, 101.5},
                {0, 10.5, 100},
                {0, 12.5, 100}})},
-        {"a period that adds no height", constructionBoxes(" 100", "100"), embankmentDesign, embankmentGround,
+        {"a period that adds no height", constructionBoxes(" 100", "100"), kEmbankmentDesign, kEmbankmentGround,
          line({{0, -12.5, 100},
                {4, -10.5, 100},
                {2, -10.5, 100},
@@ -236,7 +212,7 @@ TEST(TrapezoidLines, ConstructionChecksComeInTheirOrder)
             typed[box] = text;
         SCOPED_TRACE(step.refusal ? step.refusal->message : "passes");
         EXPECT_EQ(CheckSgxBoxes(typed), step.refusal);
-        const ConstructionLine generated = Record_Sgx(typed, embankmentGround, embankmentDesign, firstPeriod);
+        const ConstructionLine generated = Record_Sgx(typed, kEmbankmentGround, kEmbankmentDesign, kFirstPeriod);
         EXPECT_EQ(generated.refusal, step.refusal);
         EXPECT_EQ(generated.points.empty(), step.refusal.has_value());
     }
@@ -250,7 +226,7 @@ TEST(TrapezoidLines, ABoxOfBlanksIsEmpty)
     // The ground box holds a blank when the ground line has no centre point.
     TrapezoidBoxTexts construction = constructionBoxes(" 100", "101.5");
     construction[txtCenStation] = " ";
-    const ConstructionLine generated = Record_Sgx(construction, embankmentGround, embankmentDesign, embankmentGround);
+    const ConstructionLine generated = Record_Sgx(construction, kEmbankmentGround, kEmbankmentDesign, kEmbankmentGround);
     EXPECT_EQ(generated.refusal, refused(BasicDataDamaged, RefusalFocus::FirstLine));
     EXPECT_TRUE(generated.points.empty());
 }
@@ -292,18 +268,18 @@ TEST(TrapezoidLines, RefusesLinesItCannotRaise)
         InputRefusal refusal;
     } cases[] = {
         {"previous line without points",
-         embankmentGround,
-         embankmentDesign,
+         kEmbankmentGround,
+         kEmbankmentDesign,
          {},
          refused("上期施工线无数据，请先录入上期施工线数据")},
-        {"previous line typed by hand", embankmentGround, embankmentDesign,
+        {"previous line typed by hand", kEmbankmentGround, kEmbankmentDesign,
          line({{0, -12.5, 100}, {1, 0, 100}, {0, 12.5, 100}}), refused("上期施工线缺少左右边缘点，请检查")},
-        {"previous line without its right edge", embankmentGround, embankmentDesign,
+        {"previous line without its right edge", kEmbankmentGround, kEmbankmentDesign,
          line({{4, -12.5, 100}, {2, -10.5, 100}, {1, 0, 100}, {0, 10.5, 100}}),
          refused("上期施工线缺少左右边缘点，请检查")},
-        {"design line without its toes", embankmentGround, designWithoutToes, embankmentGround,
+        {"design line without its toes", kEmbankmentGround, designWithoutToes, kEmbankmentGround,
          refused(BasicDataDamaged, RefusalFocus::FirstLine)},
-        {"ground line without a centre point", groundWithoutCentre, embankmentDesign, embankmentGround,
+        {"ground line without a centre point", groundWithoutCentre, kEmbankmentDesign, kEmbankmentGround,
          refused(BasicDataDamaged, RefusalFocus::FirstLine)},
     };
     for (const auto &c : cases) {
@@ -337,7 +313,7 @@ TEST(TrapezoidLines, NeverReturnsAnInfinitePoint)
 {
     const HdmPointRows farDesign =
         line({{4, -1.7e308, 100}, {2, -6, 103}, {1, 0, 103}, {3, 6, 103}, {5, 1.7e308, 100}});
-    EXPECT_THROW(Record_Sgx(constructionBoxes(" 100", "101.5"), embankmentGround, farDesign, embankmentGround),
+    EXPECT_THROW(Record_Sgx(constructionBoxes(" 100", "101.5"), kEmbankmentGround, farDesign, kEmbankmentGround),
                  GeometryError);
 }
 

@@ -23,6 +23,7 @@
 #include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
 #include "support/RefusedWrites.h"
+#include "support/TrapezoidExamples.h"
 #include "ui/DataGrid.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowLinks.h"
@@ -41,36 +42,6 @@ namespace {
 const QString kGround = QString::fromUtf8(GroundLineName);
 const QString kDesign = QString::fromUtf8(DesignLineName);
 const QString kFirstStation = QStringLiteral("K0+000.00");
-
-struct Point
-{
-    int type;
-    double distance;
-    double elevation;
-};
-
-// A line numbered 1, 2, 3, ... with DELTA 0, as the generators write it.
-HdmPointRows line(std::initializer_list<Point> points)
-{
-    HdmPointRows rows;
-    for (const Point &p : points)
-        rows.push_back(
-            {static_cast<int>(rows.size()) + 1, static_cast<PointType>(p.type), p.distance, p.elevation, 0});
-    return rows;
-}
-
-// Ground 100, design 103, half-widths 6, slopes 1:1.5.
-const HdmPointRows kEmbankmentGround =
-    line({{4, -12.5, 100}, {2, -10.5, 100}, {1, 0, 100}, {3, 10.5, 100}, {5, 12.5, 100}});
-const HdmPointRows kEmbankmentDesign =
-    line({{0, -12.5, 100}, {4, -10.5, 100}, {2, -6, 103}, {1, 0, 103}, {3, 6, 103}, {5, 10.5, 100}, {0, 12.5, 100}});
-const HdmPointRows kFirstPeriod = line({{0, -12.5, 100},
-                                        {4, -10.5, 100},
-                                        {2, -8.25, 101.5},
-                                        {1, 0, 101.5},
-                                        {3, 8.25, 101.5},
-                                        {5, 10.5, 100},
-                                        {0, 12.5, 100}});
 
 // A project of three stations. The first has its ground line, its design line (dated between the ground line
 // and the first period) and two periods, all without points; the second only a design line with points; the
