@@ -344,10 +344,7 @@ void frmPoint_Nv::cbLine_name_Click()
 
 void frmPoint_Nv::QueryLineType(const QString &lineTypeName)
 {
-    const std::optional<StationRow> station =
-        StationsAndBreaks(m_db)
-            .stationNamed(terravolMain().ProjectID, cbStation_name->currentText())
-            .valueOr(std::nullopt);
+    const std::optional<StationRow> station = chosenStation();
     if (!station)
         return;
     cbLine_name->clear();
@@ -382,12 +379,16 @@ qint64 frmPoint_Nv::intLineID(const QString &stationName, const QString &lineTyp
     return *line ? (*line)->id : 0;
 }
 
+std::optional<StationRow> frmPoint_Nv::chosenStation()
+{
+    return StationsAndBreaks(m_db)
+        .stationNamed(terravolMain().ProjectID, cbStation_name->currentText())
+        .valueOr(std::nullopt);
+}
+
 qint64 frmPoint_Nv::Dmx_Id()
 {
-    const std::optional<StationRow> station =
-        StationsAndBreaks(m_db)
-            .stationNamed(terravolMain().ProjectID, cbStation_name->currentText())
-            .valueOr(std::nullopt);
+    const std::optional<StationRow> station = chosenStation();
     if (!station)
         return 0;
     const std::optional<LineRow> line = LinesAndPoints(m_db).lineNamed(station->id, kGround).valueOr(std::nullopt);
@@ -396,10 +397,7 @@ qint64 frmPoint_Nv::Dmx_Id()
 
 qint64 frmPoint_Nv::oldSgxLine_Id()
 {
-    const std::optional<StationRow> station =
-        StationsAndBreaks(m_db)
-            .stationNamed(terravolMain().ProjectID, cbStation_name->currentText())
-            .valueOr(std::nullopt);
+    const std::optional<StationRow> station = chosenStation();
     if (!station)
         return 0;
     LinesAndPoints lines(m_db);

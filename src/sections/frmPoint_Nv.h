@@ -6,6 +6,7 @@
 #include "core/HdmPoint.h"
 #include "core/TrapezoidLines.h"
 #include "data/GridModel.h"
+#include "data/StationsAndBreaks.h"
 #include "platform/db/Database.h"
 #include "ui/ProgramWindow.h"
 
@@ -91,6 +92,8 @@ private:
     void LoadOldSgx_PointId12345();
     void loadReferencePoints(qint64 lineId);
     QString LoadBq_Sgx_Gd();
+    // The station the list names, if the project still has it.
+    std::optional<StationRow> chosenStation();
     qint64 Dmx_Id();
     qint64 oldSgxLine_Id();
     HdmPointRows designLinePoints();
