@@ -31,13 +31,7 @@ namespace {
 const QString kLineTypeId = QStringLiteral("LINE_TYPE_ID");
 const QString kLineName = QStringLiteral("LINE_NAME");
 
-QComboBox *choiceBox(const QString &objectName, QWidget *parent)
-{
-    auto *box = namedControl<QComboBox>(objectName, parent);
-    box->setMinimumWidth(180);
-    refuseTyping(box);
-    return box;
-}
+constexpr int kListWidth = 180;
 
 } // namespace
 
@@ -48,9 +42,9 @@ frmLine::frmLine() : OnceWindow(fixedDialogFlags())
     Label1 = namedLabel(QStringLiteral("Label1"), QStringLiteral("工程名称"), this);
     cbProject_Name = nameDisplay(QStringLiteral("cbProject_Name"), this);
     Label2 = namedLabel(QStringLiteral("Label2"), QStringLiteral("当前桩号"), this);
-    cbStation_name = choiceBox(QStringLiteral("cbStation_name"), this);
+    cbStation_name = listBox(QStringLiteral("cbStation_name"), kListWidth, this);
     Label3 = namedLabel(QStringLiteral("Label3"), QStringLiteral("当前线型"), this);
-    cbLine_Name = choiceBox(QStringLiteral("cbLine_Name"), this);
+    cbLine_Name = listBox(QStringLiteral("cbLine_Name"), kListWidth, this);
     Label4 = namedLabel(QStringLiteral("Label4"), QStringLiteral("测量日期"), this);
     LineDTPicker = namedControl<QDateEdit>(QStringLiteral("LineDTPicker"), this);
     LineDTPicker->setCalendarPopup(true);

@@ -55,13 +55,7 @@ bool answeredYes(const QString &question, MsgIcon icon = MsgIcon::None)
     return showMessage(question, icon, MsgButtons::YesNo) == MsgAnswer::Yes;
 }
 
-QComboBox *listBox(const QString &name, QWidget *parent)
-{
-    auto *box = namedControl<QComboBox>(name, parent);
-    box->setMinimumWidth(120);
-    refuseTyping(box);
-    return box;
-}
+constexpr int kListWidth = 120;
 
 } // namespace
 
@@ -101,15 +95,15 @@ frmAreaCalc::frmAreaCalc() : OnceWindow(fixedDialogFlags())
     setWindowTitle(QStringLiteral("土石方计算"));
 
     Label1 = namedLabel(QStringLiteral("Label1"), QStringLiteral("起始桩号"), this);
-    cbStaStart = listBox(QStringLiteral("cbStaStart"), this);
+    cbStaStart = listBox(QStringLiteral("cbStaStart"), kListWidth, this);
     cbStaStart->setPlaceholderText(QStringLiteral("K0+000.00"));
     Label2 = namedLabel(QStringLiteral("Label2"), QStringLiteral("结束桩号"), this);
-    cbStaEnd = listBox(QStringLiteral("cbStaEnd"), this);
+    cbStaEnd = listBox(QStringLiteral("cbStaEnd"), kListWidth, this);
     cbStaEnd->setPlaceholderText(QStringLiteral("K0+400.00"));
     Label3 = namedLabel(QStringLiteral("Label3"), QStringLiteral("前期施工线"), this);
-    cbPreLine_name = listBox(QStringLiteral("cbPreLine_name"), this);
+    cbPreLine_name = listBox(QStringLiteral("cbPreLine_name"), kListWidth, this);
     Label4 = namedLabel(QStringLiteral("Label4"), QStringLiteral("本期施工线"), this);
-    cbCurLine_name = listBox(QStringLiteral("cbCurLine_name"), this);
+    cbCurLine_name = listBox(QStringLiteral("cbCurLine_name"), kListWidth, this);
     // Each list under its label, down the left side; the classes beside them.
     auto *choices = new QVBoxLayout;
     choices->setSpacing(2);

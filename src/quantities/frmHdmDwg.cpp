@@ -40,13 +40,7 @@ QLineEdit *numberBox(const QString &objectName, const QString &text, QWidget *pa
     return box;
 }
 
-QComboBox *listBox(const QString &objectName, QWidget *parent)
-{
-    auto *box = namedControl<QComboBox>(objectName, parent);
-    box->setMinimumWidth(150);
-    refuseTyping(box);
-    return box;
-}
+constexpr int kListWidth = 150;
 
 QDateEdit *datePicker(const QString &objectName, QWidget *parent)
 {
@@ -110,9 +104,9 @@ frmHdmDwg::frmHdmDwg() : OnceWindow(fixedDialogFlags())
 QWidget *frmHdmDwg::buildRangeFrame()
 {
     QGroupBox *range = frame(QStringLiteral("断面桩号范围"), this);
-    cbStaStart = listBox(QStringLiteral("cbStaStart"), range);
+    cbStaStart = listBox(QStringLiteral("cbStaStart"), kListWidth, range);
     cbStaStart->setPlaceholderText(QStringLiteral("K0+000"));
-    cbStaEnd = listBox(QStringLiteral("cbStaEnd"), range);
+    cbStaEnd = listBox(QStringLiteral("cbStaEnd"), kListWidth, range);
     cbStaEnd->setPlaceholderText(QStringLiteral("K0+400"));
     auto *grid = new QGridLayout(range);
     grid->addWidget(new QLabel(QStringLiteral("起始桩号："), range), 0, 0);
@@ -130,8 +124,8 @@ QWidget *frmHdmDwg::buildLineFrame()
     Option5 = namedOption(QStringLiteral("Option5"), QStringLiteral(" 起止时间"), lines);
     Label1 = namedLabel(QStringLiteral("Label1"), QStringLiteral("前期施工线："), lines);
     Label3 = namedLabel(QStringLiteral("Label3"), QStringLiteral("本期施工线："), lines);
-    cbSgxOld = listBox(QStringLiteral("cbSgxOld"), lines);
-    cbSgxNew = listBox(QStringLiteral("cbSgxNew"), lines);
+    cbSgxOld = listBox(QStringLiteral("cbSgxOld"), kListWidth, lines);
+    cbSgxNew = listBox(QStringLiteral("cbSgxNew"), kListWidth, lines);
     dtpOld = datePicker(QStringLiteral("dtpOld"), lines);
     dtpNew = datePicker(QStringLiteral("dtpNew"), lines);
     auto *grid = new QGridLayout(lines);

@@ -37,14 +37,12 @@ const QString kTemplateName = QStringLiteral("hdmgcl.xltx");
 // name of a line found by date, which need not be in its list.
 QComboBox *choiceBox(const QString &objectName, QWidget *parent, bool showsOtherNames = false)
 {
-    auto *box = namedControl<QComboBox>(objectName, parent);
-    box->setMinimumWidth(130);
+    QComboBox *box = listBox(objectName, 130, parent);
     if (showsOtherNames) {
         box->setEditable(true);
         box->lineEdit()->setReadOnly(true);
         refuseTyping(box->lineEdit());
     }
-    refuseTyping(box);
     return box;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include "ui/KeyFilters.h"
 
 namespace terravol {
 
@@ -34,6 +37,15 @@ inline QLabel *namedLabel(const QString &objectName, const QString &caption, QWi
     auto *label = namedControl<QLabel>(objectName, parent);
     label->setText(caption);
     return label;
+}
+
+// A list to choose from, never typed into.
+inline QComboBox *listBox(const QString &objectName, int minimumWidth, QWidget *parent)
+{
+    auto *box = namedControl<QComboBox>(objectName, parent);
+    box->setMinimumWidth(minimumWidth);
+    refuseTyping(box);
+    return box;
 }
 
 // A box that shows a name the window was opened on: read, never typed into, and passed over by Tab.
