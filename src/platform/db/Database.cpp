@@ -228,59 +228,46 @@ bool Database::exec(const QString &sql, const QVariantList &params)
 
 std::optional<DbRows> Database::query(const QString &sql, const QVariantList &params, QSqlRecord *columns)
 {
-    QSqlQuery *q = nullptr;
-    if (!run(sql, params, q))
-        return std::nullopt;
-    if (columns)
-        *columns = q->record();
     DbRows rows;
-    while (q->next())
-        rows.append(q->record());
-    const QSqlError error = q->lastError();
-    // A statement left open keeps the desktop file's read snapshot and blocks the next commit.
-    q->finish();
-    if (error.isValid()) {
-        failStatement(error);
+    if (!forEachRow(sql, params, [&](const QSqlQuery &row) { rows.append(row.record()); }, columns))
         return std::nullopt;
-    }
     return rows;
 }
 
 std::optional<QList<QVariantList>> Database::queryValues(const QString &sql, const QVariantList &params,
                                                          QSqlRecord *columns)
 {
-    QSqlQuery *q = nullptr;
-    if (!run(sql, params, q))
-        return std::nullopt;
-    const QSqlRecord layout = q->record();
+    QSqlRecord layout;
+    QList<QVariantList> rows;
+    const bool read = forEachRow(
+        sql, params,
+        [&](const QSqlQuery &row) {
+            QVariantList values;
+            values.reserve(layout.count());
+            for (int i = 0; i < layout.count(); ++i)
+                values.append(row.value(i));
+            rows.append(std::move(values));
+        },
+        &layout);
     if (columns)
         *columns = layout;
-    QList<QVariantList> rows;
-    while (q->next()) {
-        QVariantList values;
-        values.reserve(layout.count());
-        for (int i = 0; i < layout.count(); ++i)
-            values.append(q->value(i));
-        rows.append(std::move(values));
-    }
-    const QSqlError error = q->lastError();
-    q->finish();
-    if (error.isValid()) {
-        failStatement(error);
+    if (!read)
         return std::nullopt;
-    }
     return rows;
 }
 
 bool Database::forEachRow(const QString &sql, const QVariantList &params,
-                          const std::function<void(const QSqlQuery &)> &take)
+                          const std::function<void(const QSqlQuery &)> &take, QSqlRecord *columns)
 {
     QSqlQuery *q = nullptr;
     if (!run(sql, params, q))
         return false;
+    if (columns)
+        *columns = q->record();
     while (q->next())
         take(*q);
     const QSqlError error = q->lastError();
+    // A statement left open keeps the desktop file's read snapshot and blocks the next commit.
     q->finish();
     return !error.isValid() || failStatement(error);
 }

@@ -70,9 +70,9 @@ public:
                                                    QSqlRecord *columns = nullptr);
     // The rows one at a time, for reads too large to hold whole: take reads each row's values from the
     // statement by position (value(i)) and keeps what it needs. False after a failure, which may come after
-    // some rows were taken.
+    // some rows were taken. columns, when given, receives the column names before the first row.
     bool forEachRow(const QString &sql, const QVariantList &params,
-                    const std::function<void(const QSqlQuery &)> &take);
+                    const std::function<void(const QSqlQuery &)> &take, QSqlRecord *columns = nullptr);
     // Runs an INSERT and answers the key that the database gave the new row in keyColumn.
     std::optional<qint64> insertReturningKey(const QString &insertSql, const QVariantList &params,
                                              const QString &keyColumn);
