@@ -14,16 +14,17 @@ QVariant nullableKey(std::optional<qint64> key)
     return key ? QVariant(*key) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
-AreaRow areaRow(const QVariantList &row)
+// An area record and a sub-area from either kind of read (QSqlRecord or QVariantList).
+template<class Row> AreaRow areaRow(const Row &row)
 {
-    return {row[0].toLongLong(), row[1].toLongLong(), optionalKey(row[2]), optionalNumber(row[3]),
-            optionalNumber(row[4])};
+    return {row.value(0).toLongLong(), row.value(1).toLongLong(), optionalKey(row.value(2)),
+            optionalNumber(row.value(3)), optionalNumber(row.value(4))};
 }
 
-SubAreaRow subAreaRow(const QVariantList &row)
+template<class Row> SubAreaRow subAreaRow(const Row &row)
 {
-    return {row[0].toLongLong(), row[1].toLongLong(), row[2].toLongLong(), optionalNumber(row[3]),
-            optionalNumber(row[4])};
+    return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(),
+            optionalNumber(row.value(3)), optionalNumber(row.value(4))};
 }
 
 } // namespace
@@ -59,10 +60,7 @@ DbResult<QList<AreaRow>> AreasAndClasses::areasOf(qint64 lineId)
                              QStringLiteral("SELECT DBHDM_AREA_ID, LINE_ID, LINE_PRE_ID, CUT_AREA, FILL_AREA "
                                             "FROM DBHDM_AREA WHERE LINE_ID = ?"),
                              {lineId}),
-                  [](const QSqlRecord &row) {
-                      return AreaRow{row.value(0).toLongLong(), row.value(1).toLongLong(), optionalKey(row.value(2)),
-                                     optionalNumber(row.value(3)), optionalNumber(row.value(4))};
-                  });
+                  areaRow<QSqlRecord>);
 }
 
 DbResult<qint64> AreasAndClasses::addSubArea(const SubAreaRow &subArea)
@@ -80,11 +78,7 @@ DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOf(qint64 areaId)
                              QStringLiteral("SELECT SUBAREA_ID, DBHDM_AREA_ID, AREA_TYPE_ID, AREA_RATIO, SUBAREA "
                                             "FROM DBHDM_SUBAREA WHERE DBHDM_AREA_ID = ?"),
                              {areaId}),
-                  [](const QSqlRecord &row) {
-                      return SubAreaRow{row.value(0).toLongLong(), row.value(1).toLongLong(),
-                                        row.value(2).toLongLong(), optionalNumber(row.value(3)),
-                                        optionalNumber(row.value(4))};
-                  });
+                  subAreaRow<QSqlRecord>);
 }
 
 DbResult<QList<AreaRow>> AreasAndClasses::areasOfStations(const StationRange &range)
@@ -96,7 +90,7 @@ DbResult<QList<AreaRow>> AreasAndClasses::areasOfStations(const StationRange &ra
                                     "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
                          + kStationsInRange + QStringLiteral(" ORDER BY a.DBHDM_AREA_ID"),
                      stationsInRangeValues(range)),
-        areaRow);
+        areaRow<QVariantList>);
 }
 
 DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOfStations(const StationRange &range)
@@ -110,7 +104,7 @@ DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOfStations(const StationRan
                            "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
                 + kStationsInRange + QStringLiteral(" ORDER BY sa.SUBAREA_ID"),
             stationsInRangeValues(range)),
-        subAreaRow);
+        subAreaRow<QVariantList>);
 }
 
 DbError AreasAndClasses::setAreas(qint64 areaId, double fill, double cut)
