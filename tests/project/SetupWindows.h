@@ -25,10 +25,8 @@ class SetupWindowTest : public ProjectWindowTest
 protected:
     void seed() override
     {
-        contract = *catalog.addContract("一标");
-        project = *catalog.addProject(contract, "主线");
+        addCurrentProject();
         otherProject = *catalog.addProject(contract, "支线");
-        saveCurrentProjectSetting(project, contract);
         TerravolMain &m = terravolMain();
         m.ProjectID = project;
         m.ContractID = contract;
@@ -72,7 +70,7 @@ protected:
     StationsAndBreaks stations{db};
     LinesAndPoints lines{db};
     AreasAndClasses areas{db};
-    qint64 contract = 0, project = 0, otherProject = 0, groundType = 0, designType = 0;
+    qint64 otherProject = 0, groundType = 0, designType = 0;
     QWidget pointWindow;
     bool pointWindowLoaded = false;
     QStringList linkCalls;

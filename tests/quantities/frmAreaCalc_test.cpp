@@ -64,10 +64,7 @@ class AreaCalcWindowTest : public ProjectWindowTest
 protected:
     void seed() override
     {
-        ContractsAndProjects catalog(db);
-        const qint64 contract = *catalog.addContract("一标");
-        project = *catalog.addProject(contract, "主线");
-        saveCurrentProjectSetting(project, contract);
+        addCurrentProject();
         construction = *lines.addLineType("施工线1");
         fillA = *areas.addAreaType("填土", FillOrCut::Fill);
         cutC = *areas.addAreaType("挖方", FillOrCut::Cut);
@@ -164,7 +161,7 @@ protected:
 
     LinesAndPoints lines{db};
     AreasAndClasses areas{db};
-    qint64 project = 0, construction = 0, fillA = 0, fillB = 0, cutC = 0;
+    qint64 construction = 0, fillA = 0, fillB = 0, cutC = 0;
     qint64 k0 = 0, k20 = 0, k40 = 0;
     QHash<QPair<qint64, qint64>, qint64> lineIds; // (station, line type) -> line
     const QMap<QString, QString> workedShares{{"填土", "60"}, {"填石", "40"}, {"挖方", "100"}};

@@ -53,10 +53,7 @@ class DrawingWindowTest : public ProjectWindowTest
 protected:
     void seed() override
     {
-        ContractsAndProjects catalog(db);
-        const qint64 contract = *catalog.addContract(QStringLiteral("一标"));
-        project = *catalog.addProject(contract, QStringLiteral("某某公路"));
-        saveCurrentProjectSetting(project, contract);
+        addCurrentProject(QStringLiteral("某某公路"));
         firstStage = *lines.addLineType(kFirstStage);
         secondStage = *lines.addLineType(kSecondStage);
     }
@@ -176,7 +173,6 @@ protected:
     }
 
     LinesAndPoints lines{db};
-    qint64 project = 0;
     qint64 firstStage = 0;
     qint64 secondStage = 0;
 };

@@ -107,10 +107,7 @@ class QuantityTableWindowTest : public ProjectWindowTest
 protected:
     void seed() override
     {
-        ContractsAndProjects catalog(db);
-        contract = *catalog.addContract("一标");
-        project = *catalog.addProject(contract, "主线");
-        saveCurrentProjectSetting(project, contract);
+        addCurrentProject();
         LinesAndPoints lines(db);
         for (const LineTypeRow &type : lines.lineTypes().valueOr({}))
             lineTypes[type.name] = type.id;
@@ -230,8 +227,6 @@ protected:
 
     QStringList sheetsOf(const QJsonObject &book) { return book[QStringLiteral("sheets")].toVariant().toStringList(); }
 
-    qint64 contract = 0;
-    qint64 project = 0;
     std::map<QString, qint64> lineTypes;
     std::map<QString, qint64> areaTypes;
     std::map<QString, std::map<QString, qint64>> lineIds; // station name -> line name -> LINE_ID

@@ -52,10 +52,7 @@ class TrapezoidWindowTest : public ProjectWindowTest
 protected:
     void seed() override
     {
-        ContractsAndProjects catalog(db);
-        contract = *catalog.addContract("一标");
-        project = *catalog.addProject(contract, "主线");
-        saveCurrentProjectSetting(project, contract);
+        addCurrentProject();
 
         LinesAndPoints lines(db);
         ASSERT_TRUE(db.exec("DELETE FROM DBLINE_TYPE WHERE LINE_NAME = ?", {kDesign}));
@@ -130,7 +127,7 @@ protected:
                 window.RightLjWide->text(),   window.LeftHigh->text(),  window.RightHigh->text()};
     }
 
-    qint64 contract = 0, project = 0, firstType = 0, secondType = 0;
+    qint64 firstType = 0, secondType = 0;
     qint64 groundId = 0, designId = 0, firstPeriodId = 0, secondPeriodId = 0, designOnlyId = 0, groundOnlyId = 0;
 };
 

@@ -48,10 +48,7 @@ class PointWindowTest : public ProjectWindowTest
 protected:
     void seed() override
     {
-        ContractsAndProjects catalog(db);
-        const qint64 contract = *catalog.addContract("一标");
-        project = *catalog.addProject(contract, "主线");
-        saveCurrentProjectSetting(project, contract);
+        addCurrentProject();
         StationsAndBreaks stations(db);
         first = *stations.addStation(project, "K0+000.00", 0);
         second = *stations.addStation(project, "K0+020.00", 20);
@@ -161,7 +158,7 @@ protected:
     }
 
     LinesAndPoints lines{db};
-    qint64 project = 0, first = 0, second = 0, third = 0;
+    qint64 first = 0, second = 0, third = 0;
     qint64 groundType = 0, designType = 0;
     qint64 firstGround = 0, firstDesign = 0, thirdGround = 0;
 };

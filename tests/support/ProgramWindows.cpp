@@ -6,6 +6,8 @@
 #include <QSqlQuery>
 
 #include "data/ConnectSetting.h"
+#include "data/ContractsAndProjects.h"
+#include "data/CurrentProject.h"
 #include "shell/Main.h"
 #include "shell/ProgramEnd.h"
 #include "shell/SingleInstance.h"
@@ -50,6 +52,14 @@ void ProjectWindowTest::SetUp()
         m.DatabaseType = kAccessType;
     }
     seed();
+}
+
+void ProjectWindowTest::addCurrentProject(const QString &name)
+{
+    ContractsAndProjects catalog(db);
+    contract = *catalog.addContract(QStringLiteral("一标"));
+    project = *catalog.addProject(contract, name);
+    saveCurrentProjectSetting(project, contract);
 }
 
 void ProgramWindowTest::TearDown()

@@ -52,9 +52,12 @@ class ProjectWindowTest : public ProgramWindowTest, public testing::WithParamInt
 protected:
     void SetUp() final;
     virtual void seed() {}
+    // Contract "一标" with a project of that name in it, saved as the current project.
+    void addCurrentProject(const QString &name = QStringLiteral("主线"));
 
     std::optional<ScratchProjectDatabase> scratch;
     Database db; // the test's own connection, for seeding and checking
+    qint64 contract = 0, project = 0; // those of addCurrentProject
 };
 
 } // namespace terravol::test
