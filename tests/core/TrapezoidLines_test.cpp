@@ -31,6 +31,7 @@ using enum TrapezoidBox;
 using test::kEmbankmentDesign;
 using test::kEmbankmentGround;
 using test::kFirstPeriod;
+using test::kSecondPeriod;
 using test::line;
 
 const char *const BasicDataDamaged = "地面线、设计线基本数据不存在或被破坏，请重新录入！";
@@ -105,15 +106,7 @@ TEST(TrapezoidLines, RaisesThePreviousLineToThisPeriodsFill)
         {"first period over the ground line", constructionBoxes(" 100", "101.5"), kEmbankmentDesign, kEmbankmentGround,
          kFirstPeriod},
         {"second period up to the design elevation", constructionBoxes(" 101.5", "103"), kEmbankmentDesign, kFirstPeriod,
-         line({{0, -12.5, 100},
-               {0, -10.5, 100},
-               {4, -8.25, 101.5},
-               {2, -6, 103},
-               {1, 0, 103},
-               {3, 6, 103},
-               {5, 8.25, 101.5},
-               {0, 10.5, 100},
-               {0, 12.5, 100}})},
+         kSecondPeriod},
         {"a period that adds no height", constructionBoxes(" 100", "100"), kEmbankmentDesign, kEmbankmentGround,
          line({{0, -12.5, 100},
                {4, -10.5, 100},

@@ -172,16 +172,7 @@ TEST_P(TrapezoidWindowTest, GeneratesTheGroundDesignAndConstructionLinesOfAStati
     EXPECT_EQ(window.SqTf_Gc->text(), " 101.5");
     type(window.Bq_TfGc, "103");
     window.Command1->click();
-    const HdmPointRows secondPeriod = line({{0, -12.5, 100},
-                                            {0, -10.5, 100},
-                                            {4, -8.25, 101.5},
-                                            {2, -6, 103},
-                                            {1, 0, 103},
-                                            {3, 6, 103},
-                                            {5, 8.25, 101.5},
-                                            {0, 10.5, 100},
-                                            {0, 12.5, 100}});
-    EXPECT_EQ(pointsOf(secondPeriodId), secondPeriod);
+    EXPECT_EQ(pointsOf(secondPeriodId), kSecondPeriod);
     EXPECT_EQ(pointsOf(designId), kEmbankmentDesign) << "a construction line leaves the design line alone";
 
     const GridModel *grid = window.DataGrid1->gridModel();
@@ -199,7 +190,7 @@ TEST_P(TrapezoidWindowTest, GeneratesTheGroundDesignAndConstructionLinesOfAStati
     for (const auto &entity : terravolMain().AcadDoc->ModelSpace().entities())
         if (entity->kind() == Entity::Kind::LwPolyline && polylines.empty())
             polylines = static_cast<const LwPolyline *>(entity.get())->vertices();
-    ASSERT_EQ(polylines.size(), secondPeriod.size());
+    ASSERT_EQ(polylines.size(), kSecondPeriod.size());
     EXPECT_EQ(polylines[3], (DrawingPoint{-6, 103}));
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
