@@ -4,7 +4,8 @@ namespace terravol {
 
 namespace {
 
-std::optional<qint64> optionalKey(const QVariant &value)
+// From either kind of value (QVariant or NativeValue).
+template<class Value> std::optional<qint64> optionalKey(const Value &value)
 {
     return value.isNull() ? std::nullopt : std::optional<qint64>(value.toLongLong());
 }
@@ -14,7 +15,7 @@ QVariant nullableKey(std::optional<qint64> key)
     return key ? QVariant(*key) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
-// An area record and a sub-area from either kind of read (QSqlRecord or QVariantList).
+// An area record and a sub-area from either kind of read (QSqlRecord or NativeRow).
 template<class Row> AreaRow areaRow(const Row &row)
 {
     return {row.value(0).toLongLong(), row.value(1).toLongLong(), optionalKey(row.value(2)),
@@ -83,28 +84,24 @@ DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOf(qint64 areaId)
 
 DbResult<QList<AreaRow>> AreasAndClasses::areasOfStations(const StationRange &range)
 {
-    return rowsOf(
-        selectValues(m_db,
-                     QStringLiteral("SELECT a.DBHDM_AREA_ID, a.LINE_ID, a.LINE_PRE_ID, a.CUT_AREA, a.FILL_AREA "
-                                    "FROM DBHDM_AREA a JOIN DBHDM_LINE l ON l.LINE_ID = a.LINE_ID "
-                                    "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
-                         + kStationsInRange + QStringLiteral(" ORDER BY a.DBHDM_AREA_ID"),
-                     stationsInRangeValues(range)),
-        areaRow<QVariantList>);
+    return selectConverted(m_db,
+                           QStringLiteral("SELECT a.DBHDM_AREA_ID, a.LINE_ID, a.LINE_PRE_ID, a.CUT_AREA, a.FILL_AREA "
+                                          "FROM DBHDM_AREA a JOIN DBHDM_LINE l ON l.LINE_ID = a.LINE_ID "
+                                          "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                               + kStationsInRange + QStringLiteral(" ORDER BY a.DBHDM_AREA_ID"),
+                           stationsInRangeValues(range), areaRow<NativeRow>);
 }
 
 DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOfStations(const StationRange &range)
 {
-    return rowsOf(
-        selectValues(
-            m_db,
-            QStringLiteral("SELECT sa.SUBAREA_ID, sa.DBHDM_AREA_ID, sa.AREA_TYPE_ID, sa.AREA_RATIO, sa.SUBAREA "
-                           "FROM DBHDM_SUBAREA sa JOIN DBHDM_AREA a ON a.DBHDM_AREA_ID = sa.DBHDM_AREA_ID "
-                           "JOIN DBHDM_LINE l ON l.LINE_ID = a.LINE_ID "
-                           "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
-                + kStationsInRange + QStringLiteral(" ORDER BY sa.SUBAREA_ID"),
-            stationsInRangeValues(range)),
-        subAreaRow<QVariantList>);
+    return selectConverted(
+        m_db,
+        QStringLiteral("SELECT sa.SUBAREA_ID, sa.DBHDM_AREA_ID, sa.AREA_TYPE_ID, sa.AREA_RATIO, sa.SUBAREA "
+                       "FROM DBHDM_SUBAREA sa JOIN DBHDM_AREA a ON a.DBHDM_AREA_ID = sa.DBHDM_AREA_ID "
+                       "JOIN DBHDM_LINE l ON l.LINE_ID = a.LINE_ID "
+                       "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+            + kStationsInRange + QStringLiteral(" ORDER BY sa.SUBAREA_ID"),
+        stationsInRangeValues(range), subAreaRow<NativeRow>);
 }
 
 DbError AreasAndClasses::setAreas(qint64 areaId, double fill, double cut)

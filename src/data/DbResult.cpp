@@ -10,14 +10,6 @@ DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList
     return std::move(*rows);
 }
 
-DbResult<QList<QVariantList>> selectValues(Database &db, const QString &sql, const QVariantList &params)
-{
-    std::optional<QList<QVariantList>> rows = db.queryValues(sql, params);
-    if (!rows)
-        return db.lastError();
-    return std::move(*rows);
-}
-
 DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params,
                            const QString &keyColumn)
 {

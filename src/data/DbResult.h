@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/db/BulkRead.h"
 #include "platform/db/Database.h"
 
 namespace terravol {
@@ -45,8 +46,6 @@ private:
 
 // The data layer's calls onto a connection, answering in its convention.
 DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList &params = {});
-// The same for reads too large to carry each row's column names: each row's values by position.
-DbResult<QList<QVariantList>> selectValues(Database &db, const QString &sql, const QVariantList &params = {});
 DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params,
                            const QString &keyColumn);
 DbError execute(Database &db, const QString &sql, const QVariantList &params = {});
@@ -54,8 +53,7 @@ DbError execute(Database &db, const QString &sql, const QVariantList &params = {
 // otherwise nothing of it stays and the failure is answered.
 DbError inTransaction(Database &db, const std::function<DbError()> &work);
 
-// Each row of a read turned into a typed row by convert: a function of one QSqlRecord for selectRows, of one
-// QVariantList for selectValues.
+// Each row of a read turned into a typed row by convert, a function of one QSqlRecord.
 template<class Rows, class Convert>
 auto rowsOf(const DbResult<Rows> &rows, Convert convert)
     -> DbResult<QList<decltype(convert(std::declval<const typename Rows::value_type &>()))>>
@@ -66,6 +64,20 @@ auto rowsOf(const DbResult<Rows> &rows, Convert convert)
     converted.reserve(rows->size());
     for (const auto &row : *rows)
         converted.append(convert(row));
+    return converted;
+}
+
+// The rows of a large read, straight from the engine (readSelect), each turned into a typed row by convert, a
+// function of one NativeRow.
+template<class Convert>
+auto selectConverted(Database &db, const QString &sql, const QVariantList &params, Convert convert)
+    -> DbResult<QList<decltype(convert(std::declval<const NativeRow &>()))>>
+{
+    QList<decltype(convert(std::declval<const NativeRow &>()))> converted;
+    if (const DbError failure =
+            readSelect(db, sql, params, [&](const NativeRow &row) { converted.append(convert(row)); });
+        failure.isError())
+        return failure;
     return converted;
 }
 
@@ -87,6 +99,10 @@ inline DbResult<bool> anyRow(const DbResult<DbRows> &rows)
 
 // Columns that may hold NULL.
 std::optional<double> optionalNumber(const QVariant &value);
+inline std::optional<double> optionalNumber(const NativeValue &value)
+{
+    return value.toOptionalDouble();
+}
 QVariant nullable(std::optional<double> value);
 
 } // namespace terravol

@@ -1,7 +1,6 @@
 #include "data/LinesAndPoints.h"
 
 #include <QHash>
-#include <QSqlQuery>
 #include <algorithm>
 #include <cmath>
 #include <compare>
@@ -22,7 +21,8 @@ struct ReadPoint
     bool incomplete;
 };
 
-ReadPoint readPoint(const QVariant &distance, const QVariant &elevation)
+// From either kind of value (QVariant or NativeValue).
+template<class Value> ReadPoint readPoint(const Value &distance, const Value &elevation)
 {
     return {{distance.toDouble(), elevation.toDouble()}, distance.isNull() || elevation.isNull()};
 }
@@ -37,15 +37,14 @@ struct StoredOrder
     auto operator<=>(const StoredOrder &) const = default;
 };
 
-StoredOrder storedOrderOf(const QSqlQuery &row)
+StoredOrder storedOrderOf(const NativeRow &row)
 {
     return {row.value(0).toLongLong(), row.value(6).toLongLong(), row.value(7).toLongLong()};
 }
 
 // The points put in the order of their places (one place per point), by line; untouched when the engine
 // already gave them so.
-template<typename Points>
-Points inPointOrder(Points points, const std::vector<StoredOrder> &places)
+template<typename Points> Points inPointOrder(Points points, const std::vector<StoredOrder> &places)
 {
     if (std::ranges::is_sorted(places))
         return points;
@@ -67,7 +66,8 @@ LineTypeRow lineTypeOf(const QSqlRecord &row)
     return {row.value(0).toLongLong(), row.value(1).toString()};
 }
 
-// A line from either kind of read (QSqlRecord or QVariantList).
+// A line from either kind of read: from a QSqlRecord its date in local time, as the driver reads it; from a
+// NativeRow as stored, in UTC.
 template<class Row> LineRow lineOf(const Row &row)
 {
     return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(), row.value(3).toString(),
@@ -163,13 +163,11 @@ DbResult<HdmxPoints> LinesAndPoints::hdmxPoints(qint64 lineId, int *incompletePo
 
 DbResult<QList<LineRow>> LinesAndPoints::linesOfStations(const StationRange &range)
 {
-    return rowsOf(
-        selectValues(m_db,
-                     QStringLiteral("SELECT l.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, l.LINE_NAME, l.LINE_DATE "
-                                    "FROM DBHDM_LINE l JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
-                         + kStationsInRange + QStringLiteral(" ORDER BY l.LINE_ID"),
-                     stationsInRangeValues(range)),
-        lineOf<QVariantList>);
+    return selectConverted(m_db,
+                           QStringLiteral("SELECT l.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, l.LINE_NAME, l.LINE_DATE "
+                                          "FROM DBHDM_LINE l JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                               + kStationsInRange + QStringLiteral(" ORDER BY l.LINE_ID"),
+                           stationsInRangeValues(range), lineOf<NativeRow>);
 }
 
 // The points of the lines at the stations of a range that also meet `condition` (on "p" and "l", ending in
@@ -178,16 +176,15 @@ DbResult<QList<LineRow>> LinesAndPoints::linesOfStations(const StationRange &ran
 // points, which are never held as rows, and ordering them in the statement would sort them all on disk while
 // they come out of the line index mostly in order already: the callers put them in order (`inPointOrder`).
 DbError LinesAndPoints::eachPointOfStations(const StationRange &range, const QString &condition,
-                                            const QVariantList &conditionValues,
-                                            const std::function<void(const QSqlQuery &)> &take)
+                                            const QVariantList &conditionValues, const NativeRowVisitor &take)
 {
-    m_db.forEachRow(QStringLiteral("SELECT p.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, p.POINT_TYPE_ID, p.DISTANCE, "
-                                   "p.ELEVATION, p.ORDER_ID, p.DBHDM_POINT_ID FROM DBHDM_POINT p "
-                                   "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
-                                   "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
-                        + condition + kStationsInRange,
-                    conditionValues + stationsInRangeValues(range), take);
-    return m_db.lastError();
+    return readSelect(m_db,
+                      QStringLiteral("SELECT p.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, p.POINT_TYPE_ID, p.DISTANCE, "
+                                     "p.ELEVATION, p.ORDER_ID, p.DBHDM_POINT_ID FROM DBHDM_POINT p "
+                                     "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
+                                     "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                          + condition + kStationsInRange,
+                      conditionValues + stationsInRangeValues(range), take);
 }
 
 DbResult<QList<TypedPointRow>> LinesAndPoints::typedPointsOfStations(const StationRange &range)
@@ -195,7 +192,7 @@ DbResult<QList<TypedPointRow>> LinesAndPoints::typedPointsOfStations(const Stati
     QList<TypedPointRow> points;
     std::vector<StoredOrder> places;
     const DbError failure = eachPointOfStations(
-        range, QStringLiteral("p.POINT_TYPE_ID >= 1 AND p.POINT_TYPE_ID <= 5 AND "), {}, [&](const QSqlQuery &row) {
+        range, QStringLiteral("p.POINT_TYPE_ID >= 1 AND p.POINT_TYPE_ID <= 5 AND "), {}, [&](const NativeRow &row) {
             points.append({row.value(0).toLongLong(), static_cast<PointType>(row.value(3).toInt()),
                            optionalNumber(row.value(4)), optionalNumber(row.value(5))});
             places.push_back(storedOrderOf(row));
@@ -223,7 +220,7 @@ DbResult<QHash<qint64, LinePoints>> LinesAndPoints::linePointsOfStations(const S
     LinePoints *line = nullptr; // the line at hand: the rows mostly come line by line
     std::vector<StoredOrder> *linePlaces = nullptr;
     qint64 lineId = 0;
-    const DbError failure = eachPointOfStations(range, ofTheTypes, typeValues, [&](const QSqlQuery &row) {
+    const DbError failure = eachPointOfStations(range, ofTheTypes, typeValues, [&](const NativeRow &row) {
         if (const qint64 id = row.value(0).toLongLong(); !line || id != lineId) {
             lineId = id;
             line = &lines[id];

@@ -89,7 +89,7 @@ public:
     DbResult<HdmxPoints> hdmxPoints(qint64 lineId, int *incompletePoints = nullptr);
 
     // What the quantity tables and the section drawings read.
-    // The lines of the stations of a range, by key.
+    // The lines of the stations of a range, by key, their dates as stored, in UTC.
     DbResult<QList<LineRow>> linesOfStations(const StationRange &range);
     // The points of those lines that have a role (types 1 to 5), which is what the quantity tables look at, by
     // line and in ORDER_ID order (points of one ORDER_ID as stored).
@@ -151,8 +151,7 @@ public:
 
 private:
     DbError eachPointOfStations(const StationRange &range, const QString &condition,
-                                const QVariantList &conditionValues,
-                                const std::function<void(const QSqlQuery &)> &take);
+                                const QVariantList &conditionValues, const NativeRowVisitor &take);
 
     Database &m_db;
 };

@@ -6,7 +6,7 @@ namespace terravol {
 
 namespace {
 
-// A station from either kind of read (QSqlRecord or QVariantList).
+// A station from either kind of read (QSqlRecord or NativeRow).
 template<class Row> StationRow stationOf(const Row &row)
 {
     return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
@@ -74,13 +74,11 @@ DbResult<std::vector<BreakRow>> StationsAndBreaks::breakRowsForNames(qint64 proj
 
 DbResult<QList<StationRow>> StationsAndBreaks::stationsIn(const StationRange &range)
 {
-    return rowsOf(
-        selectValues(m_db,
-                     QStringLiteral("SELECT s.STATION_ID, s.PROJECT_ID, s.STATION_NAME, s.STATION FROM DBSTATION s "
-                                    "WHERE ")
-                         + kStationsInRange + QStringLiteral(" ORDER BY s.STATION, s.STATION_ID"),
-                     stationsInRangeValues(range)),
-        stationOf<QVariantList>);
+    return selectConverted(m_db,
+                           QStringLiteral("SELECT s.STATION_ID, s.PROJECT_ID, s.STATION_NAME, s.STATION FROM "
+                                          "DBSTATION s WHERE ")
+                               + kStationsInRange + QStringLiteral(" ORDER BY s.STATION, s.STATION_ID"),
+                           stationsInRangeValues(range), stationOf<NativeRow>);
 }
 
 GridSource StationsAndBreaks::breakGrid(qint64 projectId)

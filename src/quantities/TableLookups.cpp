@@ -120,7 +120,8 @@ PeriodArea TableLookups::AreaTime(const StationRow &station, const QString &area
                                   const QDate &end, QStringList &notes) const
 {
     QList<LineRow> lines = m_lines.value(station.id);
-    const QDateTime last = end.startOfDay();
+    // The range read gives line dates as stored, in UTC: the days are taken so too.
+    const QDateTime last = end.startOfDay(Qt::UTC);
     lines.removeIf([&last](const LineRow &line) { return line.date > last; });
     std::stable_sort(lines.begin(), lines.end(), [](const LineRow &a, const LineRow &b) { return a.date > b.date; });
     std::vector<PeriodLine> newestFirst;
@@ -130,7 +131,7 @@ PeriodArea TableLookups::AreaTime(const StationRow &station, const QString &area
             {line.id, line.name.toStdString(), secondsOf(line.date), centreElevation(line.id, false)});
         names.insert(line.id, line.name);
     }
-    return SumPeriodArea(newestFirst, secondsOf(start.startOfDay()),
+    return SumPeriodArea(newestFirst, secondsOf(start.startOfDay(Qt::UTC)),
                          [&](std::int64_t current, std::int64_t previous) -> std::optional<double> {
                              // Each stage's lookup asks for the class again.
                              const std::optional<qint64> type = areaTypeId(areaType, notes);

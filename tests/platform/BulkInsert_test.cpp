@@ -111,6 +111,71 @@ TEST_P(BulkInsertTest, ABulkReadStopsAtTheFirstRowItsReaderRefuses)
     EXPECT_EQ(db.query("SELECT COUNT(*) FROM DBSTATION")->first().value(0).toInt(), 3);
 }
 
+// A native select binds its values, awkward texts among them, and hands each value back as stored; a
+// statement that the driver ran just before leaves nothing on the connection in its way.
+TEST_P(BulkInsertTest, ANativeSelectBindsItsValuesAndHandsBackEachKindAsStored)
+{
+    const QString awkward = "K0\t+'1\"?\\n\n中文\r";
+    Transaction work(db);
+    ASSERT_FALSE(stations.add({11, 9, awkward, 12.345}).isError());
+    ASSERT_FALSE(stations.add({12, 9, QVariant(), QVariant(QMetaType(QMetaType::Double))}).isError());
+    ASSERT_FALSE(stations.add({13, 9, "K0+040.00", 40.0}).isError());
+    ASSERT_FALSE(lines.add({21, 11, 1, "地面线", QDate(2024, 2, 29)}).isError());
+    ASSERT_FALSE(lines.add({22, 11, 2, "设计线", "2024-03-01T08:30:05.250"}).isError());
+    ASSERT_FALSE(lines.finish().isError()) << db.lastError().text.toStdString();
+    ASSERT_EQ(db.query("SELECT COUNT(*) FROM DBSTATION")->first().value(0).toInt(), 3);
+
+    struct Read
+    {
+        qint64 id;
+        QString name;
+        std::optional<double> station;
+        bool nameIsNull;
+    };
+    QList<Read> stationRows;
+    ASSERT_FALSE(readSelect(db,
+                            "SELECT STATION_ID, STATION_NAME, STATION FROM DBSTATION "
+                            "WHERE PROJECT_ID = ? AND (STATION_NAME = ? OR STATION IS NULL OR STATION > ?) "
+                            "ORDER BY STATION_ID",
+                            {qint64(9), awkward, 39.9995},
+                            [&](const NativeRow &row) {
+                                stationRows.append({row.value(0).toLongLong(), row.value(1).toString(),
+                                                    row.value(2).toOptionalDouble(), row.value(1).isNull()});
+                            })
+                     .isError())
+        << db.lastError().text.toStdString();
+    QList<QDateTime> dates;
+    ASSERT_FALSE(readSelect(db, "SELECT LINE_DATE FROM DBHDM_LINE WHERE STATION_ID = ? ORDER BY LINE_ID", {11},
+                            [&](const NativeRow &row) { dates.append(row.value(0).toDateTime()); })
+                     .isError());
+    ASSERT_TRUE(work.commit());
+
+    ASSERT_EQ(stationRows.size(), 3);
+    EXPECT_EQ(stationRows[0].id, 11);
+    EXPECT_EQ(stationRows[0].name, awkward);
+    EXPECT_EQ(stationRows[0].station, 12.345);
+    EXPECT_TRUE(stationRows[1].nameIsNull);
+    EXPECT_EQ(stationRows[1].station, std::nullopt);
+    EXPECT_EQ(stationRows[2].station, 40.0);
+    EXPECT_EQ(dates, (QList<QDateTime>{QDateTime(QDate(2024, 2, 29), QTime(0, 0), Qt::UTC),
+                                       QDateTime(QDate(2024, 3, 1), QTime(8, 30, 5, 250), Qt::UTC)}));
+}
+
+TEST_P(BulkInsertTest, AFailedNativeSelectIsReportedAndDoomsTheTransaction)
+{
+    Transaction work(db);
+    ASSERT_TRUE(db.exec("INSERT INTO DBSTATION (STATION_ID, PROJECT_ID) VALUES (11, 9)"));
+    int seen = 0;
+    const DbError failed = readSelect(db, "SELECT NO_SUCH_COLUMN FROM DBSTATION WHERE PROJECT_ID = ?", {9},
+                                      [&](const NativeRow &) { ++seen; });
+    EXPECT_EQ(failed.kind, DbErrorKind::Other);
+    EXPECT_FALSE(failed.text.isEmpty());
+    EXPECT_EQ(seen, 0);
+    EXPECT_FALSE(work.commit());
+    // The connection is free for the next statement.
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM DBSTATION")->first().value(0).toInt(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, BulkInsertTest, test::bothEngines(), test::engineName);
 
 } // namespace

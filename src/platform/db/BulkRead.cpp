@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <charconv>
+#include <vector>
 
 #include "platform/db/NativeHandles.h"
 
@@ -154,7 +156,171 @@ DbError readServer(PGconn *handle, const QString &sql, const QList<ReadColumn> &
     return failure.isError() ? failure : readFailure;
 }
 
+// A number in the server's text form.
+template<class Number> Number numberOf(std::string_view text)
+{
+    Number number = 0;
+    std::from_chars(text.data(), text.data() + text.size(), number);
+    return number;
+}
+
+// The statement's "?" placeholders numbered as the server takes them: $1, $2 ...
+QByteArray serverPlaceholders(const QString &sql)
+{
+    QByteArray numbered;
+    numbered.reserve(sql.size() + 16);
+    int next = 0;
+    for (const char c : sql.toUtf8()) {
+        if (c == '?')
+            numbered += '$' + QByteArray::number(++next);
+        else
+            numbered += c;
+    }
+    return numbered;
+}
+
+// A bound value in the server's text form; a null QByteArray is SQL NULL.
+QByteArray serverParameter(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    if (value.typeId() == QMetaType::Double) {
+        char buffer[32];
+        const double number = value.toDouble();
+        return QByteArray(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr - buffer);
+    }
+    return value.toString().toUtf8();
+}
+
+bool bindFileValue(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index) == SQLITE_OK;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool: return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double: return sqlite3_bind_double(statement, index, value.toDouble()) == SQLITE_OK;
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    }
+}
+
 } // namespace
+
+class NativeReader
+{
+public:
+    static DbError readFile(sqlite3 *handle, const QString &sql, const QVariantList &values,
+                            const NativeRowVisitor &take)
+    {
+        NativeRow row;
+        if (sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &row.m_file, nullptr) != SQLITE_OK)
+            return native::fileRefusal(handle);
+        bool bound = true;
+        for (int i = 0; i < values.size() && bound; ++i)
+            bound = bindFileValue(row.m_file, i + 1, values.at(i));
+        int stepped = SQLITE_ERROR;
+        if (bound)
+            while ((stepped = sqlite3_step(row.m_file)) == SQLITE_ROW)
+                take(row);
+        const DbError failure = stepped == SQLITE_DONE ? DbError{} : native::fileRefusal(handle);
+        sqlite3_finalize(row.m_file);
+        return failure;
+    }
+
+    static DbError readServer(PGconn *handle, const QString &sql, const QVariantList &values,
+                              const NativeRowVisitor &take)
+    {
+        std::vector<QByteArray> texts;
+        std::vector<const char *> parameters;
+        texts.reserve(values.size());
+        for (const QVariant &value : values) {
+            texts.push_back(serverParameter(value));
+            parameters.push_back(value.isNull() ? nullptr : texts.back().constData());
+        }
+        // The driver leaves the end of its last result on the connection, as it was read whole: taken off
+        // here, as PQexec would, so that the connection takes the next command.
+        native::drainServerResults(handle);
+        if (!PQsendQueryParams(handle, serverPlaceholders(sql).constData(), int(parameters.size()), nullptr,
+                               parameters.data(), nullptr, nullptr, 0)) {
+            const QString text = QString::fromUtf8(PQerrorMessage(handle)).trimmed();
+            return {Database::errorKind(QString(), text, true), text};
+        }
+        // Row by row, so that a million points are never one result in memory.
+        PQsetSingleRowMode(handle);
+        NativeRow row;
+        DbError failure;
+        while ((row.m_server = PQgetResult(handle))) {
+            if (PQresultStatus(row.m_server) == PGRES_SINGLE_TUPLE) {
+                take(row);
+                PQclear(row.m_server);
+            } else if (const DbError end = native::serverResult(row.m_server, PGRES_TUPLES_OK); !failure.isError()) {
+                failure = end;
+            }
+        }
+        return failure;
+    }
+};
+
+bool NativeValue::isNull() const
+{
+    if (m_row.m_file)
+        return sqlite3_column_type(m_row.m_file, m_column) == SQLITE_NULL;
+    return PQgetisnull(m_row.m_server, 0, m_column);
+}
+
+std::string_view NativeValue::serverText() const
+{
+    return {PQgetvalue(m_row.m_server, 0, m_column), std::size_t(PQgetlength(m_row.m_server, 0, m_column))};
+}
+
+qint64 NativeValue::toLongLong() const
+{
+    return m_row.m_file ? sqlite3_column_int64(m_row.m_file, m_column) : numberOf<qint64>(serverText());
+}
+
+double NativeValue::toDouble() const
+{
+    return m_row.m_file ? sqlite3_column_double(m_row.m_file, m_column) : numberOf<double>(serverText());
+}
+
+std::optional<double> NativeValue::toOptionalDouble() const
+{
+    return isNull() ? std::nullopt : std::optional<double>(toDouble());
+}
+
+QString NativeValue::toString() const
+{
+    if (m_row.m_file)
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_row.m_file, m_column)),
+                                 sqlite3_column_bytes(m_row.m_file, m_column));
+    const std::string_view text = serverText();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QDateTime NativeValue::toDateTime() const
+{
+    return isNull() ? QDateTime() : storedDateTime(toString());
+}
+
+DbError readSelect(Database &db, const QString &sql, const QVariantList &values, const NativeRowVisitor &take)
+{
+    DbError failure;
+    if (sqlite3 *file = native::fileHandle(db))
+        failure = NativeReader::readFile(file, sql, values, take);
+    else if (PGconn *server = native::serverHandle(db))
+        failure = NativeReader::readServer(server, sql, values, take);
+    else
+        failure = {DbErrorKind::CannotConnect, QStringLiteral("The database is not open")};
+    if (failure.isError())
+        db.noteFailure(failure);
+    return failure;
+}
 
 DbError readRows(Database &db, const QString &table, const QList<ReadColumn> &columns, const QString &orderBy,
                  const RowVisitor &visit)
