@@ -162,6 +162,34 @@ TEST_F(DxfWriterTest, ThePaperOfTheSheetsTravelsInTheHeader)
               QJsonArray({pointJson({0, 0}), pointJson({420, 297}), pointJson({0, 0, 0}), 4.0}));
 }
 
+// The file is written as it is made, a buffer at a time: values that straddle the buffer's end, and a text
+// longer than the buffer, arrive whole.
+TEST_F(DxfWriterTest, ADrawingManyBuffersLongReadsBackEntityForEntity)
+{
+    constexpr int kPolylines = 2000;
+    for (int i = 0; i < kPolylines; ++i) {
+        std::vector<double> coordinates;
+        for (int vertex = 0; vertex < 30; ++vertex)
+            coordinates.insert(coordinates.end(), {i + vertex / 7.0, -i - vertex / 3.0});
+        document.ModelSpace().AddLightWeightPolyline(coordinates);
+    }
+    const QString longText = QStringLiteral("桩号").repeated(40000);
+    document.ModelSpace().AddText(longText, {1, 2, 0}, 0.5);
+
+    const QJsonObject dxf = saveAndReadBack();
+
+    EXPECT_EQ(dxf["errors"].toArray(), QJsonArray());
+    const QJsonArray entities = dxf["entities"].toArray();
+    ASSERT_EQ(entities.size(), kPolylines + 1);
+    for (int i = 0; i < kPolylines; i += 199) {
+        const QJsonArray points = entities[i].toObject()["points"].toArray();
+        ASSERT_EQ(points.size(), 30);
+        for (int vertex = 0; vertex < 30; ++vertex)
+            EXPECT_EQ(points[vertex].toArray(), pointJson({i + vertex / 7.0, -i - vertex / 3.0}));
+    }
+    EXPECT_EQ(entities[kPolylines].toObject()["text"].toString(), longText);
+}
+
 TEST_F(DxfWriterTest, AFileThatCannotBeWrittenIsReported)
 {
     EXPECT_THROW(saveDxf(document, dir.filePath(QStringLiteral("missing/drawing.dxf"))), DrawingError);

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <tuple>
 
@@ -61,10 +63,53 @@ bool namesAFontFile(const QString &font)
            });
 }
 
+// The file's bytes as they are made, through a fixed buffer written out whenever it fills: a drawing of
+// thousands of sheets is hundreds of megabytes, which are never held whole.
+class DxfOutput
+{
+public:
+    explicit DxfOutput(QIODevice &file) : m_file(file) {}
+
+    // Room for `size` bytes (at most the buffer's size) at the end of what is made; fill() says how much of it
+    // was used.
+    char *room(std::size_t size)
+    {
+        if (kSize - m_used < size)
+            flush();
+        return m_buffer + m_used;
+    }
+    void fill(const char *end) { m_used = std::size_t(end - m_buffer); }
+    void append(std::string_view bytes)
+    {
+        if (bytes.size() > kSize - m_used) {
+            flush();
+            if (bytes.size() > kSize)
+                return write(bytes.data(), bytes.size());
+        }
+        std::memcpy(m_buffer + m_used, bytes.data(), bytes.size());
+        m_used += bytes.size();
+    }
+    void flush()
+    {
+        write(m_buffer, m_used);
+        m_used = 0;
+    }
+
+private:
+    static constexpr std::size_t kSize = 64 * 1024;
+
+    // A failed write is seen by the file, whose commit then fails.
+    void write(const char *bytes, std::size_t size) { m_file.write(bytes, qint64(size)); }
+
+    QIODevice &m_file;
+    std::size_t m_used = 0;
+    char m_buffer[kSize];
+};
+
 class DxfBuilder
 {
 public:
-    explicit DxfBuilder(const DrawingDocument &document) : m_document(document)
+    DxfBuilder(const DrawingDocument &document, DxfOutput &out) : m_document(document), m_out(out)
     {
         m_linetypeHandles = kFirstFreeHandle;
         m_styleHandles = m_linetypeHandles + unsigned(document.Linetypes().entries().size());
@@ -73,9 +118,8 @@ public:
                        + unsigned(document.ModelSpace().entities().size() + document.PaperSpace().entities().size());
     }
 
-    std::string build()
+    void build()
     {
-        m_out.reserve(256 * (m_handleSeed - m_entityHandles) + 16384);
         writeHeader();
         section("CLASSES");
         endSection();
@@ -84,23 +128,36 @@ public:
         writeEntities();
         writeObjects();
         tag(0, "EOF");
-        return std::move(m_out);
+        m_out.flush();
     }
 
 private:
+    // A group code right-aligned in three places, its line ended.
     void code(int groupCode)
     {
-        char buffer[8];
-        auto end = std::to_chars(buffer, buffer + sizeof buffer, groupCode).ptr;
-        m_out.append(std::max<std::ptrdiff_t>(0, 3 - (end - buffer)), ' ');
-        m_out.append(buffer, end);
-        m_out += '\n';
+        char *at = m_out.room(8);
+        if (groupCode < 100)
+            *at++ = ' ';
+        if (groupCode < 10)
+            *at++ = ' ';
+        at = std::to_chars(at, at + 5, groupCode).ptr;
+        *at++ = '\n';
+        m_out.fill(at);
     }
     void tag(int groupCode, std::string_view value)
     {
         code(groupCode);
         m_out.append(value);
-        m_out += '\n';
+        m_out.append("\n");
+    }
+    // A number straight into the buffer.
+    template<typename Number> void numberTag(int groupCode, Number value)
+    {
+        code(groupCode);
+        char *at = m_out.room(32);
+        at = std::to_chars(at, at + 31, value).ptr;
+        *at++ = '\n';
+        m_out.fill(at);
     }
     // A DXF value is one line: a line break inside a text would end it early and break the file.
     void tag(int groupCode, const QString &value)
@@ -111,16 +168,8 @@ private:
         tag(groupCode, std::string_view(utf8.constData(), size_t(utf8.size())));
     }
     void tag(int groupCode, const char *value) { tag(groupCode, std::string_view(value)); }
-    void tag(int groupCode, int value)
-    {
-        char buffer[16];
-        tag(groupCode, std::string_view(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr));
-    }
-    void tag(int groupCode, double value)
-    {
-        char buffer[32];
-        tag(groupCode, std::string_view(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr));
-    }
+    void tag(int groupCode, int value) { numberTag(groupCode, value); }
+    void tag(int groupCode, double value) { numberTag(groupCode, value); }
     void handleTag(int groupCode, unsigned handle)
     {
         char buffer[16];
@@ -508,23 +557,23 @@ private:
     unsigned m_styleHandles;
     unsigned m_entityHandles;
     unsigned m_handleSeed;
-    std::string m_out;
+    DxfOutput &m_out;
 };
 
 } // namespace
 
-std::string dxfText(const DrawingDocument &document)
-{
-    return DxfBuilder(document).build();
-}
-
 void saveDxf(const DrawingDocument &document, const QString &path)
 {
     QSaveFile file(path);
-    const std::string text = dxfText(document);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !file.commit())
-        throw DrawingError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    const auto refused = [&] {
+        return DrawingError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw refused();
+    const auto out = std::make_unique<DxfOutput>(file);
+    DxfBuilder(document, *out).build();
+    if (!file.commit())
+        throw refused();
 }
 
 } // namespace terravol
