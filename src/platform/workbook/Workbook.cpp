@@ -64,6 +64,10 @@ std::string partXml(const pugi::xml_document &doc)
     return xml::kDeclaration + xml::toString(doc.document_element());
 }
 
+// zlib's normal level, the one spreadsheet programs write with: libzip's own default is the highest, which
+// takes several times as long for files a few per cent smaller.
+constexpr zip_uint32_t kDeflateLevel = 6;
+
 QString zipReason(int code)
 {
     zip_error_t error;
@@ -426,7 +430,7 @@ bool Workbook::save(const QString &path, QString &error) const
     for (const auto &[name, data] : parts) {
         zip_source_t *source = zip_source_buffer(archive, data.data(), data.size(), 0);
         const zip_int64_t index = source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0) {
+        if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) < 0) {
             if (source && index < 0)
                 zip_source_free(source);
             error =
