@@ -11,8 +11,14 @@
 
 namespace terravol::bench {
 
-// Median milliseconds of `runs` runs of work, each after an untimed prepare.
-inline double medianMs(int runs, const std::function<void()> &work, const std::function<void()> &prepare = {})
+// The fastest, median and slowest of several runs, in milliseconds.
+struct Spread
+{
+    double min = 0, median = 0, max = 0;
+};
+
+// `runs` runs of work, each after an untimed prepare.
+inline Spread spreadMs(int runs, const std::function<void()> &work, const std::function<void()> &prepare = {})
 {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
@@ -24,7 +30,12 @@ inline double medianMs(int runs, const std::function<void()> &work, const std::f
         times.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {times.front(), times[times.size() / 2], times.back()};
+}
+
+inline double medianMs(int runs, const std::function<void()> &work, const std::function<void()> &prepare = {})
+{
+    return spreadMs(runs, work, prepare).median;
 }
 
 // A figure of /proc/self/status in kB: VmRSS, what the process holds now, or VmHWM, the most it held.

@@ -3,9 +3,10 @@
 // desktop file and on the server:
 //   - the first run, on an empty area table: 5,000 area records and 15,000 sub-areas inserted;
 //   - the rerun, every record and sub-area updated (each overwrite question answered Yes).
-// The floor of each, measured in the same run: the same points read by one query, and the same rows written
-// by statements prepared once, in one transaction, without computing an area. The rows both sides store are
-// checked equal before anything is timed. Each figure is the median of five runs; the peak is the memory one
+// The limit of each, measured in the same run: the same points read by one native statement, the same areas
+// computed by the program's own core, and the same rows written in one transaction by native statements
+// prepared once on the file, by COPY on the server. The rows both sides store are checked equal before
+// anything is timed. Each figure is the fastest, median and slowest of five runs; the peak is the memory one
 // more run adds to what the process held before it (printed once: the window, the generated project's
 // figures and the Qt libraries).
 //   build/bin/bench_area_calc                                   the desktop file
@@ -18,15 +19,20 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 
 #include "Medians.h"
 #include "ProjectGenerator.h"
+#include "core/FillCutArea.h"
 #include "core/LineTypeNames.h"
+#include "core/SubAreaShares.h"
 #include "data/CurrentProject.h"
 #include "data/StationRange.h"
+#include "platform/db/NativeHandles.h"
 #include "platform/messages/MessageService.h"
 #include "quantities/frmAreaCalc.h"
 #include "support/ScratchDatabase.h"
@@ -68,14 +74,14 @@ QList<QVariantList> valuesOf(Database &db, const QString &sql)
 
 struct Timing
 {
-    double medianMs = 0;
+    bench::Spread ms;
     double peakMb = 0;
 };
 
-// Median of kRuns runs of work, each after an untimed prepare, and the memory one more run adds.
+// kRuns runs of work, each after an untimed prepare, and the memory one more run adds.
 Timing measure(const std::function<void()> &prepare, const std::function<void()> &work)
 {
-    const double ms = bench::medianMs(kRuns, work, prepare);
+    const bench::Spread ms = bench::spreadMs(kRuns, work, prepare);
     prepare();
     return {ms, bench::peakMb(work)};
 }
@@ -108,7 +114,7 @@ void emptyAreaTables(Database &db)
         fail(db.lastError().text);
 }
 
-// The rows of a run as the floor writes them again: each area record with its sub-areas.
+// The rows of a run as the limit finds them again: each area record with its sub-areas.
 struct AreaRecord
 {
     qint64 id, lineId, linePreId;
@@ -141,108 +147,287 @@ QList<SubAreaRecord> subAreaRecords(Database &db)
     return records;
 }
 
-class Floor
+// The limit of a run: what the machine does at best for the same result. The points of the range read by one
+// native statement (the sqlite3 C API on the file, libpq on the server), the areas computed by the program's
+// own core, and the rows written in one transaction: on the file by native statements prepared once, on the
+// server by COPY (a rerun: COPY into a scratch table and one UPDATE from it). It writes keys of its own.
+class Limit
 {
 public:
-    Floor(Database &db, const StationRange &range, qint64 groundType, qint64 designType)
-        : m_db(db), m_range(range), m_groundType(groundType), m_designType(designType)
+    Limit(Database &db, const StationRange &range, qint64 groundType, qint64 designType,
+          const std::vector<ClassShare> &shares)
+        : m_db(db), m_range(range), m_groundType(groundType), m_designType(designType), m_shares(shares)
     {}
 
-    // The points of both lines of every station of the range, in one read.
+    // The points of both lines of every station of the range, as the engine finds them: the generated project
+    // stores each line's points in order, and both sides' rows are checked equal.
     qint64 readPoints()
     {
-        QSqlQuery q(m_db.connection());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT p.LINE_ID, p.DISTANCE, p.ELEVATION FROM DBHDM_POINT p "
-                                 "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
-                                 "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
-                                 "WHERE l.LINE_TYPE_ID IN (?, ?) AND ")
-                  + kStationsInRange);
+        m_lines.clear();
+        qint64 count = 0;
         const QVariantList values = QVariantList{m_designType, m_groundType} + stationsInRangeValues(m_range);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec())
-            fail(q.lastError().text());
-        m_points.clear();
-        while (q.next())
-            m_points.push_back({q.value(0).toLongLong(), q.value(1).toDouble(), q.value(2).toDouble()});
-        return qint64(m_points.size());
+        const QString sql =
+            QStringLiteral(
+                "SELECT l.STATION_ID, l.LINE_TYPE_ID, p.LINE_ID, p.DISTANCE, p.ELEVATION FROM DBHDM_POINT p "
+                "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
+                "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
+                "WHERE l.LINE_TYPE_ID IN (?, ?) AND ")
+            + kStationsInRange;
+        if (sqlite3 *file = native::fileHandle(m_db)) {
+            sqlite3_stmt *statement = prepareFile(file, sql);
+            sqlite3_bind_int64(statement, 1, values[0].toLongLong());
+            sqlite3_bind_int64(statement, 2, values[1].toLongLong());
+            sqlite3_bind_int64(statement, 3, values[2].toLongLong());
+            sqlite3_bind_double(statement, 4, values[3].toDouble());
+            sqlite3_bind_double(statement, 5, values[4].toDouble());
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                take(sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1),
+                     sqlite3_column_int64(statement, 2),
+                     {sqlite3_column_double(statement, 3), sqlite3_column_double(statement, 4)});
+                ++count;
+            }
+            sqlite3_finalize(statement);
+        } else {
+            PGconn *server = native::serverHandle(m_db);
+            QByteArray numbered = sql.toUtf8();
+            for (int i = 1; numbered.contains('?'); ++i)
+                numbered.replace(numbered.indexOf('?'), 1, "$" + QByteArray::number(i));
+            std::vector<QByteArray> texts;
+            for (const QVariant &value : values)
+                texts.push_back(value.toString().toUtf8());
+            const char *parameters[] = {texts[0], texts[1], texts[2], texts[3], texts[4]};
+            PGresult *result = PQexecParams(server, numbered.constData(), 5, nullptr, parameters, nullptr, nullptr, 0);
+            if (PQresultStatus(result) != PGRES_TUPLES_OK)
+                fail(QString::fromUtf8(PQresultErrorMessage(result)));
+            for (int row = 0; row < PQntuples(result); ++row, ++count)
+                take(std::atoll(PQgetvalue(result, row, 0)), std::atoll(PQgetvalue(result, row, 1)),
+                     std::atoll(PQgetvalue(result, row, 2)),
+                     {std::strtod(PQgetvalue(result, row, 3), nullptr),
+                      std::strtod(PQgetvalue(result, row, 4), nullptr)});
+            PQclear(result);
+        }
+        return count;
     }
 
-    // Writes rows with keys of their own, far above those the run takes.
-    void insert(const QList<AreaRecord> &areas, const QList<SubAreaRecord> &subAreas, qint64 keyBase)
+    // A first run: every record and sub-area inserted, with keys from keyBase on.
+    void insert(qint64 keyBase)
     {
         readPoints();
-        write(
-            QStringLiteral("INSERT INTO DBHDM_AREA (DBHDM_AREA_ID, LINE_ID, LINE_PRE_ID, FILL_AREA, CUT_AREA) "
-                           "VALUES (?, ?, ?, ?, ?)"),
-            QStringLiteral("INSERT INTO DBHDM_SUBAREA (SUBAREA_ID, DBHDM_AREA_ID, AREA_TYPE_ID, AREA_RATIO, SUBAREA) "
-                           "VALUES (?, ?, ?, ?, ?)"),
-            [&](QSqlQuery &areaInsert, QSqlQuery &subAreaInsert) {
-                QHash<qint64, qint64> newKeys;
-                for (const AreaRecord &a : areas) {
-                    const qint64 key = keyBase + newKeys.size();
-                    newKeys.insert(a.id, key);
-                    run(areaInsert, {key, a.lineId, a.linePreId, a.fill, a.cut});
-                }
-                qint64 next = keyBase;
-                for (const SubAreaRecord &s : subAreas)
-                    run(subAreaInsert, {next++, newKeys.value(s.areaId), s.typeId, s.ratio, s.subArea});
-            });
+        std::vector<Record> records = computed(keyBase);
+        if (sqlite3 *file = native::fileHandle(m_db)) {
+            execFile(file, "BEGIN");
+            sqlite3_stmt *area =
+                prepareFile(file, QStringLiteral("INSERT INTO DBHDM_AREA (DBHDM_AREA_ID, LINE_ID, "
+                                                 "LINE_PRE_ID, FILL_AREA, CUT_AREA) VALUES (?, ?, ?, ?, ?)"));
+            sqlite3_stmt *subArea = prepareFile(
+                file, QStringLiteral("INSERT INTO DBHDM_SUBAREA (SUBAREA_ID, DBHDM_AREA_ID, AREA_TYPE_ID, AREA_RATIO, "
+                                     "SUBAREA) VALUES (?, ?, ?, ?, ?)"));
+            for (const Record &r : records) {
+                runFile(file, area, {r.key, r.lineId, r.linePreId}, {r.fill, r.cut});
+                for (const SubRecord &sub : r.subAreas)
+                    runFile(file, subArea, {sub.key, r.key, sub.typeId}, {sub.ratio, sub.subArea});
+            }
+            sqlite3_finalize(area);
+            sqlite3_finalize(subArea);
+            execFile(file, "COMMIT");
+            return;
+        }
+        PGconn *server = native::serverHandle(m_db);
+        execServer(server, "BEGIN");
+        std::string areaRows, subAreaRows;
+        for (const Record &r : records) {
+            appendRow(areaRows, {r.key, r.lineId, r.linePreId}, {r.fill, r.cut});
+            for (const SubRecord &sub : r.subAreas)
+                appendRow(subAreaRows, {sub.key, r.key, sub.typeId}, {sub.ratio, sub.subArea});
+        }
+        copyServer(server, "COPY DBHDM_AREA (DBHDM_AREA_ID, LINE_ID, LINE_PRE_ID, FILL_AREA, CUT_AREA) FROM STDIN",
+                   areaRows);
+        copyServer(server,
+                   "COPY DBHDM_SUBAREA (SUBAREA_ID, DBHDM_AREA_ID, AREA_TYPE_ID, AREA_RATIO, SUBAREA) FROM STDIN",
+                   subAreaRows);
+        execServer(server, "COMMIT");
     }
 
+    // A rerun over the stored rows: every record and sub-area updated.
     void update(const QList<AreaRecord> &areas, const QList<SubAreaRecord> &subAreas)
     {
         readPoints();
-        write(QStringLiteral("UPDATE DBHDM_AREA SET FILL_AREA = ?, CUT_AREA = ? WHERE DBHDM_AREA_ID = ?"),
-              QStringLiteral("UPDATE DBHDM_SUBAREA SET AREA_RATIO = ?, SUBAREA = ? WHERE SUBAREA_ID = ?"),
-              [&](QSqlQuery &areaUpdate, QSqlQuery &subAreaUpdate) {
-                  for (const AreaRecord &a : areas)
-                      run(areaUpdate, {a.fill, a.cut, a.id});
-                  for (const SubAreaRecord &s : subAreas)
-                      run(subAreaUpdate, {s.ratio, s.subArea, s.id});
-              });
+        const std::vector<Record> records = computed(0);
+        QHash<QPair<qint64, qint64>, const Record *> byLines;
+        for (const Record &r : records)
+            byLines.insert({r.lineId, r.linePreId}, &r);
+        QHash<qint64, const Record *> byArea;
+        for (const AreaRecord &a : areas)
+            byArea.insert(a.id, byLines.value({a.lineId, a.linePreId}));
+        const auto subOf = [](const Record &r, qint64 typeId) {
+            return *std::find_if(r.subAreas.begin(), r.subAreas.end(),
+                                 [&](const SubRecord &s) { return s.typeId == typeId; });
+        };
+        if (sqlite3 *file = native::fileHandle(m_db)) {
+            execFile(file, "BEGIN");
+            sqlite3_stmt *area = prepareFile(
+                file, QStringLiteral("UPDATE DBHDM_AREA SET FILL_AREA = ?, CUT_AREA = ? WHERE DBHDM_AREA_ID = ?"));
+            sqlite3_stmt *subArea = prepareFile(
+                file, QStringLiteral("UPDATE DBHDM_SUBAREA SET AREA_RATIO = ?, SUBAREA = ? WHERE SUBAREA_ID = ?"));
+            for (const AreaRecord &a : areas) {
+                const Record &r = *byArea.value(a.id);
+                runFile(file, area, {}, {r.fill, r.cut}, a.id);
+            }
+            for (const SubAreaRecord &s : subAreas) {
+                const SubRecord sub = subOf(*byArea.value(s.areaId), s.typeId);
+                runFile(file, subArea, {}, {sub.ratio, sub.subArea}, s.id);
+            }
+            sqlite3_finalize(area);
+            sqlite3_finalize(subArea);
+            execFile(file, "COMMIT");
+            return;
+        }
+        PGconn *server = native::serverHandle(m_db);
+        std::string areaRows, subAreaRows;
+        for (const AreaRecord &a : areas) {
+            const Record &r = *byArea.value(a.id);
+            appendRow(areaRows, {a.id}, {r.fill, r.cut});
+        }
+        for (const SubAreaRecord &s : subAreas) {
+            const SubRecord sub = subOf(*byArea.value(s.areaId), s.typeId);
+            appendRow(subAreaRows, {s.id}, {sub.ratio, sub.subArea});
+        }
+        execServer(server, "BEGIN");
+        execServer(server, "CREATE TEMP TABLE area_values (ID bigint, A double precision, B double precision) "
+                           "ON COMMIT DROP");
+        execServer(server, "CREATE TEMP TABLE subarea_values (ID bigint, A double precision, B double precision) "
+                           "ON COMMIT DROP");
+        copyServer(server, "COPY area_values FROM STDIN", areaRows);
+        copyServer(server, "COPY subarea_values FROM STDIN", subAreaRows);
+        execServer(server, "UPDATE DBHDM_AREA t SET FILL_AREA = v.A, CUT_AREA = v.B FROM area_values v "
+                           "WHERE t.DBHDM_AREA_ID = v.ID");
+        execServer(server, "UPDATE DBHDM_SUBAREA t SET AREA_RATIO = v.A, SUBAREA = v.B FROM subarea_values v "
+                           "WHERE t.SUBAREA_ID = v.ID");
+        execServer(server, "COMMIT");
     }
 
 private:
-    struct Point
+    struct Line
     {
-        qint64 lineId;
-        double distance, elevation;
+        qint64 id = 0;
+        HdmxPoints points;
+    };
+    struct SubRecord
+    {
+        qint64 key, typeId;
+        double ratio, subArea;
+    };
+    struct Record
+    {
+        qint64 key, lineId, linePreId;
+        double fill, cut;
+        std::vector<SubRecord> subAreas;
     };
 
-    void write(const QString &areaSql, const QString &subAreaSql,
-               const std::function<void(QSqlQuery &, QSqlQuery &)> &rows)
+    void take(qint64 station, qint64 type, qint64 lineId, PlanePoint point)
     {
-        QSqlDatabase connection = m_db.connection();
-        connection.transaction();
-        QSqlQuery areaStatement(connection);
-        QSqlQuery subAreaStatement(connection);
-        if (!areaStatement.prepare(areaSql) || !subAreaStatement.prepare(subAreaSql))
-            fail(QStringLiteral("cannot prepare the floor's statements"));
-        rows(areaStatement, subAreaStatement);
-        if (!connection.commit())
-            fail(connection.lastError().text());
+        Line &line = m_lines[{station, type}];
+        line.id = lineId;
+        line.points.push_back(point);
     }
 
-    static void run(QSqlQuery &statement, const QVariantList &values)
+    // The stations' areas by chainage, as the run stores them.
+    std::vector<Record> computed(qint64 keyBase)
     {
-        for (int i = 0; i < values.size(); ++i)
-            statement.bindValue(i, values[i]);
-        if (!statement.exec())
-            fail(statement.lastError().text());
+        std::vector<Record> records;
+        qint64 subKey = keyBase;
+        for (const auto &[key, design] : m_lines) {
+            if (key.second != m_designType)
+                continue;
+            const auto ground = m_lines.find({key.first, m_groundType});
+            if (ground == m_lines.end())
+                continue;
+            Record r{keyBase + qint64(records.size()), design.id, ground->second.id, 0, 0, {}};
+            CalcFillCutArea(ground->second.points, design.points, r.cut, r.fill);
+            for (const ClassShare &share : m_shares) {
+                const SubAreaValue value = ShareOf(share, r.fill, r.cut);
+                r.subAreas.push_back({subKey++, share.areaTypeId, value.ratio, value.subArea});
+            }
+            records.push_back(std::move(r));
+        }
+        return records;
+    }
+
+    static sqlite3_stmt *prepareFile(sqlite3 *file, const QString &sql)
+    {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(file, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite3_errmsg(file)));
+        return statement;
+    }
+    static void execFile(sqlite3 *file, const char *sql)
+    {
+        if (sqlite3_exec(file, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite3_errmsg(file)));
+    }
+    // Binds the keys, then the numbers, then a last key when there is one, and runs the statement.
+    static void runFile(sqlite3 *file, sqlite3_stmt *statement, std::initializer_list<qint64> keys,
+                        std::initializer_list<double> numbers, std::optional<qint64> lastKey = std::nullopt)
+    {
+        int index = 0;
+        for (const qint64 key : keys)
+            sqlite3_bind_int64(statement, ++index, key);
+        for (const double number : numbers)
+            sqlite3_bind_double(statement, ++index, number);
+        if (lastKey)
+            sqlite3_bind_int64(statement, ++index, *lastKey);
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            fail(QString::fromUtf8(sqlite3_errmsg(file)));
+        sqlite3_reset(statement);
+    }
+    static void execServer(PGconn *server, const char *sql)
+    {
+        PGresult *result = PQexec(server, sql);
+        if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            fail(QString::fromUtf8(PQresultErrorMessage(result)));
+        PQclear(result);
+    }
+    static void appendRow(std::string &rows, std::initializer_list<qint64> keys, std::initializer_list<double> numbers)
+    {
+        char buffer[32];
+        for (const qint64 key : keys) {
+            rows.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, key).ptr);
+            rows += '\t';
+        }
+        for (const double number : numbers) {
+            rows.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr);
+            rows += '\t';
+        }
+        rows.back() = '\n';
+    }
+    static void copyServer(PGconn *server, const char *copy, const std::string &rows)
+    {
+        PGresult *started = PQexec(server, copy);
+        if (PQresultStatus(started) != PGRES_COPY_IN)
+            fail(QString::fromUtf8(PQresultErrorMessage(started)));
+        PQclear(started);
+        if (PQputCopyData(server, rows.data(), int(rows.size())) != 1 || PQputCopyEnd(server, nullptr) != 1)
+            fail(QString::fromUtf8(PQerrorMessage(server)));
+        PGresult *ended = PQgetResult(server);
+        if (PQresultStatus(ended) != PGRES_COMMAND_OK)
+            fail(QString::fromUtf8(PQresultErrorMessage(ended)));
+        PQclear(ended);
+        while (PGresult *rest = PQgetResult(server))
+            PQclear(rest);
     }
 
     Database &m_db;
     StationRange m_range;
     qint64 m_groundType, m_designType;
-    std::vector<Point> m_points;
+    std::vector<ClassShare> m_shares;
+    std::map<std::pair<qint64, qint64>, Line> m_lines; // by station and line type
 };
 
-void report(const char *engine, const char *what, const Timing &ours, const Timing &floor)
+void report(const char *engine, const char *what, const Timing &ours, const Timing &limit)
 {
-    std::printf("%-8s %-34s %9.0f ms %7.0f MB  %9.0f ms %7.0f MB  %6.2fx\n", engine, what, ours.medianMs, ours.peakMb,
-                floor.medianMs, floor.peakMb, ours.medianMs / floor.medianMs);
+    std::printf("%-8s %-28s %5.0f/%5.0f/%5.0f ms %5.0f MB  %5.0f/%5.0f/%5.0f ms %5.0f MB  %6.2fx\n", engine, what,
+                ours.ms.min, ours.ms.median, ours.ms.max, ours.peakMb, limit.ms.min, limit.ms.median, limit.ms.max,
+                limit.peakMb, ours.ms.median / limit.ms.median);
 }
 
 // The window on the generated project: ground line to design line over every station, the fill class whole
@@ -300,31 +485,35 @@ QStringList onEngine(test::Engine engine)
         fail(QStringLiteral("the rerun asked %1 questions or stored other rows").arg(answers.questions));
 
     const StationRange range{generated->projectId, generated->chainages.first(), generated->chainages.last()};
-    Floor floor(db, range, generated->lineTypeIds.at(0), generated->lineTypeIds.at(1));
+    // The fill class whole, the cut split 60/40 between the two cut classes, as the window is set.
+    const std::vector<ClassShare> shares{{generated->areaTypeIds.at(0), false, 100},
+                                         {generated->areaTypeIds.at(1), true, 60},
+                                         {generated->areaTypeIds.at(2), true, 40}};
+    Limit limit(db, range, generated->lineTypeIds.at(0), generated->lineTypeIds.at(1), shares);
     qint64 keyBase = 100000000;
     emptyAreaTables(db);
-    floor.insert(areas, subAreas, keyBase);
+    limit.insert(keyBase);
     if (storedRows(db) != firstRows)
-        fail(QStringLiteral("the floor stored other rows than the run"));
-    const QList<AreaRecord> floorAreas = areaRecords(db);
-    const QList<SubAreaRecord> floorSubAreas = subAreaRecords(db);
-    floor.update(floorAreas, floorSubAreas);
+        fail(QStringLiteral("the limit stored other rows than the run"));
+    // The limit's rerun overwrites what a run stored.
+    emptyAreaTables(db);
+    window.Command1_Click();
+    limit.update(areaRecords(db), subAreaRecords(db));
     if (storedRows(db) != firstRows)
-        fail(QStringLiteral("the floor's update stored other rows than the run"));
+        fail(QStringLiteral("the limit's update stored other rows than the run"));
     std::printf("%-8s %lld stations, %lld points read of %lld, %lld records and %lld sub-areas stored\n", name,
-                qlonglong(generated->stationNames.size()), floor.readPoints(), generated->points,
+                qlonglong(generated->stationNames.size()), limit.readPoints(), generated->points,
                 qlonglong(areas.size()), qlonglong(subAreas.size()));
 
     std::printf("%-8s the process holds %.0f MB before the runs\n", name, bench::statusKb("VmRSS") / 1024.0);
     const Timing firstRun = measure([&] { emptyAreaTables(db); }, [&] { window.Command1_Click(); });
     const Timing rerun = measure([] {}, [&] { window.Command1_Click(); });
-    const Timing floorInsert =
-        measure([&] { emptyAreaTables(db); }, [&] { floor.insert(areas, subAreas, keyBase += 1000000); });
+    const Timing limitInsert = measure([&] { emptyAreaTables(db); }, [&] { limit.insert(keyBase += 1000000); });
     const QList<AreaRecord> lastAreas = areaRecords(db);
     const QList<SubAreaRecord> lastSubAreas = subAreaRecords(db);
-    const Timing floorUpdate = measure([] {}, [&] { floor.update(lastAreas, lastSubAreas); });
-    report(name, "first run, empty area table", firstRun, floorInsert);
-    report(name, "rerun, every record updated", rerun, floorUpdate);
+    const Timing limitUpdate = measure([] {}, [&] { limit.update(lastAreas, lastSubAreas); });
+    report(name, "first run, empty area table", firstRun, limitInsert);
+    report(name, "rerun, every record updated", rerun, limitUpdate);
 
     MessageService::install(nullptr);
     delete &window;
@@ -343,8 +532,8 @@ int main(int argc, char **argv)
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 
-    std::printf("%-8s %-34s %12s %10s  %12s %10s  %7s\n", "engine", "what (median of 5)", "ours", "added", "floor",
-                "added", "ratio");
+    std::printf("%-8s %-28s %20s %8s  %20s %8s  %7s\n", "engine", "what (5 runs)", "ours min/median/max", "added",
+                "limit min/median/max", "added", "ours/limit");
     const QStringList desktopRows = onEngine(test::Engine::Desktop);
     if (test::testServerConfigured()) {
         if (onEngine(test::Engine::Server) != desktopRows)
