@@ -3,8 +3,11 @@
 // placed, the range read, every station looked up, the pages planned and the workbook made from the template
 // and saved. The yardstick in the same run: the bare queries that read the same rows, plus libxlsxwriter
 // writing the same sheets (every cell, format, merge, row height, width and page break that a reader finds in
-// ours). Both files are read back by openpyxl and compared cell by cell before anything is timed.
-// Each time is the median of five runs; the peak is the memory a run adds to what the process held before it.
+// ours). Both files are read back by openpyxl and compared cell by cell before anything is timed. The limit in
+// the same run: the same reads through the engine's own client library, and our workbook's very parts
+// deflated at the same level into a file (checked to hold the same parts).
+// Each time is the fastest, median and slowest of five runs; the peak is the memory a run adds to what the
+// process held before it.
 //   build/bin/bench_quantity_tables                                  the desktop file
 //   scripts/with-test-server.sh build/bin/bench_quantity_tables      and the server on loopback
 #include <xlsxwriter.h>
@@ -24,6 +27,7 @@
 #include <map>
 
 #include "Medians.h"
+#include "NativeLimits.h"
 #include "ProjectGenerator.h"
 #include "WorkbookCells.h"
 #include "core/LineTypeNames.h"
@@ -226,8 +230,8 @@ void libxlsxwriter(const std::string &out, const std::vector<ReplaySheet> &sheet
         fail(QStringLiteral("libxlsxwriter could not write ") + QString::fromStdString(out));
 }
 
-// The rows the table reads, by plain prepared statements on the same connection, every value touched.
-double bareQueries(Database &db, qint64 project, double from, double to)
+// The reads of a table: each statement with its values.
+QList<std::pair<QString, QVariantList>> tableReads(qint64 project, double from, double to)
 {
     const QString inRange = QStringLiteral(" s.PROJECT_ID = ? AND s.STATION >= ? AND s.STATION <= ?");
     const QList<std::pair<QString, QVariantList>> reads = {
@@ -247,7 +251,7 @@ double bareQueries(Database &db, qint64 project, double from, double to)
              "SELECT p.LINE_ID, p.POINT_TYPE_ID, p.DISTANCE, p.ELEVATION FROM DBHDM_POINT p JOIN DBHDM_LINE "
              "l ON l.LINE_ID = p.LINE_ID JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE "
              "p.POINT_TYPE_ID >= 1 AND p.POINT_TYPE_ID <= 5 AND")
-             + inRange + QStringLiteral(" ORDER BY p.LINE_ID, p.ORDER_ID"),
+             + inRange,
          {project, from, to}},
         {QStringLiteral("SELECT a.DBHDM_AREA_ID, a.LINE_ID, a.LINE_PRE_ID, a.CUT_AREA, a.FILL_AREA FROM DBHDM_AREA a "
                         "JOIN DBHDM_LINE l ON l.LINE_ID = a.LINE_ID JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
@@ -260,8 +264,14 @@ double bareQueries(Database &db, qint64 project, double from, double to)
              + inRange + QStringLiteral(" ORDER BY sa.SUBAREA_ID"),
          {project, from, to}},
     };
+    return reads;
+}
+
+// The rows the table reads, by plain prepared statements on the same connection, every value touched.
+double bareQueries(Database &db, qint64 project, double from, double to)
+{
     double touched = 0;
-    for (const auto &[sql, values] : reads) {
+    for (const auto &[sql, values] : tableReads(project, from, to)) {
         QSqlQuery q(db.connection());
         q.setForwardOnly(true);
         q.prepare(sql);
@@ -277,15 +287,34 @@ double bareQueries(Database &db, qint64 project, double from, double to)
     return touched;
 }
 
+// The limit of a table: the same reads through the engine's own client library, every value touched, and our
+// workbook's very bytes deflated at the same level into a file.
+void limit(Database &db, qint64 project, double from, double to, const bench::ZipParts &parts, const QString &out)
+{
+    for (const auto &[sql, values] : tableReads(project, from, to))
+        bench::touchRows(db, sql, values);
+    bench::writeZip(out, parts, 6);
+}
+
 struct Measured
 {
-    double ms = 0, peakMb = 0;
+    bench::Spread ms;
+    double peakMb = 0;
 };
 
-void report(const char *engine, const char *table, const Measured &ours, const Measured &yardstick, double queries)
+Measured measured(const std::function<void()> &work)
 {
-    std::printf("%-8s %-9s %9.0f ms %7.1f MB   %9.0f ms %7.1f MB (queries %4.0f ms)   %6.2fx\n", engine, table,
-                ours.ms, ours.peakMb, yardstick.ms, yardstick.peakMb, queries, ours.ms / yardstick.ms);
+    return {bench::spreadMs(kRuns, work), bench::peakMb(work)};
+}
+
+void report(const char *engine, const char *table, const Measured &ours, const Measured &yardstick, double queries,
+            const Measured &limit)
+{
+    std::printf("%-8s %-9s %5.0f/%5.0f/%5.0f ms %5.1f MB   %5.0f ms %5.1f MB (queries %4.0f ms) %5.2fx   "
+                "%5.0f/%5.0f/%5.0f ms %5.1f MB %5.2fx\n",
+                engine, table, ours.ms.min, ours.ms.median, ours.ms.max, ours.peakMb, yardstick.ms.median,
+                yardstick.peakMb, queries, ours.ms.median / yardstick.ms.median, limit.ms.min, limit.ms.median,
+                limit.ms.max, limit.peakMb, ours.ms.median / limit.ms.median);
     std::fflush(stdout);
 }
 
@@ -344,11 +373,20 @@ void benchEngine(test::Engine engine, const QTemporaryDir &dir)
                     oursCells.size(), qsizetype(types.size()), differing);
         if (differing)
             fail(QStringLiteral("the two files differ"));
-        const Measured oursMeasured{medianMs(ours), bench::peakMb(ours)};
-        const Measured yardstickMeasured{medianMs(yardstick), bench::peakMb(yardstick)};
+        const Measured oursMeasured = measured(ours);
+        const bench::ZipParts parts = bench::zipParts(oursFile);
+        const QString limitFile = dir.filePath(QStringLiteral("%1-%2-limit.xlsx").arg(engineName, table));
+        const auto atTheLimit = [&] {
+            limit(db, generated->projectId, generated->chainages.first(), generated->chainages.last(), parts,
+                  limitFile);
+        };
+        atTheLimit();
+        if (bench::zipParts(limitFile) != parts)
+            fail(QStringLiteral("the limit wrote other parts"));
+        const Measured yardstickMeasured = measured(yardstick);
         const double queries = medianMs(
             [&] { bareQueries(db, generated->projectId, generated->chainages.first(), generated->chainages.last()); });
-        report(engineName, table, oursMeasured, yardstickMeasured, queries);
+        report(engineName, table, oursMeasured, yardstickMeasured, queries, measured(atTheLimit));
     }
 }
 
@@ -360,8 +398,8 @@ int main(int argc, char **argv)
     NoMessages noMessages;
     MessageService::install(&noMessages);
     QTemporaryDir dir;
-    std::printf(
-        "engine   table     ours (median, peak)       yardstick (median, peak, of which the queries)   ratio\n");
+    std::printf("engine   table     ours (min/median/max, peak)   yardstick (median, peak, of which the queries) "
+                "ratio   limit (min/median/max, peak) ours/limit\n");
     benchEngine(test::Engine::Desktop, dir);
     if (test::testServerConfigured())
         benchEngine(test::Engine::Server, dir);

@@ -4,6 +4,9 @@
 // beforehand, so it neither reads the database nor lays anything out). Both sides' entities are counted by
 // kind, and ezdxf's file read back, before the times are reported. Peak memory is the process's resident
 // peak during our runs (reset before each layout), and ezdxf's during its runs.
+// The limit in the same run: the rows the sheets are drawn from read through the engine's own client library
+// (every value touched), and our file's very bytes written through a plain buffered writer; it leaves out the
+// layout itself, so it is a floor that no drawing run can reach.
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
@@ -18,7 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "Medians.h"
+#include "NativeLimits.h"
 #include "ProjectGenerator.h"
+#include "data/StationRange.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DxfWriter.h"
 #include "quantities/SectionSheets.h"
@@ -180,6 +186,29 @@ SectionSheetChoices choicesFor(const bench::GeneratedProject &project)
     return choices;
 }
 
+// The rows a drawing run reads of the range: its stations, their lines and every point of those lines.
+void readSheetRows(Database &db, const bench::GeneratedProject &project)
+{
+    const QVariantList range =
+        stationsInRangeValues(StationRange{project.projectId, project.chainages.first(), project.chainages.last()});
+    bench::touchRows(db,
+                     QStringLiteral("SELECT s.STATION_ID, s.PROJECT_ID, s.STATION_NAME, s.STATION FROM DBSTATION s "
+                                    "WHERE ")
+                         + kStationsInRange,
+                     range);
+    bench::touchRows(db,
+                     QStringLiteral("SELECT l.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, l.LINE_NAME, l.LINE_DATE FROM "
+                                    "DBHDM_LINE l JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                         + kStationsInRange,
+                     range);
+    bench::touchRows(db,
+                     QStringLiteral("SELECT p.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, p.DISTANCE, p.ELEVATION FROM "
+                                    "DBHDM_POINT p JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
+                                    "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                         + kStationsInRange,
+                     range);
+}
+
 void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProject &project, SheetLayout layout,
                     const QTemporaryDir &directory)
 {
@@ -212,6 +241,21 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
     std::printf("    ezdxf (median of 3): build and write %.3f s; resident peak %.0f MB\n", yardstick.seconds,
                 yardstick.peakMegabytes);
     std::printf("    ezdxf / ours end to end: %.1f (aim: at least 10)\n", yardstick.seconds / median(total));
+
+    const std::string bytes = bench::fileBytes(ours);
+    const QString limitFile = directory.filePath(QStringLiteral("limit.dxf"));
+    const auto atTheLimit = [&] {
+        readSheetRows(db, project);
+        bench::writeBytes(limitFile, bytes);
+    };
+    const bench::Spread limit = bench::spreadMs(kRuns, atTheLimit);
+    if (bench::fileBytes(limitFile) != bytes)
+        fail(QStringLiteral("the limit wrote other bytes"));
+    std::sort(total.begin(), total.end());
+    std::printf("    ours min/median/max %.0f/%.0f/%.0f ms; limit (native reads, the same %.0f MB written) "
+                "%.0f/%.0f/%.0f ms, peak %.0f MB; ours / limit %.2f\n",
+                total.front() * 1000, median(total) * 1000, total.back() * 1000, bytes.size() / 1e6, limit.min,
+                limit.median, limit.max, bench::peakMb(atTheLimit), median(total) * 1000 / limit.median);
 }
 
 void onEngine(test::Engine engine)

@@ -1,6 +1,7 @@
 // Writes the standard quantity table of 5,000 stations for 3 area types, page by page from the template,
-// through the workbook layer, and the same cells, formats, merges and page set-up with libxlsxwriter.
-// Before timing, both files are read back by openpyxl and every written cell compared with the plan.
+// through the workbook layer, and the same cells, formats, merges and page set-up with libxlsxwriter. Each
+// side plans its pages inside its timing, and both deflate at zlib's normal level. Before timing, both files
+// are read back by openpyxl and every written cell compared with the plan.
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
@@ -138,7 +139,7 @@ void writePageModel(lxw_worksheet *ws, const Formats &f, int top, const char *ty
     worksheet_write_blank(ws, row(68), 3, f.value);
 }
 
-// The yardstick writes the same plans, made once outside its timing.
+// The plans, made once for the check of both files.
 const std::vector<terravol::SheetPlan> &plans()
 {
     static const std::vector<terravol::SheetPlan> all = [] {
@@ -166,6 +167,7 @@ void libxlsxwriter(const std::string &out)
     const Formats f = makeFormats(book);
     for (std::size_t t = 0; t < std::size(kTypes); ++t) {
         const char *type = kTypes[t];
+        const terravol::SheetPlan sheetPlan = plan(type);
         lxw_worksheet *ws = workbook_add_worksheet(book, type);
         worksheet_set_column(ws, 0, 0, 18, nullptr);
         worksheet_set_column(ws, 1, 2, 12, nullptr);
@@ -176,11 +178,11 @@ void libxlsxwriter(const std::string &out)
         worksheet_center_horizontally(ws);
         worksheet_set_footer(ws, "&C第 &P 页  共 &N 页");
         std::vector<lxw_row_t> breaks;
-        for (int first : plans()[t].pageRows) {
+        for (int first : sheetPlan.pageRows) {
             writePageModel(ws, f, first - 1, type);
             breaks.push_back(lxw_row_t(first - 1 + kPageRows));
         }
-        for (const terravol::CellWrite &cell : plans()[t].cells) {
+        for (const terravol::CellWrite &cell : sheetPlan.cells) {
             const auto row = lxw_row_t(cell.row - 1);
             const auto column = lxw_col_t(cell.column - 1);
             if (const auto *text = std::get_if<std::string>(&cell.value))

@@ -1,0 +1,152 @@
+#include "NativeLimits.h"
+
+#include <QFile>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/db/NativeHandles.h"
+
+namespace terravol::bench {
+
+namespace {
+
+[[noreturn]] void fail(const QString &what)
+{
+    std::fprintf(stderr, "limit: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+qint64 touchFileRows(sqlite3 *file, const QString &sql, const QVariantList &values)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(file, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+        fail(QString::fromUtf8(sqlite3_errmsg(file)));
+    for (int i = 0; i < values.size(); ++i) {
+        if (values[i].typeId() == QMetaType::Double)
+            sqlite3_bind_double(statement, i + 1, values[i].toDouble());
+        else
+            sqlite3_bind_int64(statement, i + 1, values[i].toLongLong());
+    }
+    qint64 touched = 0;
+    double sum = 0;
+    const int columns = sqlite3_column_count(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_NULL: continue;
+            case SQLITE_INTEGER: sum += double(sqlite3_column_int64(statement, c)); break;
+            case SQLITE_FLOAT: sum += sqlite3_column_double(statement, c); break;
+            default: sum += sqlite3_column_bytes(statement, c) + *sqlite3_column_text(statement, c);
+            }
+            ++touched;
+        }
+    }
+    sqlite3_finalize(statement);
+    return sum == -1 ? 0 : touched;
+}
+
+qint64 touchServerRows(PGconn *server, const QString &sql, const QVariantList &values)
+{
+    QByteArray numbered = sql.toUtf8();
+    for (int i = 1; numbered.contains('?'); ++i)
+        numbered.replace(numbered.indexOf('?'), 1, "$" + QByteArray::number(i));
+    std::vector<QByteArray> texts;
+    std::vector<const char *> parameters;
+    for (const QVariant &value : values)
+        texts.push_back(value.toString().toUtf8());
+    for (const QByteArray &text : texts)
+        parameters.push_back(text.constData());
+    PGresult *result = PQexecParams(server, numbered.constData(), int(parameters.size()), nullptr, parameters.data(),
+                                    nullptr, nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK)
+        fail(QString::fromUtf8(PQresultErrorMessage(result)));
+    qint64 touched = 0;
+    double sum = 0;
+    for (int row = 0; row < PQntuples(result); ++row)
+        for (int c = 0; c < PQnfields(result); ++c)
+            if (!PQgetisnull(result, row, c)) {
+                sum += std::strtod(PQgetvalue(result, row, c), nullptr);
+                ++touched;
+            }
+    PQclear(result);
+    return sum == -1 ? 0 : touched;
+}
+
+} // namespace
+
+qint64 touchRows(Database &db, const QString &sql, const QVariantList &values)
+{
+    if (sqlite3 *file = native::fileHandle(db))
+        return touchFileRows(file, sql, values);
+    if (PGconn *server = native::serverHandle(db))
+        return touchServerRows(server, sql, values);
+    fail(QStringLiteral("the database is not open"));
+}
+
+ZipParts zipParts(const QString &path)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        fail(QStringLiteral("cannot open ") + path);
+    ZipParts parts;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
+        std::string bytes(stat.size, '\0');
+        zip_file_t *file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        if (!file || zip_fread(file, bytes.data(), stat.size) != zip_int64_t(stat.size))
+            fail(QStringLiteral("cannot read ") + path);
+        zip_fclose(file);
+        parts.emplace_back(stat.name, std::move(bytes));
+    }
+    zip_discard(archive);
+    return parts;
+}
+
+void writeZip(const QString &path, const ZipParts &parts, int level)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive)
+        fail(QStringLiteral("cannot write ") + path);
+    for (const auto &[name, bytes] : parts) {
+        zip_source_t *source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0
+            || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level)) < 0)
+            fail(QStringLiteral("cannot write ") + path);
+    }
+    if (zip_close(archive) < 0)
+        fail(QStringLiteral("cannot write ") + path);
+}
+
+void writeBytes(const QString &path, const std::string &bytes)
+{
+    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        fail(QStringLiteral("cannot write ") + path);
+    static char buffer[64 * 1024];
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
+    for (std::size_t at = 0; at < bytes.size(); at += 4096)
+        std::fwrite(bytes.data() + at, 1, std::min<std::size_t>(4096, bytes.size() - at), file);
+    if (std::fclose(file) != 0)
+        fail(QStringLiteral("cannot write ") + path);
+}
+
+std::string fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read ") + path);
+    const QByteArray bytes = file.readAll();
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
+
+} // namespace terravol::bench
