@@ -1,9 +1,11 @@
 // The whole-database copy of the transfer window, both directions, beside its floor in the same run: the
 // generated project (5,000 stations, 5 lines of 40 to 60 points each, areas and sub-areas) copied from a file
-// into an empty server database and from the server into an empty file, against writing the very rows that
-// the copy wrote, already in memory, into empty tables of the same kind: in the file one prepared statement
-// in one transaction; on the server COPY in one transaction, once with the foreign keys checked at once as
-// the copy checks them (the strongest floor) and once with the tables as they stand, which check each row.
+// into an empty server database and from the server into an empty file, against the engine's own copy of the
+// very rows that the copy wrote, into empty tables of the same kind, never through the program's writer: in
+// the file INSERT ... SELECT from an attached file that holds them, in one transaction; on the server COPY of
+// the rows (already in memory as COPY's text) through libpq in one transaction, once with the foreign keys
+// checked at once as the copy checks them (the strongest floor) and once with the tables as they stand, which
+// check each row.
 // Each output is checked equal, row by row with its parents resolved, to the source before any figure is
 // reported. Times are medians of five runs, each into a fresh destination; the memory is what this process
 // took above what it held when the run began, at the run's peak (the server's own memory is not counted).
@@ -11,19 +13,23 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
+#include <charconv>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "ProjectGenerator.h"
 #include "data/ProjectCopy.h"
 #include "data/ProjectSchema.h"
-#include "platform/db/BulkInsert.h"
 #include "platform/db/BulkRead.h"
+#include "platform/db/NativeHandles.h"
 #include "support/ProjectRows.h"
 #include "support/ScratchDatabase.h"
 
@@ -148,8 +154,52 @@ QList<WrittenTable> writtenRows(Database &db)
     return tables;
 }
 
-// keysAtOnce: the server's foreign keys dropped before and added after, so that they check all rows at once.
-void writeFloor(const ConnectString &where, const QList<WrittenTable> &tables, bool keysAtOnce)
+// A table's rows in COPY's text form.
+std::string copyText(const WrittenTable &table)
+{
+    std::string text;
+    char number[32];
+    for (const QVariantList &row : table.rows) {
+        for (const QVariant &value : row) {
+            if (value.isNull()) {
+                text += "\\N";
+            } else if (value.typeId() == QMetaType::Double) {
+                text.append(number, std::to_chars(number, number + sizeof number, value.toDouble()).ptr);
+            } else if (value.typeId() == QMetaType::LongLong) {
+                text.append(number, std::to_chars(number, number + sizeof number, value.toLongLong()).ptr);
+            } else {
+                const QByteArray bytes = value.typeId() == QMetaType::QDate
+                                             ? value.toDate().toString(Qt::ISODate).toUtf8()
+                                             : value.toString().toUtf8();
+                for (const char c : bytes) {
+                    switch (c) {
+                    case '\\': text += "\\\\"; break;
+                    case '\t': text += "\\t"; break;
+                    case '\n': text += "\\n"; break;
+                    case '\r': text += "\\r"; break;
+                    default: text += c;
+                    }
+                }
+            }
+            text += '\t';
+        }
+        text.back() = '\n';
+    }
+    return text;
+}
+
+void serverCommand(PGconn *server, const QByteArray &sql, ExecStatusType expected = PGRES_COMMAND_OK)
+{
+    PGresult *result = PQexec(server, sql.constData());
+    if (PQresultStatus(result) != expected)
+        fail(QString::fromUtf8(PQresultErrorMessage(result)));
+    PQclear(result);
+}
+
+// The rows into the server by COPY through libpq, in one transaction. keysAtOnce: the foreign keys dropped
+// before and added after, so that they check all rows at once.
+void copyFloor(const ConnectString &where, const QList<WrittenTable> &tables, const std::vector<std::string> &texts,
+               bool keysAtOnce)
 {
     Database db;
     if (!db.open(where))
@@ -157,18 +207,46 @@ void writeFloor(const ConnectString &where, const QList<WrittenTable> &tables, b
     Transaction work(db);
     if (keysAtOnce && ProjectSchema::dropForeignKeys(db).isError())
         fail(db.lastError().text);
-    for (const WrittenTable &table : tables) {
-        BulkInsert writer(db, table.name, table.columns);
-        for (const QVariantList &row : table.rows)
-            if (const DbError e = writer.add(row); e.isError())
-                fail(e.text);
-        if (const DbError e = writer.finish(); e.isError())
-            fail(e.text);
+    PGconn *server = native::serverHandle(db);
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        serverCommand(
+            server,
+            QStringLiteral("COPY %1 (%2) FROM STDIN").arg(tables[t].name, tables[t].columns.join(u',')).toUtf8(),
+            PGRES_COPY_IN);
+        if (PQputCopyData(server, texts[t].data(), int(texts[t].size())) != 1 || PQputCopyEnd(server, nullptr) != 1)
+            fail(QString::fromUtf8(PQerrorMessage(server)));
+        PGresult *ended = PQgetResult(server);
+        if (PQresultStatus(ended) != PGRES_COMMAND_OK)
+            fail(QString::fromUtf8(PQresultErrorMessage(ended)));
+        PQclear(ended);
+        native::drainServerResults(server);
     }
     if (keysAtOnce && ProjectSchema::addForeignKeys(db).isError())
         fail(db.lastError().text);
     if (!work.commit())
         fail(db.lastError().text);
+}
+
+// The rows into the file by the engine's own INSERT ... SELECT from an attached file that holds them, in one
+// transaction.
+void attachedCopyFloor(const ConnectString &where, const QList<WrittenTable> &tables, const QString &rowsFile)
+{
+    Database db;
+    if (!db.open(where))
+        fail(db.lastError().text);
+    sqlite3 *file = native::fileHandle(db);
+    const auto run = [file](const QString &sql) {
+        if (sqlite3_exec(file, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite3_errmsg(file)));
+    };
+    run(QStringLiteral("ATTACH DATABASE '%1' AS written").arg(rowsFile));
+    run(QStringLiteral("BEGIN"));
+    for (const WrittenTable &table : tables) {
+        const QString columns = table.columns.join(u',');
+        run(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM written.%1").arg(table.name, columns));
+    }
+    run(QStringLiteral("COMMIT"));
+    run(QStringLiteral("DETACH DATABASE written"));
 }
 
 test::ProjectContent contentOf(const ConnectString &where)
@@ -206,6 +284,14 @@ void direction(const char *what, const test::ScratchProjectDatabase &source, Eng
             fail(written.lastError().text);
         tables = writtenRows(written);
     }
+    // What the file floor copies from: the file the copy wrote, kept aside.
+    const QTemporaryDir aside;
+    const QString rowsFile = aside.filePath(QStringLiteral("written.db"));
+    if (destinationEngine == Engine::Desktop && !QFile::copy(destination->connectString().filePath, rowsFile))
+        fail(QStringLiteral("cannot keep the written file"));
+    std::vector<std::string> copyTexts;
+    for (const WrittenTable &table : tables)
+        copyTexts.push_back(copyText(table));
 
     // The floor writes into empty tables: a fresh database without its seed line types.
     const auto empty = [&] {
@@ -222,10 +308,15 @@ void direction(const char *what, const test::ScratchProjectDatabase &source, Eng
     // On the server the strongest floor checks the foreign keys at once, as the copy does; the plain one, COPY
     // into the tables as they stand, checks them row by row.
     for (const bool keysAtOnce : destinationEngine == Engine::Server ? std::vector{true, false} : std::vector{false}) {
-        const Measured floor = measure(empty, [&] { writeFloor(destination->connectString(), tables, keysAtOnce); });
+        const Measured floor = measure(empty, [&] {
+            if (destinationEngine == Engine::Server)
+                copyFloor(destination->connectString(), tables, copyTexts, keysAtOnce);
+            else
+                attachedCopyFloor(destination->connectString(), tables, rowsFile);
+        });
         if (contentOf(destination->connectString()) != sourceRows)
             fail(QStringLiteral("%1: the floor wrote other rows than the copy").arg(QLatin1String(what)));
-        const char *name = destinationEngine == Engine::Desktop ? "floor: prepared statement, one transaction"
+        const char *name = destinationEngine == Engine::Desktop ? "floor: INSERT ... SELECT from an attached file"
                            : keysAtOnce                         ? "floor: COPY, one transaction, foreign keys at once"
                                         : "floor: COPY, one transaction, foreign keys row by row";
         std::printf("  %-52s %8.0f ms %7.0f MB   copy/floor %5.2fx\n", name, floor.medianMs, floor.peakMb,
