@@ -135,6 +135,21 @@ std::vector<HdmxPoints> stationLines(Dice &dice, double chainage, const ProjectS
     return lines;
 }
 
+} // namespace
+
+std::vector<std::pair<HdmxPoints, HdmxPoints>> generatedSections(const ProjectShape &shape)
+{
+    Dice dice(shape.seed);
+    std::vector<std::pair<HdmxPoints, HdmxPoints>> sections;
+    for (int i = 0; i < shape.stations; ++i) {
+        std::vector<HdmxPoints> lines = stationLines(dice, i * shape.step, shape);
+        sections.emplace_back(std::move(lines[0]), std::move(lines[1]));
+    }
+    return sections;
+}
+
+namespace {
+
 class Writer
 {
 public:

@@ -3,6 +3,10 @@
 #include <QList>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
+#include "core/FillCutArea.h"
 #include "data/DbResult.h"
 
 namespace terravol::test {
@@ -49,6 +53,10 @@ struct GeneratedProject
 // station's name is canonical and its STATION is what StaNameToStation gives for it with the break rows.
 // Line types and classes of the same names are reused. Areas are computed by CalcFillCutArea.
 DbResult<GeneratedProject> generateProject(Database &db, const ProjectShape &shape = {});
+
+// The ground and design lines that the generator gives stations of this shape, every `step` metres from 0,
+// without a database: the sections an area run over a generated project computes from.
+std::vector<std::pair<HdmxPoints, HdmxPoints>> generatedSections(const ProjectShape &shape = {});
 
 // Opens db on a scratch project database and generates the project there; the first failure is the answer.
 DbResult<GeneratedProject> generateProjectIn(const test::ScratchProjectDatabase &scratch, Database &db,

@@ -2,7 +2,9 @@
 // the plain method that tries every pair of segments (a crossing within 0.02 of the last one dropped,
 // regions between consecutive crossings, each region's side from its outline's turn as the routine takes
 // it). Before timing, every section's areas are checked against the GEOS overlay, and against the plain
-// method wherever both find the same crossings.
+// method wherever both find the same crossings. The plain method is timed, and compared with ours, only on
+// those sections: where it finds other crossings it does other work. Besides the corpus of long and folded
+// lines, the sections of the generated project: its ground and design lines, as an area run takes them.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ProjectGenerator.h"
 #include "core/FillCutArea.h"
 #include "support/GeosOverlay.h"
 #include "support/SectionCorpus.h"
@@ -47,12 +50,22 @@ Corpus folded(const std::string &name, int points, int stations)
     return {name, std::move(sections), true, points < 30000};
 }
 
+// The generated project's 5,000 stations, ground line to design line.
+Corpus generated()
+{
+    std::vector<Section> sections;
+    for (auto &[ground, design] : terravol::bench::generatedSections())
+        sections.push_back({std::move(ground), std::move(design)});
+    return {"generated", std::move(sections), false};
+}
+
 const std::vector<Corpus> &corpora()
 {
     static const std::vector<Corpus> all{
-        roads("60x12", 60, 12, 500),           roads("300x300", 300, 300, 100), roads("3000x3000", 3000, 3000, 10),
-        roads("30000x30000", 30000, 30000, 1), folded("folded300", 300, 100),   folded("folded3000", 3000, 10),
-        folded("folded30000", 30000, 1),
+        roads("60x12", 60, 12, 500),        roads("300x300", 300, 300, 100),
+        roads("3000x3000", 3000, 3000, 10), roads("30000x30000", 30000, 30000, 1),
+        folded("folded300", 300, 100),      folded("folded3000", 3000, 10),
+        folded("folded30000", 30000, 1),    generated(),
     };
     return all;
 }
@@ -152,8 +165,8 @@ bool sameCrossings(const std::vector<Crossing> &ours, const std::vector<PlanePoi
 }
 
 // Checks every section; false when any differs from the GEOS overlay, or from the plain method where both
-// find the same crossings.
-bool check(const Corpus &corpus)
+// find the same crossings. Those sections are kept in `agreed`.
+bool check(const Corpus &corpus, std::vector<Section> &agreed)
 {
     int plainSame = 0, plainOther = 0;
     double plainWorst = 0;
@@ -172,6 +185,7 @@ bool check(const Corpus &corpus)
         if (sameCrossings(terravol::FindCrossings(section.ground, section.design), plain.crossings)) {
             sound = sound && sameAreas(plain.areas, ours);
             ++plainSame;
+            agreed.push_back(section);
         } else {
             ++plainOther;
             plainWorst =
@@ -203,7 +217,14 @@ double pointsPerStation(const Corpus &corpus)
     return points / corpus.sections.size();
 }
 
-// Each one five times, reporting the median.
+// Per corpus, the sections on which the plain method finds the crossings ours finds.
+std::map<std::string, Corpus> &agreedCorpora()
+{
+    static std::map<std::string, Corpus> agreed;
+    return agreed;
+}
+
+// Each one five times, reporting the median. Ours again on the sections the plain method is timed on.
 void registerBenchmarks()
 {
     const auto add = [](const std::string &name, auto run) {
@@ -215,9 +236,13 @@ void registerBenchmarks()
         add("Geos/" + corpus.name, [&corpus](benchmark::State &state) {
             runCorpus(state, corpus, [&](const Section &s) { return geosAreas(corpus, s); });
         });
-        if (corpus.allPairs) {
-            add("AllPairs/" + corpus.name, [&corpus](benchmark::State &state) {
-                runCorpus(state, corpus, [](const Section &s) { return plainAllPairs(s.ground, s.design).areas; });
+        const auto agreed = agreedCorpora().find(corpus.name);
+        if (corpus.allPairs && agreed != agreedCorpora().end() && !agreed->second.sections.empty()) {
+            const Corpus &same = agreed->second;
+            add("TerravolOnAgreed/" + corpus.name,
+                [&same](benchmark::State &state) { runCorpus(state, same, terravolAreas); });
+            add("AllPairs/" + corpus.name, [&same](benchmark::State &state) {
+                runCorpus(state, same, [](const Section &s) { return plainAllPairs(s.ground, s.design).areas; });
             });
         }
     }
@@ -244,8 +269,11 @@ public:
 int main(int argc, char **argv)
 {
     bool sound = true;
-    for (const Corpus &corpus : corpora())
-        sound = check(corpus) && sound;
+    for (const Corpus &corpus : corpora()) {
+        std::vector<Section> agreed;
+        sound = check(corpus, agreed) && sound;
+        agreedCorpora()[corpus.name] = {corpus.name, std::move(agreed), corpus.folded, corpus.allPairs};
+    }
     if (!sound) {
         std::printf("the areas differ from the yardsticks\n");
         return 1;
@@ -258,9 +286,13 @@ int main(int argc, char **argv)
         const double ours = reporter.secondsPerStation["Terravol/" + corpus.name];
         const double geosTime = reporter.secondsPerStation["Geos/" + corpus.name];
         const double plain = reporter.secondsPerStation["AllPairs/" + corpus.name];
-        char allPairs[32] = "not run";
+        const double oursOnAgreed = reporter.secondsPerStation["TerravolOnAgreed/" + corpus.name];
+        char allPairs[64] = "not run";
+        if (corpus.allPairs && agreedCorpora()[corpus.name].sections.empty())
+            std::snprintf(allPairs, sizeof allPairs, "not compared: other crossings on every section");
         if (plain > 0)
-            std::snprintf(allPairs, sizeof allPairs, "%.1fx slower", plain / ours);
+            std::snprintf(allPairs, sizeof allPairs, "%.2fx slower on the %zu sections of the same crossings",
+                          plain / oursOnAgreed, agreedCorpora()[corpus.name].sections.size());
         if (ours > 0)
             std::printf("%-12s Terravol %9.1f us/station %6.1f ns/point; GEOS %6.1fx slower; all pairs %s\n",
                         corpus.name.c_str(), ours * 1e6, ours * 1e9 / pointsPerStation(corpus), geosTime / ours,
