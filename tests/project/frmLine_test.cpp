@@ -65,7 +65,7 @@ TEST_P(LineWindowTest, OpensOnTheRememberedStationOverTheBaseDataWindow)
     EXPECT_EQ(window.windowTitle(), "线管理");
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(frmProBase::instance().isEnabled());
-    EXPECT_EQ(window.cbProject_Name->text(), "主线");
+    expectNameBox(window.cbProject_Name, "主线");
     EXPECT_EQ(window.cbStation_name->count(), 3);
     EXPECT_EQ(window.cbStation_name->currentText(), "K0000+020.00");
     EXPECT_EQ(window.cbLine_Name->currentText(), "地面线");
