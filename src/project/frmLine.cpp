@@ -114,7 +114,7 @@ void frmLine::load()
     m_db.open(m.ConnectString);
 
     ContractsAndProjects catalog(m_db);
-    const DbResult<std::optional<ProjectRow>> project = catalog.project(m.ContractID, m.ProjectID);
+    const DbResult<std::optional<ProjectRow>> project = catalog.projectById(m.ProjectID);
     if (project && *project)
         cbProject_Name->setEditText((*project)->name);
     else

@@ -95,7 +95,7 @@ void frmStation::load()
     const DbResult<std::optional<ContractRow>> contract = catalog.contract(m.ContractID);
     if (contract && *contract)
         cbContract_name->setEditText((*contract)->name);
-    const DbResult<std::optional<ProjectRow>> project = catalog.project(m.ContractID, m.ProjectID);
+    const DbResult<std::optional<ProjectRow>> project = catalog.projectById(m.ProjectID);
     if (project && *project)
         cbProject_name->setEditText((*project)->name);
     m_stations.load(StationsAndBreaks::stationGrid(m.ProjectID));
