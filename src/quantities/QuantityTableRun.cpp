@@ -1,10 +1,10 @@
 #include "quantities/QuantityTableRun.h"
 
 #include "core/LineTypeNames.h"
-#include "data/StationChainage.h"
 #include "platform/messages/MessageService.h"
 #include "platform/workbook/SheetPlanWriter.h"
 #include "platform/workbook/Workbook.h"
+#include "quantities/RangeEnds.h"
 #include "quantities/TableLookups.h"
 
 namespace terravol {
@@ -15,16 +15,12 @@ QuantityTableRun::QuantityTableRun(Database &db, qint64 projectId, TableKind kin
 
 bool QuantityTableRun::placeRange()
 {
-    ProjectBreakRows breaks(m_db, m_projectId);
-    for (const auto &[name, chainage] : {std::pair{m_choices.startName, &m_from}, {m_choices.endName, &m_to}}) {
-        QString placed = name;
-        *chainage = StaNameToStation(placed, breaks);
-        if (*chainage == -1) {
-            showMessage(QStringLiteral("桩号 ") + name + QStringLiteral(" 无法换算为里程，请检查桩号名称或断链表"),
-                        MsgIcon::Exclamation);
-            return false;
-        }
-    }
+    const std::optional<StationRange> range =
+        placeRangeEnds(m_db, m_projectId, m_choices.startName, m_choices.endName);
+    if (!range)
+        return false;
+    m_from = range->from;
+    m_to = range->to;
     return true;
 }
 
