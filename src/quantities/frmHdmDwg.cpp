@@ -244,8 +244,9 @@ void frmHdmDwg::connectControls()
 void frmHdmDwg::load()
 {
     txtTableMan->setText(organisationName());
-    if (failed(openCurrentProject(
-            m_db, [this] { return fillLists(); }, QStringLiteral("数据库错误，请检查"))))
+    const DbError lists = openCurrentProject(
+        m_db, [this] { return fillLists(); }, QStringLiteral("数据库错误，请检查"));
+    if (lists.isError())
         return;
     applyDrawButtonRule();
     dtpNew->setDate(QDate::currentDate());

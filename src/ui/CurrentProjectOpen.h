@@ -27,11 +27,11 @@ DbResult<std::optional<ProjectRow>> openCurrentProject(Database &db);
 // The steps of openCurrentProject.
 bool openOnCurrentProject(Database &db);
 void sendToDatabaseSettings(const QString &failureMessage);
-inline bool failed(const DbError &error)
+inline bool readFailed(const DbError &error)
 {
     return error.isError();
 }
-template<class T> bool failed(const DbResult<T> &result)
+template<class T> bool readFailed(const DbResult<T> &result)
 {
     return !result;
 }
@@ -41,7 +41,7 @@ auto openCurrentProject(Database &db, Read read, const QString &failureMessage) 
 {
     using Answer = decltype(read());
     Answer answer = openOnCurrentProject(db) ? read() : Answer(db.lastError());
-    if (failed(answer))
+    if (readFailed(answer))
         sendToDatabaseSettings(failureMessage);
     return answer;
 }
