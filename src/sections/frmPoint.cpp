@@ -21,10 +21,9 @@
 #include "core/LineTypeNames.h"
 #include "core/NumberText.h"
 #include "data/ContractsAndProjects.h"
-#include "data/CurrentProject.h"
 #include "data/StationsAndBreaks.h"
-#include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
+#include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
 #include "ui/KeyFilters.h"
 #include "ui/LinePreview.h"
@@ -287,16 +286,10 @@ void frmPoint::connectControls()
 void frmPoint::load()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
-    TerravolMain &m = terravolMain();
-    m.ProjectID = currentProjectIdSetting();
-    m.ContractID = currentContractIdSetting();
-    const DbResult<std::optional<ProjectRow>> project = m_db.open(m.ConnectString)
-                                                            ? ContractsAndProjects(m_db).projectById(m.ProjectID)
-                                                            : DbResult<std::optional<ProjectRow>>(m_db.lastError());
-    if (!project) {
-        frmDatabase::instance().show();
+    const DbResult<std::optional<ProjectRow>> project = openCurrentProject(m_db);
+    if (!project)
         return;
-    }
+    TerravolMain &m = terravolMain();
     if (*project)
         cbProject_name->setEditText((*project)->name);
     fillStationList();

@@ -18,12 +18,11 @@
 #include "core/NumberText.h"
 #include "core/PlaneGeometry.h"
 #include "data/ContractsAndProjects.h"
-#include "data/CurrentProject.h"
 #include "data/LinesAndPoints.h"
 #include "data/StationsAndBreaks.h"
-#include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
 #include "platform/messages/WaitCursor.h"
+#include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
 #include "ui/KeyFilters.h"
 #include "ui/LinePreview.h"
@@ -264,21 +263,15 @@ QGroupBox *frmPoint_Nv::buildBasicDataFrame()
 
 void frmPoint_Nv::load()
 {
-    TerravolMain &m = terravolMain();
-    m.ProjectID = currentProjectIdSetting();
-    m.ContractID = currentContractIdSetting();
-    const DbResult<std::optional<ProjectRow>> project = m_db.open(m.ConnectString)
-                                                            ? ContractsAndProjects(m_db).projectById(m.ProjectID)
-                                                            : DbResult<std::optional<ProjectRow>>(m_db.lastError());
+    const DbResult<std::optional<ProjectRow>> project = openCurrentProject(m_db);
     if (!project) {
-        frmDatabase::instance().show();
         close();
         return;
     }
     if (*project)
         cbProject_name->setText((*project)->name);
     cbStation_name->clear();
-    for (const StationRow &station : StationsAndBreaks(m_db).stationsOf(m.ProjectID).valueOr({}))
+    for (const StationRow &station : StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID).valueOr({}))
         cbStation_name->addItem(station.name);
     QueryLineType(kGround);
     const qint64 lineId = intLineID(cbStation_name->currentText(), cbLine_name->currentText());
