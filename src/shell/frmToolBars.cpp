@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "database/frmDatabase.h"
+#include "platform/drawing/DrawingWindow.h"
 #include "platform/messages/MessageService.h"
 #include "project/frmProBase.h"
 #include "project/frmProSet.h"
@@ -172,6 +173,17 @@ void frmToolBars::load()
         countProjectsIntoGate();
     // F1 opens the help page from every window of the program while this one is up.
     new QShortcut(QKeySequence::HelpContents, this, openHelpPage, Qt::ApplicationShortcut);
+    // The drawing window opens beside the strip, never over its keys.
+    DrawingWindow::setKeptStrip([strip = QPointer<frmToolBars>(this)] {
+        return strip && strip->isVisible() ? strip->frameGeometry() : QRect();
+    });
+}
+
+void frmToolBars::showEvent(QShowEvent *event)
+{
+    OnceWindow::showEvent(event);
+    if (DrawingWindow *drawing = DrawingWindow::running(); drawing && drawing->isVisible())
+        drawing->moveClearOf(frameGeometry());
 }
 
 void frmToolBars::enableToolbarIfLoaded()
@@ -217,6 +229,9 @@ bool frmToolBars::ConfirmExit()
 {
     if (showMessage(QStringLiteral("是否退出系统"), MsgIcon::Question, MsgButtons::OkCancel, QStringLiteral("提示"))
         != MsgAnswer::Ok)
+        return false;
+    // Ending the program takes the drawing with it.
+    if (DrawingWindow *drawing = DrawingWindow::running(); drawing && !drawing->settleChanges())
         return false;
     endProgram();
     return true;
