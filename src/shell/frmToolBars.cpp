@@ -179,13 +179,6 @@ void frmToolBars::load()
     });
 }
 
-void frmToolBars::showEvent(QShowEvent *event)
-{
-    OnceWindow::showEvent(event);
-    if (DrawingWindow *drawing = DrawingWindow::running(); drawing && drawing->isVisible())
-        drawing->moveClearOf(frameGeometry());
-}
-
 void frmToolBars::enableToolbarIfLoaded()
 {
     if (isLoaded())
@@ -264,6 +257,17 @@ void frmToolBars::moveEvent(QMoveEvent *event)
 {
     OnceWindow::moveEvent(event);
     snapToStrip();
+    keepDrawingClear();
+}
+
+// A drawing window that came up before the strip moves off it once the strip has its frame.
+void frmToolBars::keepDrawingClear()
+{
+    if (m_drawingKeptClear || frameGeometry() == geometry())
+        return;
+    m_drawingKeptClear = true;
+    if (DrawingWindow *drawing = DrawingWindow::running(); drawing && drawing->isVisible())
+        drawing->moveClearOf(frameGeometry());
 }
 
 // The strips are outer sizes, title bar and borders included, so the keys fill what is left inside.

@@ -37,7 +37,6 @@ public:
 protected:
     void load() override;
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -48,8 +47,10 @@ private:
     void openKeyWindow(const QString &key);
     bool ConfirmExit();
     void snapToStrip();
+    void keepDrawingClear();
 
     QHash<QString, WindowOpener> m_keyWindows;
+    bool m_drawingKeptClear = false;
 };
 
 } // namespace terravol
