@@ -9,6 +9,19 @@
 
 namespace terravol {
 
+namespace {
+
+// The page models stay in the workbook, for the tables were copied from them, but neither print nor open.
+void showTablesOnly(Workbook &book, const Worksheet &firstTable)
+{
+    for (const char *model : {StandardPageModel, NorvelPageModel})
+        if (const Worksheet *sheet = book.sheet(QString::fromLatin1(model)))
+            book.hideSheet(*sheet);
+    book.activateSheet(firstTable);
+}
+
+} // namespace
+
 QuantityTableRun::QuantityTableRun(Database &db, qint64 projectId, TableKind kind, TableChoices choices)
     : m_db(db), m_projectId(projectId), m_kind(kind), m_choices(std::move(choices))
 {}
@@ -36,6 +49,7 @@ Worksheet *QuantityTableRun::write(Workbook &book)
         showMessage(QStringLiteral("数据库错误，请检查\n") + lookups.error().text, MsgIcon::Critical);
         return nullptr;
     }
+    Worksheet *first = nullptr;
     Worksheet *last = nullptr;
     for (const QString &type : m_choices.areaTypes) {
         const QString nameProblem = book.sheetNameProblem(type);
@@ -44,12 +58,15 @@ Worksheet *QuantityTableRun::write(Workbook &book)
             showMessage(error, MsgIcon::Exclamation);
             continue;
         }
+        first = first ? first : sheet;
         last = sheet;
         if (!nameProblem.isEmpty())
             showMessage(QStringLiteral("土石分类 %1 不能用作工作表名称（%2），其数量表写在工作表 %3 中")
                             .arg(type, nameProblem, sheet->name()),
                         MsgIcon::Exclamation);
     }
+    if (first)
+        showTablesOnly(book, *first);
     return last;
 }
 

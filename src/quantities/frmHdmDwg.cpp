@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -22,6 +21,7 @@
 #include "platform/messages/WaitCursor.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/KeyFilters.h"
+#include "ui/ProgramLocale.h"
 #include "ui/ShellLinks.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowControls.h"
@@ -371,7 +371,7 @@ std::optional<SectionSheetChoices> frmHdmDwg::checkedChoices(SheetLayout layout)
     choices.periodEnd = dtpNew->date();
     choices.scaleText = txtScale->text();
     choices.maker = txtTableMan->text();
-    choices.printDate = QLocale::system().toString(dtpNew->date(), QLocale::ShortFormat);
+    choices.printDate = programLocale().toString(dtpNew->date(), QLocale::ShortFormat);
     return choices;
 }
 

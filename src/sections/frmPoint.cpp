@@ -126,7 +126,9 @@ EnteredPoint enteredPoint(const PointRow &row)
 
 } // namespace
 
-frmPoint::frmPoint() : OnceWindow(fixedDialogFlags())
+// Lines of 40 to 60 points want more rows than the design size shows: the window may be enlarged.
+frmPoint::frmPoint()
+    : OnceWindow((fixedDialogFlags() & ~Qt::MSWindowsFixedSizeDialogHint) | Qt::WindowMaximizeButtonHint)
 {
     setWindowTitle(QStringLiteral("横断面点数据录入"));
     buildControls();
@@ -243,7 +245,10 @@ void frmPoint::buildControls()
     layout->addWidget(fraDataFormat, 1, 1);
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(1, 1);
-    setFixedSize((kDesignSize / kTwipsPerPixel).expandedTo(layout->minimumSize()));
+    // The design size is the opening and the smallest size; the grid takes whatever the user adds.
+    const QSize designSize = (kDesignSize / kTwipsPerPixel).expandedTo(layout->minimumSize());
+    setMinimumSize(designSize);
+    resize(designSize);
 }
 
 void frmPoint::connectControls()

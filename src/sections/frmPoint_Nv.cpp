@@ -141,7 +141,7 @@ frmPoint_Nv::frmPoint_Nv() : OnceWindow(fixedDialogFlags())
          GridColumn::show(QStringLiteral("ELEVATION"), QStringLiteral("高程")).readOnly().format(format),
          GridColumn::hide(QStringLiteral("DELTA")).readOnly().format(format)});
     DataGrid1->setModel(&m_points);
-    DataGrid1->setFixedHeight(1635 / kTwipsPerPixel);
+    DataGrid1->setHeightInWholeRows(1635 / kTwipsPerPixel);
     DataGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     auto *layout = new QVBoxLayout(this);

@@ -148,6 +148,17 @@ TEST_P(LineWindowTest, AddingATypeEverywhereRedatesTheLinesOfThatType)
     EXPECT_EQ(messages.texts().size(), 2);
 }
 
+// The line window stays on top: a box of its own that it did not own would open behind it.
+TEST_P(LineWindowTest, ItsQuestionsBelongToIt)
+{
+    frmLine &window = open();
+    QApplication::setActiveWindow(&window);
+    messages.answerNext(MsgAnswer::No);
+    window.cmdAddRecordAll->click();
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().first().owner, &window);
+}
+
 TEST_P(LineWindowTest, DeletingALineTakesItsPointsAndEveryAreaItBelongsTo)
 {
     terravolMain().StationIndex = 1;

@@ -291,7 +291,7 @@ TEST_P(DrawingWindowTest, OneSectionPerSheetPlacesEachStationOnItsOwnSheetWithIt
     const QStringList drawn = texts();
     for (const QString &text :
          {QStringLiteral("桩号:K0+000.00"), QStringLiteral("桩号:K0+020.00"), QStringLiteral("某某公路 K0+020.00"),
-          QStringLiteral("打印时间: ") + QLocale::system().toString(QDate(2024, 5, 1), QLocale::ShortFormat),
+          QStringLiteral("打印时间: 2024/5/1"), // as a Chinese system writes it, whatever the machine's locale
           QStringLiteral("张工"), QStringLiteral("绘图比例: 1:250"), QStringLiteral("本期标高"),
           QStringLiteral("100.90"), QStringLiteral("-12.00")})
         EXPECT_TRUE(drawn.contains(text)) << text.toStdString();

@@ -209,6 +209,18 @@ TEST_P(PointWindowTest, OpensFromItsToolbarKeyAtTheRememberedStation)
     EXPECT_EQ(m.CurLineTypeName, kGround); // the key chose the ground line
 }
 
+// A line of 40 to 60 points needs more rows than the design size shows.
+TEST_P(PointWindowTest, OpensAtItsDesignSizeAndTheGridTakesTheRoomTheUserAdds)
+{
+    frmPoint &window = open();
+    EXPECT_EQ(window.size(), window.minimumSize());
+    EXPECT_GT(window.maximumHeight(), window.height());
+    const QSize grid = window.DataGrid1->size();
+    window.resize(window.size() + QSize(100, 300));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(window.DataGrid1->size(), grid + QSize(100, 300));
+}
+
 TEST_P(PointWindowTest, AStationReachedWithoutTheChosenLineTypeGetsThatLineWithItsCentrePoint)
 {
     frmPoint &window = open();
