@@ -6,7 +6,7 @@ set -euo pipefail
 program_packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n
-  libsodium-dev libzip-dev libpugixml-dev libsqlite3-dev libpq-dev
+  libsodium-dev libzip-dev libpugixml-dev libsqlite3-dev libpq-dev libglib2.0-dev
   fonts-noto-cjk
 )
 test_packages=(

@@ -6,6 +6,9 @@
 #include <QTranslator>
 
 #include "shell/Main.h"
+#include "ui/ProgramLocale.h"
+
+#include <clocale>
 
 namespace {
 
@@ -23,12 +26,40 @@ void provideRuntimeFolder()
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
 }
 
+// Qt reads the system's locale from the environment while the application object is made, and its own
+// dialogs write dates and sizes in that form: it is to read Chinese whatever the machine's locale. The user's
+// setting is given back to the C library and to the programs started from here.
+class ChineseSystemLocale
+{
+public:
+    ChineseSystemLocale() : m_userSet(qEnvironmentVariableIsSet(kVariable)), m_userValue(qgetenv(kVariable))
+    {
+        qputenv(kVariable, "zh_CN.UTF-8");
+    }
+    void giveBackUserLocale() const
+    {
+        if (m_userSet)
+            qputenv(kVariable, m_userValue);
+        else
+            qunsetenv(kVariable);
+        std::setlocale(LC_ALL, "");
+    }
+
+private:
+    static constexpr const char *kVariable = "LC_ALL";
+    bool m_userSet;
+    QByteArray m_userValue;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     provideRuntimeFolder();
+    const ChineseSystemLocale chinese;
     QApplication app(argc, argv);
+    chinese.giveBackUserLocale();
+    QLocale::setDefault(terravol::programLocale());
     // The buttons and dialogs that Qt labels itself speak the program's language too.
     QTranslator qtTexts;
     if (qtTexts.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -24,13 +24,13 @@
 #include "platform/messages/MessageService.h"
 #include "platform/messages/WaitCursor.h"
 #include "platform/settings/SettingsStore.h"
-#include "project/frmProSet.h"
 #include "ui/CadLink.h"
 #include "ui/FileChooser.h"
 #include "ui/KeyFilters.h"
 #include "ui/ShellLinks.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowControls.h"
+#include "ui/WindowLinks.h"
 
 namespace terravol {
 
@@ -315,7 +315,7 @@ void frmDatabase::cmdLogDatabase_Click()
     showToolbarWindow();
     InitAutoCAD();
     unloadLoginWindow();
-    frmProSet::unload();
+    unloadProjectsWindow();
     close();
 }
 

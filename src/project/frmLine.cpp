@@ -6,7 +6,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -40,7 +39,7 @@ frmLine::frmLine() : OnceWindow(fixedDialogFlags())
     setWindowTitle(QStringLiteral("线管理"));
 
     Label1 = namedLabel(QStringLiteral("Label1"), QStringLiteral("工程名称"), this);
-    cbProject_Name = nameDisplay(QStringLiteral("cbProject_Name"), this);
+    cbProject_Name = disabledNameBox(QStringLiteral("cbProject_Name"), this);
     Label2 = namedLabel(QStringLiteral("Label2"), QStringLiteral("当前桩号"), this);
     cbStation_name = listBox(QStringLiteral("cbStation_name"), kListWidth, this);
     Label3 = namedLabel(QStringLiteral("Label3"), QStringLiteral("当前线型"), this);
@@ -115,9 +114,9 @@ void frmLine::load()
     m_db.open(m.ConnectString);
 
     ContractsAndProjects catalog(m_db);
-    const DbResult<std::optional<ProjectRow>> project = catalog.project(m.ContractID, m.ProjectID);
+    const DbResult<std::optional<ProjectRow>> project = catalog.projectById(m.ProjectID);
     if (project && *project)
-        cbProject_Name->setText((*project)->name);
+        cbProject_Name->setEditText((*project)->name);
     else
         showMessage(QStringLiteral("没有工程 ！"), MsgIcon::Exclamation);
     {

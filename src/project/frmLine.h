@@ -10,7 +10,6 @@
 class QComboBox;
 class QDateEdit;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace terravol {
@@ -36,7 +35,7 @@ public:
     void SetGrid();
 
     QLabel *Label1;
-    QLineEdit *cbProject_Name;
+    QComboBox *cbProject_Name;
     QLabel *Label2;
     QComboBox *cbStation_name;
     QLabel *Label3;

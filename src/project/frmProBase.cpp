@@ -280,7 +280,7 @@ void frmProBase::load()
         const DbResult<std::optional<ContractRow>> contract = catalog.contract(m.ContractID);
         if (contract && *contract) {
             cbContract_name->setText((*contract)->name);
-            const DbResult<std::optional<ProjectRow>> project = catalog.project(m.ContractID, m.ProjectID);
+            const DbResult<std::optional<ProjectRow>> project = catalog.projectById(m.ProjectID);
             if (project && *project)
                 cbProject_name->setText((*project)->name);
         }

@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -32,9 +31,9 @@ frmStation::frmStation() : OnceWindow(fixedDialogFlags())
     setWindowTitle(QStringLiteral("桩号管理"));
 
     Label2 = namedLabel(QStringLiteral("Label2"), QStringLiteral("当前合同段"), this);
-    cbContract_name = nameDisplay(QStringLiteral("cbContract_name"), this);
+    cbContract_name = disabledNameBox(QStringLiteral("cbContract_name"), this);
     Label1 = namedLabel(QStringLiteral("Label1"), QStringLiteral("当前工程名称"), this);
-    cbProject_name = nameDisplay(QStringLiteral("cbProject_name"), this);
+    cbProject_name = disabledNameBox(QStringLiteral("cbProject_name"), this);
     auto *header = new QGridLayout;
     header->addWidget(Label2, 0, 0);
     header->addWidget(cbContract_name, 0, 1);
@@ -95,10 +94,10 @@ void frmStation::load()
     ContractsAndProjects catalog(m_db);
     const DbResult<std::optional<ContractRow>> contract = catalog.contract(m.ContractID);
     if (contract && *contract)
-        cbContract_name->setText((*contract)->name);
-    const DbResult<std::optional<ProjectRow>> project = catalog.project(m.ContractID, m.ProjectID);
+        cbContract_name->setEditText((*contract)->name);
+    const DbResult<std::optional<ProjectRow>> project = catalog.projectById(m.ProjectID);
     if (project && *project)
-        cbProject_name->setText((*project)->name);
+        cbProject_name->setEditText((*project)->name);
     m_stations.load(StationsAndBreaks::stationGrid(m.ProjectID));
 }
 

@@ -5,8 +5,8 @@
 #include "ui/OpenerLink.h"
 #include "ui/ProgramWindow.h"
 
+class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
 namespace terravol {
@@ -30,9 +30,9 @@ public:
     void ClearEmptyStation();
 
     QLabel *Label2;
-    QLineEdit *cbContract_name;
+    QComboBox *cbContract_name;
     QLabel *Label1;
-    QLineEdit *cbProject_name;
+    QComboBox *cbProject_name;
     DataGrid *DataGrid1;
     QPushButton *cmdAddRecord;
     QPushButton *cmdDeleteRecord;

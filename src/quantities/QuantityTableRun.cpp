@@ -1,13 +1,26 @@
 #include "quantities/QuantityTableRun.h"
 
 #include "core/LineTypeNames.h"
-#include "data/StationChainage.h"
 #include "platform/messages/MessageService.h"
 #include "platform/workbook/SheetPlanWriter.h"
 #include "platform/workbook/Workbook.h"
+#include "quantities/RangeEnds.h"
 #include "quantities/TableLookups.h"
 
 namespace terravol {
+
+namespace {
+
+// The page models stay in the workbook, for the tables were copied from them, but neither print nor open.
+void showTablesOnly(Workbook &book, const Worksheet &firstTable)
+{
+    for (const char *model : {StandardPageModel, NorvelPageModel})
+        if (const Worksheet *sheet = book.sheet(QString::fromLatin1(model)))
+            book.hideSheet(*sheet);
+    book.activateSheet(firstTable);
+}
+
+} // namespace
 
 QuantityTableRun::QuantityTableRun(Database &db, qint64 projectId, TableKind kind, TableChoices choices)
     : m_db(db), m_projectId(projectId), m_kind(kind), m_choices(std::move(choices))
@@ -15,16 +28,12 @@ QuantityTableRun::QuantityTableRun(Database &db, qint64 projectId, TableKind kin
 
 bool QuantityTableRun::placeRange()
 {
-    ProjectBreakRows breaks(m_db, m_projectId);
-    for (const auto &[name, chainage] : {std::pair{m_choices.startName, &m_from}, {m_choices.endName, &m_to}}) {
-        QString placed = name;
-        *chainage = StaNameToStation(placed, breaks);
-        if (*chainage == -1) {
-            showMessage(QStringLiteral("桩号 ") + name + QStringLiteral(" 无法换算为里程，请检查桩号名称或断链表"),
-                        MsgIcon::Exclamation);
-            return false;
-        }
-    }
+    const std::optional<StationRange> range =
+        placeRangeEnds(m_db, m_projectId, m_choices.startName, m_choices.endName);
+    if (!range)
+        return false;
+    m_from = range->from;
+    m_to = range->to;
     return true;
 }
 
@@ -40,6 +49,7 @@ Worksheet *QuantityTableRun::write(Workbook &book)
         showMessage(QStringLiteral("数据库错误，请检查\n") + lookups.error().text, MsgIcon::Critical);
         return nullptr;
     }
+    Worksheet *first = nullptr;
     Worksheet *last = nullptr;
     for (const QString &type : m_choices.areaTypes) {
         const QString nameProblem = book.sheetNameProblem(type);
@@ -48,12 +58,15 @@ Worksheet *QuantityTableRun::write(Workbook &book)
             showMessage(error, MsgIcon::Exclamation);
             continue;
         }
+        first = first ? first : sheet;
         last = sheet;
         if (!nameProblem.isEmpty())
             showMessage(QStringLiteral("土石分类 %1 不能用作工作表名称（%2），其数量表写在工作表 %3 中")
                             .arg(type, nameProblem, sheet->name()),
                         MsgIcon::Exclamation);
     }
+    if (first)
+        showTablesOnly(book, *first);
     return last;
 }
 

@@ -6,11 +6,11 @@
 
 #include "core/SheetTable.h"
 #include "data/LongRun.h"
-#include "data/StationChainage.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DrawingWindow.h"
 #include "platform/drawing/PlanDrawing.h"
 #include "platform/messages/MessageService.h"
+#include "quantities/RangeEnds.h"
 #include "quantities/SectionRange.h"
 #include "ui/CadLink.h"
 #include "ui/TerravolMain.h"
@@ -100,9 +100,14 @@ private:
         for (const auto &[id, points] : roles) {
             const LineRow *line = m_range.proGetHdmx(station, id);
             const LinePoints &read = m_range.pointsOf(line);
-            if (read.incompletePoints > 0) {
-                showMessage(QStringLiteral("桩号") + station.name + QStringLiteral("中的 ") + line->name
-                                + QStringLiteral(" 有点缺少距离或高程，未绘制该断面，请检查"),
+            // A line without points would leave its role empty, and an empty design line places the section
+            // about its full elevation, off its sheet.
+            const QString fault = line && read.points.empty() ? QStringLiteral(" 没有点")
+                                  : read.incompletePoints > 0 ? QStringLiteral(" 有点缺少距离或高程")
+                                                              : QString();
+            if (!fault.isEmpty()) {
+                showMessage(QStringLiteral("桩号") + station.name + QStringLiteral("中的 ") + line->name + fault
+                                + QStringLiteral("，未绘制该断面，请检查"),
                             MsgIcon::Exclamation);
                 return std::nullopt;
             }
@@ -183,21 +188,14 @@ private:
     LongRun m_run;
 };
 
-// The stations of the range by chainage, the ends placed as their names say.
-DbResult<SectionRange> readRange(Database &db, const SectionSheetChoices &choices)
-{
-    ProjectBreakRows breaks(db, choices.projectId);
-    QString start = choices.startStation;
-    QString end = choices.endStation;
-    const double from = StaNameToStation(start, breaks);
-    const double to = StaNameToStation(end, breaks);
-    return SectionRange::read(db, StationRange{choices.projectId, from, to});
-}
-
 } // namespace
 
 void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout)
 {
+    const std::optional<StationRange> ends =
+        placeRangeEnds(db, choices.projectId, choices.startStation, choices.endStation);
+    if (!ends)
+        return;
     InitAutoCAD();
     TerravolMain &main = terravolMain();
     if (!main.AcadDoc || !main.AcadModelSpace)
@@ -209,7 +207,7 @@ void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLa
     }
     document.setPaper(DrawingPaper{choices.sheet.length, choices.sheet.height, choices.sheet.scale});
 
-    const DbResult<SectionRange> range = readRange(db, choices);
+    const DbResult<SectionRange> range = SectionRange::read(db, *ends);
     if (!range) {
         showMessage(QStringLiteral("数据库错误，请检查"));
     } else {

@@ -33,10 +33,11 @@ struct SectionSheetChoices
 
 // Draws the cross-sections of the range into the drawing window's drawing, erased first: one station per
 // sheet with its frame and point table, or several per sheet in columns under one frame, the sheets side by
-// side from the origin along +X; then shows the whole drawing. A station is drawn only from its own lines:
-// one whose lines cannot be found for the period, whose sections have no points, or one of whose points
-// lacks an offset or an elevation is left out with a message. Takes boxes that refuseSheet accepted for the
-// layout.
+// side from the origin along +X; then shows the whole drawing. A range end that cannot be placed on the
+// chainage is refused with a message before the drawing is touched. A station is drawn only from its own
+// lines: one whose lines cannot be found for the period, one of whose lines has no points, or one of whose
+// points lacks an offset or an elevation is left out with a message. Takes boxes that refuseSheet accepted
+// for the layout.
 void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout);
 
 } // namespace terravol

@@ -21,12 +21,11 @@
 #include "core/FillCutArea.h"
 #include "core/NumberText.h"
 #include "core/SubAreaShares.h"
-#include "data/CurrentProject.h"
 #include "data/LinesAndPoints.h"
 #include "data/LongRun.h"
 #include "data/StationsAndBreaks.h"
-#include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
+#include "ui/CurrentProjectOpen.h"
 #include "ui/KeyFilters.h"
 #include "ui/PointerFile.h"
 #include "ui/ShellLinks.h"
@@ -181,16 +180,10 @@ frmAreaCalc::~frmAreaCalc() = default;
 
 void frmAreaCalc::load()
 {
-    TerravolMain &m = terravolMain();
-    m.ProjectID = currentProjectIdSetting();
-    m.ContractID = currentContractIdSetting();
-    const DbResult<QList<AreaTypeRow>> areaTypes = m_db.open(m.ConnectString)
-                                                       ? AreasAndClasses(m_db).areaTypes()
-                                                       : DbResult<QList<AreaTypeRow>>(m_db.lastError());
-    if (!areaTypes) {
-        frmDatabase::instance().show();
+    const DbResult<QList<AreaTypeRow>> areaTypes =
+        openCurrentProject(m_db, [this] { return AreasAndClasses(m_db).areaTypes(); });
+    if (!areaTypes)
         return;
-    }
     for (const AreaTypeRow &type : *areaTypes) {
         auto *row = new QTreeWidgetItem(
             lvArea_Ratio, {type.name, kWholeShare,
@@ -199,6 +192,7 @@ void frmAreaCalc::load()
         row->setCheckState(TypeColumn, Qt::Unchecked);
     }
 
+    const TerravolMain &m = terravolMain();
     const QList<StationRow> stations = StationsAndBreaks(m_db).stationsOf(m.ProjectID).valueOr({});
     {
         const QSignalBlocker quietStart(cbStaStart);

@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -15,14 +14,14 @@
 
 #include "core/NumberText.h"
 #include "data/ContractsAndProjects.h"
-#include "data/CurrentProject.h"
 #include "data/InstallationSettings.h"
 #include "data/LinesAndPoints.h"
 #include "data/StationsAndBreaks.h"
-#include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
 #include "platform/messages/WaitCursor.h"
+#include "ui/CurrentProjectOpen.h"
 #include "ui/KeyFilters.h"
+#include "ui/ProgramLocale.h"
 #include "ui/ShellLinks.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowControls.h"
@@ -244,15 +243,11 @@ void frmHdmDwg::connectControls()
 
 void frmHdmDwg::load()
 {
-    TerravolMain &m = terravolMain();
-    m.ProjectID = currentProjectIdSetting();
-    m.ContractID = currentContractIdSetting();
     txtTableMan->setText(organisationName());
-    if (!fillLists()) {
-        showMessage(QStringLiteral("数据库错误，请检查"));
-        frmDatabase::instance().show();
+    const DbError lists = openCurrentProject(
+        m_db, [this] { return fillLists(); }, QStringLiteral("数据库错误，请检查"));
+    if (lists.isError())
         return;
-    }
     applyDrawButtonRule();
     dtpNew->setDate(QDate::currentDate());
     dtpOld->setDate(QDate::currentDate());
@@ -265,18 +260,18 @@ void frmHdmDwg::onUnload()
 }
 
 // The project's name, its stations by chainage and every line type, each list showing its first entry
-// without counting as a choice; false when the project or its stations cannot be read.
-bool frmHdmDwg::fillLists()
+// without counting as a choice; the failure when the project or its stations cannot be read.
+DbError frmHdmDwg::fillLists()
 {
     const qint64 projectId = terravolMain().ProjectID;
-    if (!m_db.open(terravolMain().ConnectString))
-        return false;
     const DbResult<std::optional<ProjectRow>> project = ContractsAndProjects(m_db).projectById(projectId);
     const DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsOf(projectId);
     if (project && *project)
         txtProject_Name->setText((*project)->name);
-    if (!project || !stations)
-        return false;
+    if (!project)
+        return project.error();
+    if (!stations)
+        return stations.error();
 
     const QSignalBlocker quietStart(cbStaStart), quietEnd(cbStaEnd), quietOld(cbSgxOld), quietNew(cbSgxNew);
     for (const StationRow &station : *stations) {
@@ -289,7 +284,7 @@ bool frmHdmDwg::fillLists()
     }
     for (QComboBox *box : {cbStaStart, cbStaEnd, cbSgxOld, cbSgxNew})
         box->setCurrentIndex(box->count() > 0 ? 0 : -1);
-    return true;
+    return {};
 }
 
 // Each list at its remembered position when the list reaches it (choosing it counts as the user's choice),
@@ -376,7 +371,7 @@ std::optional<SectionSheetChoices> frmHdmDwg::checkedChoices(SheetLayout layout)
     choices.periodEnd = dtpNew->date();
     choices.scaleText = txtScale->text();
     choices.maker = txtTableMan->text();
-    choices.printDate = QLocale::system().toString(dtpNew->date(), QLocale::ShortFormat);
+    choices.printDate = programLocale().toString(dtpNew->date(), QLocale::ShortFormat);
     return choices;
 }
 

@@ -67,7 +67,7 @@ private:
     QWidget *buildLineFrame();
     QWidget *buildOutputFrame();
     void connectControls();
-    bool fillLists();
+    DbError fillLists();
     void restoreChoices();
     void applyDrawButtonRule();
     void showLineMode();

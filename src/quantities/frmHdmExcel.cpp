@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "data/AreasAndClasses.h"
+#include "data/ContractsAndProjects.h"
 #include "data/CurrentProject.h"
 #include "data/InstallationSettings.h"
 #include "data/LinesAndPoints.h"
@@ -32,6 +33,15 @@ namespace terravol {
 namespace {
 
 const QString kTemplateName = QStringLiteral("hdmgcl.xltx");
+
+// What the saved workbook is called: the table, then the project it is of.
+QString workbookTitle(Database &db, TableKind kind)
+{
+    const QString table =
+        kind == TableKind::Standard ? QStringLiteral("土石方数量计算表") : QStringLiteral("Norvel表");
+    const auto project = ContractsAndProjects(db).projectById(terravolMain().ProjectID);
+    return project && *project ? table + QLatin1Char(' ') + (*project)->name : table;
+}
 
 // A combo box filled from the database: a choice from its list, never typing. A line combo also shows the
 // name of a line found by date, which need not be in its list.
@@ -297,7 +307,7 @@ void frmHdmExcel::writeTable(TableKind kind)
     m.ExcelBook = book;
     m.ExcelSheet = run.write(*book);
     if (m.ExcelSheet)
-        m.ExcelApp->show(*book);
+        m.ExcelApp->show(*book, workbookTitle(m_db, kind));
     // The spreadsheet program keeps the workbook; the next run attaches again.
     m.ExcelApp.reset();
 }

@@ -21,10 +21,9 @@
 #include "core/LineTypeNames.h"
 #include "core/NumberText.h"
 #include "data/ContractsAndProjects.h"
-#include "data/CurrentProject.h"
 #include "data/StationsAndBreaks.h"
-#include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
+#include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
 #include "ui/KeyFilters.h"
 #include "ui/LinePreview.h"
@@ -47,7 +46,8 @@ const QString kElevation = QStringLiteral("ELEVATION");
 const QString kDelta = QStringLiteral("DELTA");
 const QString kNumberFormat = QStringLiteral("0.0#");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
-const QString kNoCentreElevation = QStringLiteral("-1");
+// What the centre elevation box shows for a line without a centre point.
+constexpr double kNoCentreElevation = -1;
 const QString kDatabaseError = QStringLiteral("数据库错误，请检查");
 constexpr int kHoldTick = 400;
 constexpr int kHoldTicksToAsk = 3;
@@ -126,7 +126,9 @@ EnteredPoint enteredPoint(const PointRow &row)
 
 } // namespace
 
-frmPoint::frmPoint() : OnceWindow(fixedDialogFlags())
+// Lines of 40 to 60 points want more rows than the design size shows: the window may be enlarged.
+frmPoint::frmPoint()
+    : OnceWindow((fixedDialogFlags() & ~Qt::MSWindowsFixedSizeDialogHint) | Qt::WindowMaximizeButtonHint)
 {
     setWindowTitle(QStringLiteral("横断面点数据录入"));
     buildControls();
@@ -243,7 +245,10 @@ void frmPoint::buildControls()
     layout->addWidget(fraDataFormat, 1, 1);
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(1, 1);
-    setFixedSize((kDesignSize / kTwipsPerPixel).expandedTo(layout->minimumSize()));
+    // The design size is the opening and the smallest size; the grid takes whatever the user adds.
+    const QSize designSize = (kDesignSize / kTwipsPerPixel).expandedTo(layout->minimumSize());
+    setMinimumSize(designSize);
+    resize(designSize);
 }
 
 void frmPoint::connectControls()
@@ -286,26 +291,18 @@ void frmPoint::connectControls()
 void frmPoint::load()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
-    TerravolMain &m = terravolMain();
-    m.ProjectID = currentProjectIdSetting();
-    m.ContractID = currentContractIdSetting();
-    const DbResult<std::optional<ProjectRow>> project = m_db.open(m.ConnectString)
-                                                            ? ContractsAndProjects(m_db).projectById(m.ProjectID)
-                                                            : DbResult<std::optional<ProjectRow>>(m_db.lastError());
-    if (!project) {
-        frmDatabase::instance().show();
+    const DbResult<std::optional<ProjectRow>> project = openCurrentProject(m_db);
+    if (!project)
         return;
-    }
+    TerravolMain &m = terravolMain();
     if (*project)
         cbProject_name->setEditText((*project)->name);
     fillStationList();
-    const std::optional<qint64> firstStation = stationIdNamed(currentStation());
-    if (firstStation && *firstStation != 0 && fillLineList(*firstStation, m.CurLineTypeName) == false
-        && cbLine_name->count() > 0)
-        cbLine_name->setCurrentIndex(0);
-    dtpLine->setText(QDate::currentDate().toString(kDateFormat));
     // The first station's line, which the remembered station then replaces.
-    cbLine_name_Click();
+    showStationAsStored(m.CurLineTypeName);
+    // Shown after the first station's line, whose date it replaces: a line the remembered station lacks is
+    // made today.
+    dtpLine->setText(QDate::currentDate().toString(kDateFormat));
     cmdAddRecord->setEnabled(!currentStation().isEmpty() && !currentLineType().isEmpty());
     if (m.StationIndex >= 0 && m.StationIndex < cbStation_name->count())
         chooseStation(m.StationIndex);
@@ -485,8 +482,20 @@ void frmPoint::RefillStationList()
     const int shown = cbStation_name->findData(m_shownStationId);
     if (shown >= 0)
         cbStation_name->setCurrentIndex(shown);
-    else if (cbStation_name->count() > 0)
-        chooseStation(0);
+    else
+        showStationAsStored(currentLineType());
+}
+
+// The current station's line of that type, else its first line, as stored: unlike a station choice this makes
+// no line.
+void frmPoint::showStationAsStored(const QString &lineType)
+{
+    const std::optional<qint64> stationId = stationIdNamed(currentStation());
+    if (stationId && *stationId == 0)
+        cbLine_name->clear();
+    else if (stationId && fillLineList(*stationId, lineType) == false && cbLine_name->count() > 0)
+        cbLine_name->setCurrentIndex(0);
+    cbLine_name_Click();
 }
 
 bool frmPoint::listsNameShownLine() const
@@ -500,12 +509,12 @@ void frmPoint::showLine(qint64 lineId)
     m_shownLineId = lineId;
     m_heightsStale = false;
     const std::optional<double> centre = GetCenStaElavation();
-    txtCenStation->setText(centre ? plainNumber(*centre) : kNoCentreElevation);
+    txtCenStation->setText(plainNumber(centre.value_or(kNoCentreElevation)));
     // Height differences are typed against the elevations as stored, which another window may have
     // written without their differences.
     if (entryMode() == EntryMode::HeightDifference && m_points.rowCount() > 0)
         deriveShownLine([&](std::vector<EnteredPoint> &points) {
-            return DeriveForMode(points, EntryMode::HeightDifference, centre.value_or(-1));
+            return DeriveForMode(points, EntryMode::HeightDifference, centre.value_or(kNoCentreElevation));
         });
     SetGrid();
     DataGrid1->goToRow(0);
@@ -596,9 +605,12 @@ void frmPoint::appendPoint(bool byEnter)
     followPointCount();
 }
 
+// The box follows the centre elevation as it is stored, so it alone tells: it holds no number, or the mark of
+// a line without a centre point.
 bool frmPoint::centreElevationMissing()
 {
-    return !numberIn(txtCenStation->text()) || !GetCenStaElavation();
+    const std::optional<double> centre = numberIn(txtCenStation->text());
+    return !centre || *centre == kNoCentreElevation;
 }
 
 void frmPoint::deletePoint()

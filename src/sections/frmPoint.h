@@ -53,7 +53,8 @@ public:
     // The centre elevation of the shown line: the elevation of its first Centre point at offset 0.
     std::optional<double> GetCenStaElavation() const;
     // The station list refilled with the project's stations by chainage; the station whose line is shown
-    // stays chosen while the project still has it.
+    // stays chosen while the project still has it, else the first station is shown as stored. A refill
+    // writes nothing.
     void RefillStationList();
     // Numbers the shown line's points 0, 1, 2 ... in their order.
     void UpdateOrderId();
@@ -119,6 +120,7 @@ private:
     // has no such line type (nothing is chosen then), none when the lookup failed.
     std::optional<bool> fillLineList(qint64 stationId, const QString &LineName);
     void fillStationList();
+    void showStationAsStored(const QString &lineType);
     void showLine(qint64 lineId);
     // The line the lists name is the one the grid shows.
     bool listsNameShownLine() const;

@@ -18,12 +18,11 @@
 #include "core/NumberText.h"
 #include "core/PlaneGeometry.h"
 #include "data/ContractsAndProjects.h"
-#include "data/CurrentProject.h"
 #include "data/LinesAndPoints.h"
 #include "data/StationsAndBreaks.h"
-#include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
 #include "platform/messages/WaitCursor.h"
+#include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
 #include "ui/KeyFilters.h"
 #include "ui/LinePreview.h"
@@ -142,7 +141,7 @@ frmPoint_Nv::frmPoint_Nv() : OnceWindow(fixedDialogFlags())
          GridColumn::show(QStringLiteral("ELEVATION"), QStringLiteral("高程")).readOnly().format(format),
          GridColumn::hide(QStringLiteral("DELTA")).readOnly().format(format)});
     DataGrid1->setModel(&m_points);
-    DataGrid1->setFixedHeight(1635 / kTwipsPerPixel);
+    DataGrid1->setHeightInWholeRows(1635 / kTwipsPerPixel);
     DataGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 
     auto *layout = new QVBoxLayout(this);
@@ -264,21 +263,15 @@ QGroupBox *frmPoint_Nv::buildBasicDataFrame()
 
 void frmPoint_Nv::load()
 {
-    TerravolMain &m = terravolMain();
-    m.ProjectID = currentProjectIdSetting();
-    m.ContractID = currentContractIdSetting();
-    const DbResult<std::optional<ProjectRow>> project = m_db.open(m.ConnectString)
-                                                            ? ContractsAndProjects(m_db).projectById(m.ProjectID)
-                                                            : DbResult<std::optional<ProjectRow>>(m_db.lastError());
+    const DbResult<std::optional<ProjectRow>> project = openCurrentProject(m_db);
     if (!project) {
-        frmDatabase::instance().show();
         close();
         return;
     }
     if (*project)
         cbProject_name->setText((*project)->name);
     cbStation_name->clear();
-    for (const StationRow &station : StationsAndBreaks(m_db).stationsOf(m.ProjectID).valueOr({}))
+    for (const StationRow &station : StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID).valueOr({}))
         cbStation_name->addItem(station.name);
     QueryLineType(kGround);
     const qint64 lineId = intLineID(cbStation_name->currentText(), cbLine_name->currentText());

@@ -1,11 +1,10 @@
 #include "shell/HelpPage.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
+#include "platform/desktop/DesktopPrograms.h"
 #include "platform/messages/MessageService.h"
 
 namespace terravol {
@@ -17,7 +16,7 @@ const QString kHelpFile = QStringLiteral("terravol.html");
 void openHelpPage()
 {
     const QString page = QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFile);
-    if (!QFileInfo::exists(page) || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+    if (!QFileInfo::exists(page) || !openWithDesktopProgram(page, QStringLiteral("text/html")))
         showMessage(QStringLiteral("无法打开帮助文件 ") + QDir::toNativeSeparators(page), MsgIcon::Critical);
 }
 

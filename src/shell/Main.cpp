@@ -7,6 +7,7 @@
 #include "data/ProjectSchema.h"
 #include "database/frmDatabase.h"
 #include "project/frmLine.h"
+#include "project/frmProSet.h"
 #include "project/frmStation.h"
 #include "platform/db/Database.h"
 #include "platform/messages/MessageService.h"
@@ -74,7 +75,8 @@ void startLoginRoad()
 void installShellLinks()
 {
     setShellLinks({[] { frmToolBars::instance().show(); }, frmToolBars::enableToolbarIfLoaded, frmLogin::unload});
-    // Each link is answered by the window that owns the operation: the point windows, the station and line windows.
+    // Each link is answered by the window that owns the operation: the point windows, the station and line
+    // windows, the database settings and projects windows.
     WindowLinks links;
     links.enableTrapezoidWindow = [] {
         if (frmPoint_Nv::isLoaded())
@@ -83,6 +85,8 @@ void installShellLinks()
     links.unloadTrapezoidWindow = frmPoint_Nv::unload;
     links.showStationWindow = [] { frmStation::showInstance(); };
     links.showLineWindow = [] { frmLine::showInstance(); };
+    links.showDatabaseWindow = [] { frmDatabase::instance().show(); };
+    links.unloadProjectsWindow = frmProSet::unload;
     links.loadedPointWindow = []() -> QWidget * { return frmPoint::isLoaded() ? &frmPoint::instance() : nullptr; };
     links.refillPointStationList = [] { frmPoint::instance().RefillStationList(); };
     links.queryPointLineType = [](const QString &lineTypeName) {

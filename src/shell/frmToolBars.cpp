@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "database/frmDatabase.h"
+#include "platform/drawing/DrawingWindow.h"
 #include "platform/messages/MessageService.h"
 #include "project/frmProBase.h"
 #include "project/frmProSet.h"
@@ -172,6 +173,10 @@ void frmToolBars::load()
         countProjectsIntoGate();
     // F1 opens the help page from every window of the program while this one is up.
     new QShortcut(QKeySequence::HelpContents, this, openHelpPage, Qt::ApplicationShortcut);
+    // The drawing window opens beside the strip, never over its keys.
+    DrawingWindow::setKeptStrip([strip = QPointer<frmToolBars>(this)] {
+        return strip && strip->isVisible() ? strip->frameGeometry() : QRect();
+    });
 }
 
 void frmToolBars::enableToolbarIfLoaded()
@@ -218,6 +223,9 @@ bool frmToolBars::ConfirmExit()
     if (showMessage(QStringLiteral("是否退出系统"), MsgIcon::Question, MsgButtons::OkCancel, QStringLiteral("提示"))
         != MsgAnswer::Ok)
         return false;
+    // Ending the program takes the drawing with it.
+    if (DrawingWindow *drawing = DrawingWindow::running(); drawing && !drawing->settleChanges())
+        return false;
     endProgram();
     return true;
 }
@@ -249,6 +257,17 @@ void frmToolBars::moveEvent(QMoveEvent *event)
 {
     OnceWindow::moveEvent(event);
     snapToStrip();
+    keepDrawingClear();
+}
+
+// A drawing window that came up before the strip moves off it once the strip has its frame.
+void frmToolBars::keepDrawingClear()
+{
+    if (m_drawingKeptClear || frameGeometry() == geometry())
+        return;
+    m_drawingKeptClear = true;
+    if (DrawingWindow *drawing = DrawingWindow::running(); drawing && drawing->isVisible())
+        drawing->moveClearOf(frameGeometry());
 }
 
 // The strips are outer sizes, title bar and borders included, so the keys fill what is left inside.

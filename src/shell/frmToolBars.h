@@ -47,8 +47,10 @@ private:
     void openKeyWindow(const QString &key);
     bool ConfirmExit();
     void snapToStrip();
+    void keepDrawingClear();
 
     QHash<QString, WindowOpener> m_keyWindows;
+    bool m_drawingKeptClear = false;
 };
 
 } // namespace terravol

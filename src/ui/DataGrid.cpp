@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 #include "data/GridModel.h"
 
 namespace terravol {
@@ -88,14 +90,45 @@ void DataGrid::submitEdits()
         m_model->submitPending();
 }
 
+void DataGrid::setHeightInWholeRows(int least)
+{
+    m_wholeRowsLeast = least;
+    fitWholeRows();
+}
+
+// The header's height is known for sure only once the grid is shown, with the fonts its texts take.
+void DataGrid::showEvent(QShowEvent *event)
+{
+    fitWholeRows();
+    QTableView::showEvent(event);
+}
+
+void DataGrid::fitWholeRows()
+{
+    if (m_wholeRowsLeast <= 0)
+        return;
+    const int frame = horizontalHeader()->sizeHint().height() + 2 * frameWidth();
+    const int row = verticalHeader()->defaultSectionSize();
+    setFixedHeight(frame + std::max(1, (m_wholeRowsLeast - frame + row - 1) / row) * row);
+}
+
+bool DataGrid::isEnter(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
 void DataGrid::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const QModelIndex current = currentIndex();
-    if (!enter || !m_model || !current.isValid()) {
+    if (!isEnter(event) || !m_model || !currentIndex().isValid()) {
         QTableView::keyPressEvent(event);
         return;
     }
+    moveOn();
+}
+
+void DataGrid::moveOn()
+{
+    const QModelIndex current = currentIndex();
     const int column = nextEditableColumn(current.row(), current.column());
     if (column >= 0)
         setCurrentIndex(m_model->index(current.row(), column));
@@ -105,6 +138,21 @@ void DataGrid::keyPressEvent(QKeyEvent *event)
         emit enterPastLastRow();
 }
 
+// Enter in an editor: the delegate would hand over its text and close it only later, from the event queue, by
+// when moving on may have closed it already and the view no longer knows it. The grid does both at once, then
+// moves on.
+bool DataGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(watched);
+    if (event->type() != QEvent::KeyPress || !editor || editor != indexWidget(currentIndex())
+        || !isEnter(static_cast<QKeyEvent *>(event)) || static_cast<QKeyEvent *>(event)->modifiers() & Qt::AltModifier)
+        return QTableView::eventFilter(watched, event);
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    moveOn();
+    return true;
+}
+
 bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
     const bool opensEditor = state() != EditingState && index.isValid()
@@ -112,7 +160,11 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
                              && (index.flags() & Qt::ItemIsEditable);
     if (opensEditor && m_editCheck && !m_editCheck(index))
         return false;
-    return QTableView::edit(index, trigger, event);
+    const bool opened = QTableView::edit(index, trigger, event);
+    // Watched after the delegate, so the grid sees its keys first.
+    if (QWidget *editor = opensEditor && opened ? indexWidget(index) : nullptr)
+        editor->installEventFilter(this);
+    return opened;
 }
 
 } // namespace terravol

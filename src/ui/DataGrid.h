@@ -33,6 +33,8 @@ public:
     // Hands an open editor's text to the model and writes the pending row, as leaving the grid does, so that
     // what was typed is stored before the window shows something else.
     void submitEdits();
+    // A fixed height of at least `least` that shows whole rows under the header, none cut.
+    void setHeightInWholeRows(int least);
 
 signals:
     void enterPastLastRow();
@@ -40,8 +42,13 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void fitWholeRows();
+    static bool isEnter(const QKeyEvent *event);
+    void moveOn();
     void applyHiddenColumns();
     void focusMoved(QWidget *from, QWidget *to);
     bool holds(const QWidget *widget) const;
@@ -49,6 +56,7 @@ private:
 
     QPointer<GridModel> m_model;
     std::function<bool(const QModelIndex &cell)> m_editCheck;
+    int m_wholeRowsLeast = 0;
 };
 
 } // namespace terravol

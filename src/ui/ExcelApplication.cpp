@@ -1,17 +1,42 @@
 #include "ui/ExcelApplication.h"
 
+#include "platform/desktop/DesktopPrograms.h"
 #include "platform/messages/MessageService.h"
 #include "platform/workbook/Workbook.h"
 #include "ui/TerravolMain.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
-#include <QUrl>
 
 namespace terravol {
+
+namespace {
+
+const QString kWorkbookType = QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+
+// A title may hold characters that a file name cannot.
+QString fileNameOf(const QString &title)
+{
+    QString name = title;
+    for (QChar &c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    return name;
+}
+
+QString freeWorkbookPath(const QString &folder, const QString &title)
+{
+    const QString stem = fileNameOf(title) + QLatin1Char(' ')
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+    QString path = QDir(folder).filePath(stem + QStringLiteral(".xlsx"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(QStringLiteral("%1 (%2).xlsx").arg(stem).arg(n));
+    return path;
+}
+
+} // namespace
 
 ExcelApplication::ExcelApplication(QString folder, QString templateFolder)
     : m_folder(std::move(folder)),
@@ -27,21 +52,18 @@ std::unique_ptr<Workbook> ExcelApplication::addWorkbook(const QString &templateN
     return book;
 }
 
-QString ExcelApplication::show(const Workbook &book) const
+QString ExcelApplication::show(const Workbook &book, const QString &title) const
 {
-    const QString stem = QFileInfo(book.sourcePath()).completeBaseName();
-    QString path;
-    for (int n = 1; path.isEmpty() || QFileInfo::exists(path); ++n)
-        path = QDir(m_folder).filePath(QStringLiteral("%1%2.xlsx").arg(stem).arg(n));
+    const QString path = freeWorkbookPath(m_folder, title);
     QString error;
     if (!book.save(path, error)) {
         showMessage(error);
         return {};
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path))) {
-        showMessage(QStringLiteral("工作簿已写入 %1，但桌面上没有可以打开它的电子表格程序").arg(path));
-        return {};
-    }
+    if (!openWithDesktopProgram(path, kWorkbookType))
+        showMessage(QStringLiteral("工作簿已写入 %1，但桌面上没有可以打开它的电子表格程序")
+                        .arg(QDir::toNativeSeparators(path)),
+                    MsgIcon::Information);
     return path;
 }
 
@@ -50,10 +72,9 @@ void InitExcel()
     TerravolMain &shared = terravolMain();
     if (shared.ExcelApp)
         return;
-    // Kept per user and beyond the run: the spreadsheet program still has the files open after we are done.
-    const QString folder =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("workbooks"));
-    if (!QDir().mkpath(folder)) {
+    // Where the user finds the workbooks again: the spreadsheet program opens them unsaved under their own names.
+    const QString folder = programDocumentsFolder();
+    if (!QFileInfo(folder).isDir()) {
         showMessage(QStringLiteral("无法建立工作簿文件夹 %1").arg(folder));
         return;
     }

@@ -8,8 +8,9 @@ namespace terravol {
 
 class Workbook;
 
-// The spreadsheet application: workbooks are built in memory by the workbook layer, written into a folder of
-// their own and opened in the desktop's spreadsheet program, where the user reads, prints or saves them.
+// The spreadsheet application: workbooks are built in memory by the workbook layer, written into the user's
+// folder of the program's documents and opened in the desktop's spreadsheet program, where the user reads,
+// prints or saves them.
 class ExcelApplication
 {
 public:
@@ -22,10 +23,10 @@ public:
     // reported with its reason.
     std::unique_ptr<Workbook> addWorkbook(const QString &templateName) const;
 
-    // Writes the workbook as the first free "<template name><n>.xlsx" of the folder, as a spreadsheet program
-    // names a new workbook after its template, and opens it. Returns the file, or an empty text after a
-    // failure, which has been reported with its reason.
-    QString show(const Workbook &book) const;
+    // Writes the workbook into the folder as "<title> <date and time>.xlsx" and opens it in the desktop's
+    // spreadsheet program. Returns the file, or an empty text when it could not be written. Each failure is
+    // reported; one to open it names the file, so that the user finds it.
+    QString show(const Workbook &book, const QString &title) const;
 
 private:
     QString m_folder;

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -54,6 +55,20 @@ inline QLineEdit *nameDisplay(const QString &objectName, QWidget *parent)
     auto *box = namedControl<QLineEdit>(objectName, parent);
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::NoFocus);
+    return box;
+}
+
+// A simple combo box that shows a name the window was opened on: disabled, so never typed into, yet its text
+// drawn in the colours of an enabled box, so that it reads as clearly.
+inline QComboBox *disabledNameBox(const QString &objectName, QWidget *parent)
+{
+    auto *box = namedControl<QComboBox>(objectName, parent);
+    box->setEditable(true);
+    box->setEnabled(false);
+    QPalette palette = box->palette();
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::Base, QPalette::ButtonText, QPalette::WindowText})
+        palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    box->setPalette(palette);
     return box;
 }
 

@@ -54,4 +54,14 @@ void showLineWindow()
     call(installed.showLineWindow);
 }
 
+void showDatabaseWindow()
+{
+    call(installed.showDatabaseWindow);
+}
+
+void unloadProjectsWindow()
+{
+    call(installed.unloadProjectsWindow);
+}
+
 } // namespace terravol

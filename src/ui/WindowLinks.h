@@ -7,9 +7,10 @@ class QWidget;
 
 namespace terravol {
 
-// What the windows of the project setup and the point entry ask of each other. The two subsystems open and
-// refresh each other's windows, so neither includes the other: the shell installs these links when the
-// program starts (installShellLinks in shell/Main.h), and until a link is installed its call does nothing.
+// What the windows of one subsystem ask of another's: the project setup and the point entry open and refresh
+// each other's windows, and the work windows send the user to the database settings. No subsystem includes
+// another: the shell installs these links when the program starts (installShellLinks in shell/Main.h), and
+// until a link is installed its call does nothing.
 struct WindowLinks
 {
     // The point window, when it is loaded; null otherwise. Never loads it.
@@ -28,6 +29,10 @@ struct WindowLinks
     // Shows the station window and the line window.
     std::function<void()> showStationWindow;
     std::function<void()> showLineWindow;
+    // Shows the database settings window.
+    std::function<void()> showDatabaseWindow;
+    // Unloads the projects window when it is loaded.
+    std::function<void()> unloadProjectsWindow;
 };
 
 void setWindowLinks(WindowLinks links);
@@ -39,5 +44,7 @@ void enableTrapezoidWindow();
 void unloadTrapezoidWindow();
 void showStationWindow();
 void showLineWindow();
+void showDatabaseWindow();
+void unloadProjectsWindow();
 
 } // namespace terravol

@@ -35,6 +35,7 @@ book = openpyxl.load_workbook(path)
 print(json.dumps({
     'sheets': book.sheetnames,
     'active': book.active.title,
+    'hidden': [ws.title for ws in book.worksheets if ws.sheet_state != 'visible'],
     'isWorkbook': 'spreadsheetml.sheet.main+xml' in types and 'template.main' not in types,
     'extraParts': parts,
     'data': {ws.title: sheet_of(ws) for ws in book.worksheets},

@@ -1,10 +1,12 @@
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -171,7 +173,7 @@ TEST(Workbook, TablesBuiltFromTheTemplateReadBackPageByPage)
     put(sheet, regionalCells, 'K', 66, 240.0);
 
     const ExcelApplication excel(QDir::tempPath());
-    const QString path = excel.show(*book);
+    const QString path = excel.show(*book, QStringLiteral("数量表"));
     ASSERT_FALSE(path.isEmpty()) << test::ScriptedMessages::instance().texts().join('\n').toStdString();
     const QJsonObject read = readBack(path);
     QFile::remove(path);
@@ -434,12 +436,13 @@ TEST(Workbook, FailuresCarryTheirReason)
     EXPECT_TRUE(error.contains(unwritable)) << error.toStdString();
 
     const ExcelApplication excel(dir.filePath(QStringLiteral("no-folder")));
-    EXPECT_TRUE(excel.show(*book).isEmpty());
+    EXPECT_TRUE(excel.show(*book, QStringLiteral("数量表")).isEmpty());
     ASSERT_EQ(test::ScriptedMessages::instance().messages().size(), 1);
     EXPECT_TRUE(test::ScriptedMessages::instance().texts().first().startsWith(QStringLiteral("无法写入工作簿文件")));
 }
 
-TEST(Workbook, ShowNamesEachWorkbookAfterItsTemplateAndHandsItToTheDesktop)
+// Each workbook gets a file of its own, named after its title and the time, so none overwrites another.
+TEST(Workbook, ShowSavesEachWorkbookUnderItsTitleAndHandsItToTheDesktop)
 {
     QTemporaryDir dir;
     QString error;
@@ -447,12 +450,40 @@ TEST(Workbook, ShowNamesEachWorkbookAfterItsTemplateAndHandsItToTheDesktop)
     ASSERT_TRUE(book);
     test::DesktopUrls::instance().urls.clear();
     const ExcelApplication excel(dir.path());
-    const QStringList files = {dir.filePath(QStringLiteral("hdmgcl1.xlsx")),
-                               dir.filePath(QStringLiteral("hdmgcl2.xlsx"))};
-    EXPECT_EQ(excel.show(*book), files[0]);
-    EXPECT_EQ(excel.show(*book), files[1]);
+    const QString title = QStringLiteral("土石方数量计算表 一/二标");
+    const QStringList files = {excel.show(*book, title), excel.show(*book, title)};
+    const QRegularExpression name(
+        QStringLiteral(R"(^土石方数量计算表 一_二标 \d{4}-\d\d-\d\d \d\d-\d\d-\d\d( \(2\))?\.xlsx$)"));
+    for (const QString &file : files) {
+        EXPECT_EQ(QFileInfo(file).absolutePath(), QDir(dir.path()).absolutePath());
+        EXPECT_TRUE(name.match(QFileInfo(file).fileName()).hasMatch()) << file.toStdString();
+        EXPECT_FALSE(readBack(file).isEmpty());
+    }
+    EXPECT_NE(files[0], files[1]);
     EXPECT_EQ(test::DesktopUrls::instance().urls,
               (QList<QUrl>{QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])}));
+    EXPECT_TRUE(test::ScriptedMessages::instance().messages().isEmpty());
+}
+
+// A desktop without a spreadsheet program: the workbook is there all the same, and the user is told where.
+TEST(Workbook, ShowNamesTheFileWhenNoProgramTakesIt)
+{
+    QTemporaryDir dir;
+    QString error;
+    auto book = Workbook::load(kTemplate, error);
+    ASSERT_TRUE(book);
+    test::DesktopUrls &desktop = test::DesktopUrls::instance();
+    desktop.urls.clear();
+    desktop.programsForFiles = false;
+    const QString file = ExcelApplication(dir.path()).show(*book, QStringLiteral("Norvel表"));
+    desktop.programsForFiles = true;
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const QList<Message> &said = test::ScriptedMessages::instance().messages();
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(
+        said.first().text,
+        QStringLiteral("工作簿已写入 %1，但桌面上没有可以打开它的电子表格程序").arg(QDir::toNativeSeparators(file)));
+    EXPECT_TRUE(desktop.urls.isEmpty());
 }
 
 TEST(Workbook, InitExcelKeepsTheAttachedApplication)
@@ -460,6 +491,8 @@ TEST(Workbook, InitExcelKeepsTheAttachedApplication)
     TerravolMain::reset();
     InitExcel();
     ASSERT_TRUE(terravolMain().ExcelApp);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(terravolMain().ExcelApp->folder(), QDir(documents).filePath(QStringLiteral("Terravol")));
     EXPECT_TRUE(QDir(terravolMain().ExcelApp->folder()).exists());
     const auto attached = terravolMain().ExcelApp;
     InitExcel();

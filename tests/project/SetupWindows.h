@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QPalette>
 #include <QStringList>
 #include <QWidget>
 
@@ -59,6 +62,16 @@ protected:
     qint64 count(const QString &table)
     {
         return db.query("SELECT COUNT(*) FROM " + table)->first().value(0).toLongLong();
+    }
+    // A name the window was opened on, in a disabled simple combo box whose text reads as an enabled one's.
+    static void expectNameBox(const QComboBox *box, const QString &name)
+    {
+        EXPECT_EQ(box->currentText(), name) << box->objectName().toStdString();
+        EXPECT_TRUE(box->isEditable());
+        EXPECT_FALSE(box->isEnabled());
+        const QPalette shown = box->lineEdit()->palette();
+        for (const QPalette::ColorRole role : {QPalette::Text, QPalette::Base})
+            EXPECT_EQ(shown.color(QPalette::Disabled, role), shown.color(QPalette::Active, role));
     }
     static void activate(QWidget &window)
     {

@@ -65,7 +65,7 @@ TEST_P(LineWindowTest, OpensOnTheRememberedStationOverTheBaseDataWindow)
     EXPECT_EQ(window.windowTitle(), "线管理");
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(frmProBase::instance().isEnabled());
-    EXPECT_EQ(window.cbProject_Name->text(), "主线");
+    expectNameBox(window.cbProject_Name, "主线");
     EXPECT_EQ(window.cbStation_name->count(), 3);
     EXPECT_EQ(window.cbStation_name->currentText(), "K0000+020.00");
     EXPECT_EQ(window.cbLine_Name->currentText(), "地面线");
@@ -146,6 +146,17 @@ TEST_P(LineWindowTest, AddingATypeEverywhereRedatesTheLinesOfThatType)
     EXPECT_EQ(storedLines(middle), (QStringList{"一期施工 2024-07-01", "地面线 2024-03-01", "设计线 2024-04-01"}));
     EXPECT_EQ(storedLines(last), QStringList{"一期路基 2024-07-01"});
     EXPECT_EQ(messages.texts().size(), 2);
+}
+
+// The line window stays on top: a box of its own that it did not own would open behind it.
+TEST_P(LineWindowTest, ItsQuestionsBelongToIt)
+{
+    frmLine &window = open();
+    QApplication::setActiveWindow(&window);
+    messages.answerNext(MsgAnswer::No);
+    window.cmdAddRecordAll->click();
+    ASSERT_EQ(messages.messages().size(), 1);
+    EXPECT_EQ(messages.messages().first().owner, &window);
 }
 
 TEST_P(LineWindowTest, DeletingALineTakesItsPointsAndEveryAreaItBelongsTo)

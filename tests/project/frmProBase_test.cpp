@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include "data/StationChainage.h"
+#include "project/frmLine.h"
 #include "project/frmProBase.h"
 #include "project/frmProSet.h"
 #include "project/frmStation.h"
@@ -123,6 +124,28 @@ TEST_P(BaseDataWindowTest, WithoutACurrentProjectItHandsOverToTheProjectsWindow)
     EXPECT_FALSE(toolBars.Toolbar1->isEnabled());
     frmProSet::instance().close();
     EXPECT_TRUE(toolBars.Toolbar1->isEnabled());
+}
+
+// The current project is found by its key alone: a saved contract section that is not the project's hides
+// it from none of the setup windows.
+TEST_P(BaseDataWindowTest, TheSetupWindowsFindTheProjectWhateverContractSectionIsSaved)
+{
+    addStation("K0000+100.00", 100);
+    saveCurrentProjectSetting(project, *catalog.addContract("二标"));
+    frmProBase &window = open();
+    ASSERT_TRUE(frmProBase::isLoaded());
+    EXPECT_EQ(window.cbContract_name->text(), "二标");
+    EXPECT_EQ(window.cbProject_name->text(), "主线");
+
+    window.cmdStation->click();
+    frmStation &stationWindow = frmStation::instance();
+    EXPECT_EQ(stationWindow.cbProject_name->currentText(), "主线");
+    EXPECT_EQ(stationWindow.DataGrid1->gridModel()->rowCount(), 1);
+    stationWindow.close();
+    window.cmdLine->click();
+    EXPECT_EQ(frmLine::instance().cbProject_Name->currentText(), "主线");
+    frmLine::instance().close();
+    EXPECT_TRUE(messages.texts().isEmpty());
 }
 
 // Rows are typed in any order; the calculation walks them in the text order of their after-break names.

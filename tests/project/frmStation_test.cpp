@@ -61,9 +61,8 @@ TEST_P(StationWindowTest, OpenedFromTheBaseDataWindowItShowsTheProjectAndClearsN
     frmStation &window = open();
     EXPECT_EQ(window.windowTitle(), "桩号管理");
     EXPECT_FALSE(frmProBase::instance().isEnabled());
-    EXPECT_EQ(window.cbContract_name->text(), "一标");
-    EXPECT_EQ(window.cbProject_name->text(), "主线");
-    EXPECT_TRUE(window.cbProject_name->isReadOnly());
+    expectNameBox(window.cbContract_name, "一标");
+    expectNameBox(window.cbProject_name, "主线");
     EXPECT_EQ(shown(window), (Stations{{"", -1}, {"", -1}, {"K0000+100.00", 100}, {"K0000+200.00", 200}}));
     const GridModel *grid = window.DataGrid1->gridModel();
     EXPECT_EQ(grid->headerData(grid->columnOf("STATION_NAME"), Qt::Horizontal).toString(), "桩号名称");

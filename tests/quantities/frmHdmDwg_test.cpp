@@ -291,7 +291,7 @@ TEST_P(DrawingWindowTest, OneSectionPerSheetPlacesEachStationOnItsOwnSheetWithIt
     const QStringList drawn = texts();
     for (const QString &text :
          {QStringLiteral("桩号:K0+000.00"), QStringLiteral("桩号:K0+020.00"), QStringLiteral("某某公路 K0+020.00"),
-          QStringLiteral("打印时间: ") + QLocale::system().toString(QDate(2024, 5, 1), QLocale::ShortFormat),
+          QStringLiteral("打印时间: 2024/5/1"), // as a Chinese system writes it, whatever the machine's locale
           QStringLiteral("张工"), QStringLiteral("绘图比例: 1:250"), QStringLiteral("本期标高"),
           QStringLiteral("100.90"), QStringLiteral("-12.00")})
         EXPECT_TRUE(drawn.contains(text)) << text.toStdString();
@@ -361,32 +361,67 @@ TEST_P(DrawingWindowTest, DateModeFindsEachStationsLinesForThePeriodOrLeavesTheS
     expectNear(previous[0], placed(kFirstStageLine, {kSingleX, kSingleY, 0}));
 }
 
-// A station is drawn from its own points or not at all: a line without points leaves its role empty, and a
-// station that cannot be placed or has a point without an elevation is left out with a message.
+// A station is drawn from its own points or not at all: a station one of whose lines has no points, that
+// has no line to place it by, or that has a point without an elevation is left out with a message, and the
+// stations after it keep their places.
 TEST_P(DrawingWindowTest, AStationIsDrawnOnlyFromItsOwnCompletePoints)
 {
-    addWorkedStation(QStringLiteral("K0+000.00"), 0);
+    const qint64 undesigned = addStation(QStringLiteral("K0+000.00"), 0);
+    addLine(undesigned, kGround, kSurveyed, kGroundLine);
+    addLine(undesigned, kDesign, kSurveyed, {});
     const qint64 unbuilt = addStation(QStringLiteral("K0+020.00"), 20);
     addLine(unbuilt, kGround, kSurveyed, kGroundLine);
     addLine(unbuilt, kDesign, kSurveyed, kDesignLine);
     addLine(unbuilt, kSecondStage, QDate(2024, 6, 30), {});
     const qint64 unsurveyed = addStation(QStringLiteral("K0+040.00"), 40);
     addLine(unsurveyed, kGround, kSurveyed, {});
-    const qint64 incomplete = addStation(QStringLiteral("K0+060.00"), 60);
+    addStation(QStringLiteral("K0+060.00"), 60);
+    const qint64 incomplete = addStation(QStringLiteral("K0+080.00"), 80);
     const qint64 ground = addLine(incomplete, kGround, kSurveyed, kGroundLine);
     addLine(incomplete, kDesign, kSurveyed, kDesignLine);
     ASSERT_TRUE(lines.addPoint({0, 9, ground, 0, 35.0, std::nullopt, 0}));
+    addWorkedStation(QStringLiteral("K0+100.00"), 100);
     frmHdmDwg &window = openOnTheStages();
 
     window.cmdHdmDwg->click();
 
     EXPECT_EQ(messages.texts(),
-              (QStringList{QStringLiteral("桩号K0+040.00的设计线和地面线都没有点，未绘制该断面，请检查"),
-                           QStringLiteral("桩号K0+060.00中的 地面线 有点缺少距离或高程，未绘制该断面，请检查")}));
-    EXPECT_EQ(sheetBorders(), (std::vector{sheetBorder(0), sheetBorder(74)}));
-    // The second station's current line has no points: nothing magenta there, not the first station's line.
-    EXPECT_EQ(polylines(kColorMagenta).size(), 1u);
-    EXPECT_EQ(texts().filter(QStringLiteral("填=")).size(), 1);
+              (QStringList{QStringLiteral("桩号K0+000.00中的 设计线 没有点，未绘制该断面，请检查"),
+                           QStringLiteral("桩号K0+020.00中的 二期 没有点，未绘制该断面，请检查"),
+                           QStringLiteral("桩号K0+040.00中的 地面线 没有点，未绘制该断面，请检查"),
+                           QStringLiteral("桩号K0+060.00的设计线和地面线都没有点，未绘制该断面，请检查"),
+                           QStringLiteral("桩号K0+080.00中的 地面线 有点缺少距离或高程，未绘制该断面，请检查")}));
+    EXPECT_EQ(sheetBorders(), std::vector<std::vector<DrawingPoint>>{sheetBorder(0)});
+    const auto design = polylines(kColorRed);
+    ASSERT_EQ(design.size(), 1u);
+    expectNear(design[0], placed(kDesignLine, {kSingleX, kSingleY, 0}));
+    EXPECT_EQ(texts().filter(QStringLiteral("桩号:")), QStringList{QStringLiteral("桩号:K0+100.00")});
+}
+
+// A range end whose stored name breaks the naming rule has no chainage: the run is refused before the
+// drawing is erased.
+TEST_P(DrawingWindowTest, ARangeEndThatCannotBePlacedIsRefusedBeforeTheDrawingIsTouched)
+{
+    addWorkedStation(QStringLiteral("K0+000.00"), 0);
+    addStation(QStringLiteral("起点"), 10);
+    addWorkedStation(QStringLiteral("K0+020.00"), 20);
+    frmHdmDwg &window = open();
+    window.cbStaEnd->setCurrentText(QStringLiteral("K0+020.00"));
+    window.cmdHdmDwg->click();
+    const std::size_t drawn = drawing().ModelSpace().entities().size();
+    ASSERT_GT(drawn, 0u);
+
+    for (QComboBox *end : {window.cbStaStart, window.cbStaEnd}) {
+        SCOPED_TRACE(end->objectName().toStdString());
+        const QString kept = end->currentText();
+        end->setCurrentText(QStringLiteral("起点"));
+        messages.clear();
+        window.cmdHdmDwg->click();
+        ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("桩号 起点 无法换算为里程，请检查桩号名称或断链表")});
+        EXPECT_EQ(messages.messages().first().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(drawing().ModelSpace().entities().size(), drawn);
+        end->setCurrentText(kept);
+    }
 }
 
 struct RefusedBoxes

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <map>
 
@@ -563,6 +565,31 @@ TEST_P(QuantityTableWindowTest, AsksAboutAnUncomputedAreaAndLeavesItOutOrStopsTh
     EXPECT_EQ(lacking[at('B', kPageRows + 10)].toDouble(), 100.0);
     EXPECT_EQ(lacking[at('C', kPageRows + 10)].toDouble(), 0.0);
     EXPECT_FALSE(lacking.contains(at('D', kPageRows + 10)));
+}
+
+// Printing the workbook prints the tables only, and it opens on the first of them; the user finds the file among
+// the program's documents under the table's and the project's names.
+TEST_P(QuantityTableWindowTest, WorkbooksShowOnlyTheirTablesAndLandInTheProgramsDocuments)
+{
+    const QString folder =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Terravol"));
+    frmHdmExcel &window = open();
+    chooseByLineNames(window, stationName(2), kStage1, kGround, {kSoil, kRock});
+    const std::pair<QPushButton *, QString> tables[] = {{window.cmdHdmExcel, QStringLiteral("土石方数量计算表 主线 ")},
+                                                        {window.Command1, QStringLiteral("Norvel表 主线 ")}};
+    for (const auto &[button, title] : tables) {
+        SCOPED_TRACE(title.toStdString());
+        DesktopUrls::instance().urls.clear();
+        button->click();
+        ASSERT_EQ(DesktopUrls::instance().urls.size(), 1);
+        const QFileInfo file(DesktopUrls::instance().urls.first().toLocalFile());
+        EXPECT_EQ(file.absolutePath(), folder);
+        EXPECT_TRUE(file.fileName().startsWith(title)) << file.fileName().toStdString();
+        const QJsonObject book = readWorkbookBack(file.filePath());
+        EXPECT_EQ(book[QStringLiteral("hidden")].toVariant().toStringList(), (QStringList{"sheet1", "sheet3"}));
+        EXPECT_EQ(book[QStringLiteral("active")].toString(), kSoil);
+    }
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
 }
 
 TEST_P(QuantityTableWindowTest, RefusesARangeWhoseEndCannotBePlacedAndWritesNothing)

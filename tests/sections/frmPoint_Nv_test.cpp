@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,6 +197,14 @@ TEST_P(TrapezoidWindowTest, GeneratesTheGroundDesignAndConstructionLinesOfAStati
 }
 
 // Both lines are written from the figures or neither: a station that lacks one keeps the other as it was.
+TEST_P(TrapezoidWindowTest, ItsGridShowsItsLastRowWhole)
+{
+    const DataGrid *grid = open().DataGrid1;
+    const int row = grid->verticalHeader()->defaultSectionSize();
+    EXPECT_EQ(grid->viewport()->height() % row, 0) << grid->viewport()->height() << " / " << row;
+    EXPECT_GE(grid->viewport()->height(), 2 * row);
+}
+
 TEST_P(TrapezoidWindowTest, AStationWithoutItsGroundOrDesignLineKeepsItsLinesAsTheyWere)
 {
     const struct

@@ -209,6 +209,18 @@ TEST_P(PointWindowTest, OpensFromItsToolbarKeyAtTheRememberedStation)
     EXPECT_EQ(m.CurLineTypeName, kGround); // the key chose the ground line
 }
 
+// A line of 40 to 60 points needs more rows than the design size shows.
+TEST_P(PointWindowTest, OpensAtItsDesignSizeAndTheGridTakesTheRoomTheUserAdds)
+{
+    frmPoint &window = open();
+    EXPECT_EQ(window.size(), window.minimumSize());
+    EXPECT_GT(window.maximumHeight(), window.height());
+    const QSize grid = window.DataGrid1->size();
+    window.resize(window.size() + QSize(100, 300));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(window.DataGrid1->size(), grid + QSize(100, 300));
+}
+
 TEST_P(PointWindowTest, AStationReachedWithoutTheChosenLineTypeGetsThatLineWithItsCentrePoint)
 {
     frmPoint &window = open();
@@ -236,6 +248,18 @@ TEST_P(PointWindowTest, AStationReachedWithoutTheChosenLineTypeGetsThatLineWithI
     EXPECT_EQ(messages.texts(), QStringList{"桩号己到末"});
     EXPECT_EQ(messages.messages().first().icon, MsgIcon::Information);
     EXPECT_EQ(window.cbStation_name->currentText(), "K0+040.00");
+}
+
+// The date box shows the first station's line before the remembered station is chosen; a line that station
+// lacks is made with today's date all the same.
+TEST_P(PointWindowTest, ALineMadeWhileOpeningIsDatedToday)
+{
+    terravolMain().StationIndex = 1;
+    frmPoint &window = open();
+    const std::optional<LineRow> created = *lines.lineOfType(second, groundType);
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->date.date(), QDate::currentDate());
+    EXPECT_EQ(window.dtpLine->text(), QDate::currentDate().toString("yyyy-MM-dd"));
 }
 
 TEST_P(PointWindowTest, AProjectWithoutStationsSaysSoOnceAndOffersNothing)
@@ -314,6 +338,29 @@ TEST_P(PointWindowTest, AWholeLineIsTypedFromTheKeyboard)
     EXPECT_EQ(points[0].pointTypeId, 1);
     EXPECT_EQ(window.txtCenStation->text(), "100");
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// A line made elsewhere starts without points: its first append warns once, and the centre point typed
+// into it counts from the moment it is stored, though the box stays closed to typing in elevation mode.
+TEST_P(PointWindowTest, TheCentreElevationCountsAsSoonAsItsPointIsStored)
+{
+    const qint64 line = *lines.addLine(second, groundType, kGround, QDateTime(QDate(2024, 3, 2), {}));
+    frmPoint &window = open();
+    goToStation(window, 1);
+    EXPECT_EQ(window.txtCenStation->text(), "-1");
+    window.cmdAddRecord->click();
+    EXPECT_EQ(messages.texts(), QStringList{"请先输入中桩高程！"});
+    for (const char *typed : {"0", "100"}) {
+        typeKeys(typed);
+        pressEnter();
+    }
+    EXPECT_EQ(window.txtCenStation->text(), "100");
+    for (const char *typed : {"-5", "98.5"}) {
+        typeKeys(typed);
+        pressEnter();
+    }
+    EXPECT_EQ(messages.texts(), QStringList{"请先输入中桩高程！"});
+    EXPECT_EQ(stored(line).size(), 3);
 }
 
 TEST_P(PointWindowTest, AnAppendedPointComesAfterTheLargestNumber)
@@ -639,6 +686,33 @@ TEST_P(PointWindowTest, TheStationAndLineWindowsRefillTheLists)
     window.cmdLineType->click();
     EXPECT_EQ(stationWindows, 1);
     EXPECT_EQ(lineWindows, 1);
+}
+
+// When the station the window shows is deleted in the station window, the refill shows the first station
+// as stored: no line is made there.
+TEST_P(PointWindowTest, ARefillAfterTheShownStationWentWritesNothing)
+{
+    frmPoint &window = open();
+    window.cmdStation->click();
+    ASSERT_TRUE(frmStation::isLoaded());
+    frmStation &stations = frmStation::instance();
+    stations.DataGrid1->goToRow(0);
+    messages.answerNext(MsgAnswer::Yes);
+    stations.cmdDeleteRecord->click();
+    stations.close();
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0+020.00");
+    EXPECT_EQ(lines.linesOf(second)->size(), 0);
+    EXPECT_EQ(window.cbLine_name->count(), 0);
+    EXPECT_EQ(rows(window), 0);
+    EXPECT_EQ(messages.texts(), QStringList{"如果删除该桩号，将删除该桩号上所有线点,及线间组成的面积"});
+
+    // The next station with lines shows its line of the chosen type, still as stored.
+    ASSERT_TRUE(db.exec("DELETE FROM DBSTATION WHERE STATION_ID = ?", {second}));
+    refillPointStationList();
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0+040.00");
+    EXPECT_EQ(window.cbLine_name->currentText(), kGround);
+    EXPECT_EQ(rows(window), 3);
+    EXPECT_EQ(lines.linesOf(third)->size(), 1);
 }
 
 // A line another window wrote without height differences is not flattened by height-difference mode.

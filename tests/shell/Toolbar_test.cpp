@@ -5,6 +5,8 @@
 #include <QToolBar>
 
 #include "database/frmDatabase.h"
+#include "platform/drawing/DrawingDocument.h"
+#include "platform/drawing/DrawingWindow.h"
 #include "project/frmProSet.h"
 #include "quantities/frmHdmDwg.h"
 #include "shell/frmAbout.h"
@@ -194,6 +196,23 @@ TEST_F(ToolbarTest, EveryWayOutAsksFirst)
         EXPECT_EQ(programEnds, 1);
         toolBars->show();
     }
+}
+
+// The drawing window stands for a CAD program, which would not let a changed drawing go unasked.
+TEST_F(ToolbarTest, ExitingAsksToSaveAChangedDrawing)
+{
+    const std::unique_ptr<DrawingWindow> drawing(new DrawingWindow);
+    drawing->ActiveDocument()->ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+    messages.answerNext(MsgAnswer::Ok);
+    messages.answerNext(MsgAnswer::Cancel);
+    click(QStringLiteral("OutSystem"));
+    EXPECT_EQ(messages.texts(), (QStringList{"是否退出系统", "断面图已修改，是否保存？"}));
+    EXPECT_EQ(programEnds, 0);
+
+    messages.answerNext(MsgAnswer::Ok);
+    messages.answerNext(MsgAnswer::No);
+    click(QStringLiteral("OutSystem"));
+    EXPECT_EQ(programEnds, 1);
 }
 
 TEST_F(ToolbarTest, TrayHidesEveryShownWindowAndShowsThemAgain)

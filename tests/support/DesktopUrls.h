@@ -7,7 +7,8 @@
 namespace terravol::test {
 
 // Takes every address the program hands to the desktop (files, web pages, mail) for the whole test run,
-// so that no test starts a desktop program; tests read what was handed over.
+// so that no test starts a desktop program; tests read what was handed over. Files are taken as by a desktop
+// that has a program for each, unless a test says it has none.
 class DesktopUrls : public QObject
 {
     Q_OBJECT
@@ -17,6 +18,7 @@ public:
     void install();
 
     QList<QUrl> urls;
+    bool programsForFiles = true;
 
 public slots:
     void open(const QUrl &url) { urls.append(url); }

@@ -79,6 +79,31 @@ TEST_F(DataGridTest, EnterWalksTheEditableColumnsAndLeavingARowWritesIt)
     EXPECT_EQ(grid->currentIndex(), cell(1, "STATION"));
 }
 
+// Qt's warnings that an editor was handed over or closed twice, once by the grid and once by its delegate.
+TEST_F(DataGridTest, EnterInAnEditorMovesOnWithoutAWarning)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg)
+                warnings << text;
+        });
+    // As a window that adds a row there and goes to it.
+    QObject::connect(grid, &DataGrid::enterPastLastRow, grid, [this] { grid->goToRow(0); });
+    test::typeIntoCell(grid, 0, "STATION_NAME1", "K9+000");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->currentIndex(), cell(0, "STATION_NAME2"));
+    test::typeIntoCell(grid, 1, "STATION", "50");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_EQ(grid->currentIndex(), cell(0, "STATION_NAME1"));
+    EXPECT_EQ(stored(1, "STATION").toDouble(), 50);
+}
+
 TEST_F(DataGridTest, LeavingTheGridWritesThePendingRow)
 {
     test::typeIntoCell(grid, 1, "STATION", "1234.5");

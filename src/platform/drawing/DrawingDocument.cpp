@@ -154,7 +154,7 @@ void DrawingDocument::SetVariable(const QString &name, double value)
     if (!isPositiveNumber(value))
         throw DrawingError(QStringLiteral("LTSCALE must be a positive number"));
     m_ltscale = value;
-    notifyChanged();
+    signalChange();
 }
 
 void DrawingDocument::SendCommand(const QString &text)
@@ -202,10 +202,16 @@ void DrawingDocument::defineTextStyle(const QString &name, const QString &font)
     else
         style = &m_textStyles.emplace_back(TextStyle{name, font});
     m_currentTextStyle = style->name;
-    notifyChanged();
+    signalChange();
 }
 
 void DrawingDocument::notifyChanged()
+{
+    ++m_edits;
+    signalChange();
+}
+
+void DrawingDocument::signalChange()
 {
     if (m_openBatches > 0)
         m_changedInBatch = true;

@@ -133,13 +133,18 @@ public:
     // The box around every model-space entity (texts by an estimate of their width); none when empty.
     std::optional<DrawingExtents> extents() const;
 
-    // Emits changed(), or, inside a DrawingBatch, once when the batch closes.
+    // A change of what is drawn: counted as an edit, then signalled as every change is.
     void notifyChanged();
+    // Counts the changes of what is drawn, not of the set-up (LTSCALE, text styles, line types) that every
+    // attach repeats, so that a viewer can tell whether the drawing has changed since it was saved.
+    std::uint64_t edits() const { return m_edits; }
 
 signals:
     void changed();
 
 private:
+    // Emits changed(), or, inside a DrawingBatch, once when the batch closes.
+    void signalChange();
     void defineTextStyle(const QString &name, const QString &font);
 
     DrawingSpace m_modelSpace{*this};
@@ -149,6 +154,7 @@ private:
     std::vector<TextStyle> m_textStyles;
     QString m_currentTextStyle;
     std::optional<DrawingPaper> m_paper;
+    std::uint64_t m_edits = 0;
     int m_openBatches = 0;
     bool m_changedInBatch = false;
 

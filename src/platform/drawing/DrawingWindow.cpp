@@ -1,8 +1,12 @@
 #include "platform/drawing/DrawingWindow.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QScreen>
 #include <QToolBar>
 
+#include "platform/desktop/DesktopPrograms.h"
 #include "platform/drawing/DrawingCanvas.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DxfWriter.h"
@@ -17,6 +21,44 @@ std::function<DrawingWindow *()> &starter()
 {
     static std::function<DrawingWindow *()> current;
     return current;
+}
+
+std::function<QRect()> &keptStrip()
+{
+    static std::function<QRect()> current;
+    return current;
+}
+
+DrawingWindow::SaveChooser &saveChooser()
+{
+    static DrawingWindow::SaveChooser current;
+    return current;
+}
+
+const QString kDxfSuffix = QStringLiteral("dxf");
+
+QString withDxfSuffix(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(kDxfSuffix, Qt::CaseInsensitive) == 0
+               ? path
+               : path + QLatin1Char('.') + kDxfSuffix;
+}
+
+// The part of `free` on the roomier side of `strip`: below or above a strip that lies across, right or left of
+// one that stands.
+QRect besideStrip(QRect free, const QRect &strip)
+{
+    if (strip.width() >= strip.height()) {
+        if (free.bottom() - strip.bottom() >= strip.top() - free.top())
+            free.setTop(strip.bottom() + 1);
+        else
+            free.setBottom(strip.top() - 1);
+    } else if (free.right() - strip.right() >= strip.left() - free.left()) {
+        free.setLeft(strip.right() + 1);
+    } else {
+        free.setRight(strip.left() - 1);
+    }
+    return free;
 }
 } // namespace
 
@@ -64,17 +106,89 @@ void DrawingWindow::ZoomExtents()
     m_canvas->zoomExtents();
 }
 
-void DrawingWindow::saveAsDxf()
+bool DrawingWindow::isModified() const
 {
-    const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("保存为DXF"), QString(), QStringLiteral("DXF 文件 (*.dxf)"));
-    if (path.isEmpty())
-        return;
+    return m_document->edits() != m_savedEdits;
+}
+
+bool DrawingWindow::settleChanges()
+{
+    if (!isModified())
+        return true;
+    switch (showMessage(QStringLiteral("断面图已修改，是否保存？"), MsgIcon::Question, MsgButtons::YesNoCancel)) {
+    case MsgAnswer::Yes: return saveAsDxf();
+    case MsgAnswer::No:
+        // Dropped as a CAD program drops a drawing closed without saving: the window shows it no more.
+        m_document->ModelSpace().eraseAll();
+        m_savedEdits = m_document->edits();
+        return true;
+    default: return false;
+    }
+}
+
+bool DrawingWindow::saveAsDxf()
+{
+    const QString chosen = askSavePath();
+    if (chosen.isEmpty())
+        return false;
+    const QString path = withDxfSuffix(chosen);
     try {
         saveDxf(*m_document, path);
     } catch (const DrawingError &error) {
         showMessage(QStringLiteral("DXF 文件保存失败: ") + QString::fromStdString(error.what()), MsgIcon::Critical);
+        return false;
     }
+    m_saveFolder = QFileInfo(path).absolutePath();
+    m_savedEdits = m_document->edits();
+    return true;
+}
+
+QString DrawingWindow::askSavePath()
+{
+    const QString folder = m_saveFolder.isEmpty() ? programDocumentsFolder() : m_saveFolder;
+    if (saveChooser())
+        return saveChooser()(folder);
+    QFileDialog dialog(this, QStringLiteral("保存为DXF"), folder, QStringLiteral("DXF 文件 (*.dxf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(kDxfSuffix);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+void DrawingWindow::setSaveChooser(SaveChooser chooser)
+{
+    saveChooser() = std::move(chooser);
+}
+
+void DrawingWindow::moveClearOf(const QRect &strip)
+{
+    const QScreen *shownOn = screen();
+    if (strip.isEmpty() || !shownOn || !frameGeometry().intersects(strip))
+        return;
+    const QRect free = besideStrip(shownOn->availableGeometry(), strip);
+    const QSize frame = frameGeometry().size() - size();
+    resize(size().boundedTo(free.size() - frame));
+    move(free.topLeft());
+}
+
+void DrawingWindow::setKeptStrip(std::function<QRect()> strip)
+{
+    keptStrip() = std::move(strip);
+}
+
+void DrawingWindow::closeEvent(QCloseEvent *event)
+{
+    if (settleChanges())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void DrawingWindow::showEvent(QShowEvent *event)
+{
+    if (!m_placed && keptStrip())
+        moveClearOf(keptStrip()());
+    m_placed = true;
+    QMainWindow::showEvent(event);
 }
 
 } // namespace terravol

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include <cstdint>
 #include <functional>
 
 namespace terravol {
@@ -31,11 +32,36 @@ public:
     // Shows the whole drawing.
     void ZoomExtents();
 
+    // Whether what is drawn has changed since the drawing was last saved.
+    bool isModified() const;
+    // Before a changed drawing goes (its window closes, the program ends), asks whether to save it. True
+    // when it may go: saved, or its changes dropped; false when the user keeps it.
+    bool settleChanges();
+    bool saveAsDxf();
+
+    // Moves the window beside `strip`, a part of the screen that another window keeps, on the side with
+    // more room; a window clear of it stays where it is.
+    void moveClearOf(const QRect &strip);
+    // The strip a window moves clear of when it is first shown; an empty provider: none.
+    static void setKeptStrip(std::function<QRect()> strip);
+
+    // Tests answer in place of the save dialog, which is handed the folder it opens in; an empty chooser
+    // restores the dialog.
+    using SaveChooser = std::function<QString(const QString &folder)>;
+    static void setSaveChooser(SaveChooser chooser);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
-    void saveAsDxf();
+    QString askSavePath();
 
     DrawingDocument *m_document;
     DrawingCanvas *m_canvas;
+    std::uint64_t m_savedEdits = 0;
+    QString m_saveFolder;
+    bool m_placed = false;
 };
 
 } // namespace terravol

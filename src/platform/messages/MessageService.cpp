@@ -1,6 +1,10 @@
 #include "platform/messages/MessageService.h"
 
+#include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace terravol {
 
@@ -43,6 +47,32 @@ MsgAnswer answerOf(int button)
     }
 }
 
+// Room in the title bar besides the title: the window manager's icon and its buttons.
+constexpr int kTitleBarFurniture = 120;
+
+// A box must be answered before anything else, so nothing of the program may cover it: a window that stays on
+// top would, unless the box stays on top too.
+bool topMostWindowShown()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget *window) {
+        return window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
+}
+
+// The title bar is only as wide as the box, and a short text makes a box narrower than its title.
+void widenForTitle(QMessageBox &box)
+{
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    const int width = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarFurniture;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 } // namespace
 
 MessageService &MessageService::current()
@@ -58,13 +88,23 @@ void MessageService::install(MessageService *service)
 
 MsgAnswer BoxMessageService::show(const Message &message)
 {
-    QMessageBox box(boxIcon(message.icon), message.title, message.text, boxButtons(message.buttons));
+    // Owned by its window, the box is centred on it and kept in front of it.
+    QMessageBox box(boxIcon(message.icon), message.title, message.text, boxButtons(message.buttons), message.owner);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, topMostWindowShown());
+    widenForTitle(box);
     return answerOf(box.exec());
+}
+
+QWidget *messageOwner()
+{
+    if (QWidget *box = QApplication::activeModalWidget())
+        return box;
+    return QApplication::activeWindow();
 }
 
 MsgAnswer showMessage(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
 {
-    return MessageService::current().show(Message{text, icon, buttons, title});
+    return MessageService::current().show(Message{text, icon, buttons, title, messageOwner()});
 }
 
 } // namespace terravol

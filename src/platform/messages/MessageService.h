@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace terravol {
 
 enum class MsgIcon { None, Critical, Exclamation, Information, Question };
@@ -17,6 +19,8 @@ struct Message
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
     QString title = kApplicationTitle;
+    // The window the box belongs to: it stands in front of it, centred on it. None: the middle of the screen.
+    QWidget *owner = nullptr;
 };
 
 // Every message box of the program goes through here, so tests can read what was said and answer it.
@@ -38,6 +42,11 @@ public:
     MsgAnswer show(const Message &message) override;
 };
 
+// The window a message shown now belongs to: the box already up when one message leads to another, else the
+// active window, whose handler is the one asking.
+QWidget *messageOwner();
+
+// Shown for messageOwner().
 MsgAnswer showMessage(const QString &text, MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok,
                       const QString &title = kApplicationTitle);
 

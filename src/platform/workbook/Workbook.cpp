@@ -102,6 +102,8 @@ struct Workbook::Private
     pugi::xml_node addRelationship(const char *type, const std::string &part);
     void addContentType(const std::string &part, const char *type);
     QString validSheetName(const QString &wanted) const;
+    int tabOf(const Worksheet &sheet) const;
+    pugi::xml_node sheetEntry(int tab) const;
     bool nameInUse(const QString &name) const;
     std::string freeSheetPart() const;
     std::vector<std::pair<std::string, std::string>> partsToWrite() const;
@@ -281,6 +283,20 @@ QString Workbook::Private::validSheetName(const QString &wanted) const
     return candidate;
 }
 
+int Workbook::Private::tabOf(const Worksheet &sheet) const
+{
+    const auto at = std::find_if(sheets.begin(), sheets.end(), [&](const auto &s) { return s.get() == &sheet; });
+    return int(at - sheets.begin());
+}
+
+pugi::xml_node Workbook::Private::sheetEntry(int tab) const
+{
+    pugi::xml_node entry = book.document_element().child("sheets").child("sheet");
+    for (int i = 0; i < tab && entry; ++i)
+        entry = entry.next_sibling("sheet");
+    return entry;
+}
+
 std::string Workbook::Private::freeSheetPart() const
 {
     const std::string folder = folderOf(bookPart) + "worksheets/sheet";
@@ -383,9 +399,7 @@ QString Workbook::sheetNameProblem(const QString &name) const
 
 Worksheet &Workbook::insertSheet(const QString &name, const Worksheet &before)
 {
-    const auto at =
-        std::find_if(d->sheets.begin(), d->sheets.end(), [&](const auto &s) { return s.get() == &before; });
-    const int position = int(at - d->sheets.begin());
+    const int position = d->tabOf(before);
     const QString validName = d->validSheetName(name);
     const std::string part = d->freeSheetPart();
 
@@ -393,9 +407,7 @@ Worksheet &Workbook::insertSheet(const QString &name, const Worksheet &before)
     unsigned highestId = 0;
     for (pugi::xml_node entry : sheets.children("sheet"))
         highestId = std::max(highestId, entry.attribute("sheetId").as_uint());
-    pugi::xml_node next = sheets.child("sheet");
-    for (int i = 0; i < position && next; ++i)
-        next = next.next_sibling("sheet");
+    const pugi::xml_node next = d->sheetEntry(position);
     pugi::xml_node entry = next ? sheets.insert_child_before("sheet", next) : sheets.append_child("sheet");
     entry.append_attribute("name") = validName.toUtf8().constData();
     entry.append_attribute("sheetId") = highestId + 1;
@@ -409,13 +421,26 @@ Worksheet &Workbook::insertSheet(const QString &name, const Worksheet &before)
             local = local.as_int() + 1;
     }
 
-    auto sheet = Worksheet::blankLike(before, validName, part);
+    Worksheet &sheet = **d->sheets.insert(d->sheets.begin() + position, Worksheet::blankLike(before, validName, part));
+    activateSheet(sheet);
+    return sheet;
+}
+
+void Workbook::hideSheet(const Worksheet &sheet)
+{
+    const int tab = d->tabOf(sheet);
+    pugi::xml_node entry = d->sheetEntry(tab);
+    entry.remove_attribute("state");
+    entry.append_attribute("state") = "hidden";
+    d->sheets[tab]->setTabSelected(false);
+}
+
+void Workbook::activateSheet(const Worksheet &sheet)
+{
     for (const auto &other : d->sheets)
         if (other)
-            other->setTabSelected(false);
-    sheet->setTabSelected(true);
-    d->activeTab = position;
-    return **d->sheets.insert(d->sheets.begin() + position, std::move(sheet));
+            other->setTabSelected(other.get() == &sheet);
+    d->activeTab = d->tabOf(sheet);
 }
 
 bool Workbook::save(const QString &path, QString &error) const

@@ -28,6 +28,11 @@ public:
     // A new empty sheet in front of `before`; it becomes the active sheet. A name that a spreadsheet program
     // would refuse (too long, one of []:*?/\, already in use) is made into a valid one: read it from name().
     Worksheet &insertSheet(const QString &name, const Worksheet &before);
+    // Keeps the sheet in the workbook, out of its tabs and its print.
+    void hideSheet(const Worksheet &sheet);
+    // The sheet the workbook opens on.
+    void activateSheet(const Worksheet &sheet);
+
     // Why a spreadsheet program would refuse that name for a new sheet; empty when it would take it.
     QString sheetNameProblem(const QString &name) const;
 

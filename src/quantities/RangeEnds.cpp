@@ -1,0 +1,25 @@
+#include "quantities/RangeEnds.h"
+
+#include "data/StationChainage.h"
+#include "platform/messages/MessageService.h"
+
+namespace terravol {
+
+std::optional<StationRange> placeRangeEnds(Database &db, qint64 projectId, const QString &startName,
+                                           const QString &endName)
+{
+    ProjectBreakRows breaks(db, projectId);
+    StationRange range{projectId};
+    for (const auto &[name, chainage] : {std::pair{startName, &range.from}, {endName, &range.to}}) {
+        QString placed = name;
+        *chainage = StaNameToStation(placed, breaks);
+        if (*chainage == -1) {
+            showMessage(QStringLiteral("桩号 ") + name + QStringLiteral(" 无法换算为里程，请检查桩号名称或断链表"),
+                        MsgIcon::Exclamation);
+            return std::nullopt;
+        }
+    }
+    return range;
+}
+
+} // namespace terravol

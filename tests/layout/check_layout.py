@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""The layout rules of the sources.
+
+    check_layout.py ROOT
+
+Includes run downwards only: a file of src/ may include its own folder and the layers below it, never a
+layer above it nor another folder of its own layer (the four subsystem folders reach each other through the
+links of src/ui). The build hides the headers of a library that is not linked; this check also sees what
+the build cannot: an include by a relative path, a file outside the layer folders, and SQL text, which stays
+in the data layer: no string in src/ or tools/ outside src/data and src/platform/db holds a statement.
+Every fault is printed as FILE:LINE: what; the exit status is 1 when there is one.
+"""
+
+import bisect
+import os
+import re
+import sys
+from dataclasses import dataclass
+
+# The layer of each folder of src/, lowest first. The platform folders are one layer and include each other
+# as their libraries allow.
+LAYER_OF_FOLDER = {
+    'core': 0,
+    'platform': 1,
+    'data': 2,
+    'ui': 3,
+    'database': 4, 'project': 4, 'sections': 4, 'quantities': 4,
+    'shell': 5,
+    'app': 6,
+}
+SQL_FOLDERS = ('src/data', 'src/platform/db')
+CHECKED_FOLDERS = ('src', 'tools')
+SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc')
+
+SQL_KEYWORD = re.compile(r'\b(SELECT|INSERT|UPDATE|DELETE|CREATE|DROP)\b')
+SQL_STATEMENT = re.compile(
+    r'\b(select\b.*\bfrom|insert\s+into|update\s+\w+\s+set|delete\s+from'
+    r'|(create|drop)\s+(table|index|unique|view|database|schema|role|trigger|sequence))\b',
+    re.IGNORECASE | re.DOTALL)
+INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"\n]+)[>"]', re.MULTILINE)
+RAW_STRING_START = re.compile(r'(?:u8|u|U|L)?R"([^()\\ ]{0,16})\(')
+CHAR_PREFIXES = ('u8', 'u', 'U', 'L')
+
+
+@dataclass(frozen=True)
+class Fault:
+    path: str  # relative to the root, with forward slashes
+    line: int
+    kind: str  # 'upward', 'sideways', 'unplaced' or 'sql'
+    text: str
+
+    def __str__(self):
+        return f'{self.path}:{self.line}: {self.text}'
+
+
+@dataclass
+class Literal:
+    start: int
+    end: int
+    text: str
+
+
+def split_code(source):
+    """The source with every comment blanked out (line breaks kept), and its string literals, adjacent ones
+    joined as the compiler joins them."""
+    code = []
+    literals = []
+    i, n = 0, len(source)
+
+    def blank(text):
+        return re.sub(r'[^\n]', ' ', text)
+
+    while i < n:
+        c = source[i]
+        if source.startswith('//', i):
+            end = source.find('\n', i)
+            end = n if end < 0 else end
+            code.append(blank(source[i:end]))
+            i = end
+        elif source.startswith('/*', i):
+            end = source.find('*/', i + 2)
+            end = n if end < 0 else end + 2
+            code.append(blank(source[i:end]))
+            i = end
+        elif (raw := RAW_STRING_START.match(source, i)) and not _inside_word(source, i):
+            close = ')' + raw.group(1) + '"'
+            end = source.find(close, raw.end())
+            end = n if end < 0 else end + len(close)
+            literals.append(Literal(i, end, source[raw.end():end - len(close)]))
+            code.append(source[i:end])
+            i = end
+        elif c == '"':
+            end = _quoted_end(source, i)
+            literals.append(Literal(i, end, _unescaped(source[i + 1:end - 1])))
+            code.append(source[i:end])
+            i = end
+        elif c == "'" and _starts_character(source, i):
+            end = _quoted_end(source, i)
+            code.append(source[i:end])
+            i = end
+        else:
+            code.append(c)
+            i += 1
+    code = ''.join(code)
+    return code, _joined(code, literals)
+
+
+def _inside_word(source, i):
+    return i > 0 and (source[i - 1].isalnum() or source[i - 1] == '_')
+
+
+def _starts_character(source, i):
+    # A quote after a digit is a digit separator (1'000); after u8, u, U or L it starts a character.
+    if not _inside_word(source, i):
+        return True
+    word = re.search(r'[A-Za-z0-9_]+$', source[:i]).group(0)
+    return word in CHAR_PREFIXES
+
+
+def _quoted_end(source, i):
+    quote = source[i]
+    j = i + 1
+    while j < len(source) and source[j] != quote and source[j] != '\n':
+        j += 2 if source[j] == '\\' else 1
+    return min(j + 1, len(source))
+
+
+def _unescaped(text):
+    return re.sub(r'\\[ntrvf]', ' ', text)
+
+
+def _joined(code, literals):
+    joined = []
+    for literal in literals:
+        if joined and not code[joined[-1].end:literal.start].strip():
+            joined[-1] = Literal(joined[-1].start, literal.end, joined[-1].text + literal.text)
+        else:
+            joined.append(literal)
+    return joined
+
+
+def line_starts(code):
+    return [0] + [m.end() for m in re.finditer('\n', code)]
+
+
+def line_of(starts, offset):
+    return bisect.bisect_right(starts, offset)
+
+
+def include_faults(path, folder, code, starts):
+    faults = []
+    for match in INCLUDE.finditer(code):
+        bracket, target = match.groups()
+        line = line_of(starts, match.start())
+        if '/' not in target or target.startswith('.'):
+            resolved = os.path.normpath(os.path.join(os.path.dirname(path), target)).split(os.sep)
+            if resolved[0] != 'src' or len(resolved) < 3:
+                faults.append(Fault(path, line, 'unplaced', f'"{target}" lies outside the folders of src'))
+                continue
+            to = resolved[1]
+        else:
+            to = target.split('/')[0]
+        if to not in LAYER_OF_FOLDER:
+            if bracket == '"':
+                faults.append(Fault(path, line, 'unplaced', f'"{target}" names no folder of src'))
+            continue
+        if to == folder:
+            continue
+        if LAYER_OF_FOLDER[to] > LAYER_OF_FOLDER[folder]:
+            faults.append(Fault(path, line, 'upward',
+                                f'upward include: {folder} includes "{target}", from {to} above it'))
+        elif LAYER_OF_FOLDER[to] == LAYER_OF_FOLDER[folder]:
+            faults.append(Fault(path, line, 'sideways',
+                                f'sideways include: {folder} includes "{target}"; reach {to} through src/ui links'))
+    return faults
+
+
+def sql_faults(path, literals, starts):
+    faults = []
+    for literal in literals:
+        line = line_of(starts, literal.start)
+        if SQL_KEYWORD.search(literal.text) or SQL_STATEMENT.search(literal.text):
+            shown = ' '.join(literal.text.split())[:60]
+            faults.append(Fault(path, line, 'sql',
+                                f'SQL text outside src/data and src/platform/db: "{shown}"'))
+    return faults
+
+
+def source_files(root, folder):
+    for directory, subdirectories, files in os.walk(os.path.join(root, folder)):
+        subdirectories.sort()
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.relpath(os.path.join(directory, name), root).replace(os.sep, '/')
+
+
+def check(root):
+    faults = []
+    for folder in CHECKED_FOLDERS:
+        for path in source_files(root, folder):
+            with open(os.path.join(root, path), encoding='utf-8') as file:
+                code, literals = split_code(file.read())
+            starts = line_starts(code)
+            parts = path.split('/')
+            if parts[0] == 'src':
+                if len(parts) < 3 or parts[1] not in LAYER_OF_FOLDER:
+                    faults.append(Fault(path, 1, 'unplaced', 'a file outside the layer folders of src'))
+                else:
+                    faults += include_faults(path, parts[1], code, starts)
+            if not path.startswith(tuple(f + '/' for f in SQL_FOLDERS)):
+                faults += sql_faults(path, literals, starts)
+    return faults
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    faults = check(argv[1])
+    for fault in faults:
+        print(fault)
+    print(f'{len(faults)} layout fault(s)' if faults else 'layout: no fault')
+    return 1 if faults else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
