@@ -104,13 +104,24 @@ QStringList storedRows(Database &db)
     return rows;
 }
 
+// How the server's area tables are emptied before a first run: as a new database has them (never vacuumed),
+// or emptied and vacuumed, as autovacuum leaves them after their rows went. The server plans its foreign-key
+// checks from what it knows of the table at the first check: a vacuumed empty table is planned for as one of
+// a page, which the checks then scan whole at every row.
+enum class Emptied { AsNew, Vacuumed };
+
 // Both sides start each first run from tables as a first run finds them: empty, and on the server without the
 // dead rows of the runs before, which its unique indexes would otherwise visit at every insert.
-void emptyAreaTables(Database &db)
+void emptyAreaTables(Database &db, Emptied emptied = Emptied::AsNew)
 {
+    if (db.isServer()) {
+        if (!db.exec(QStringLiteral("TRUNCATE DBHDM_SUBAREA, DBHDM_AREA")))
+            fail(db.lastError().text);
+        if (emptied == Emptied::Vacuumed && !db.exec(QStringLiteral("VACUUM DBHDM_SUBAREA, DBHDM_AREA")))
+            fail(db.lastError().text);
+        return;
+    }
     if (!db.exec(QStringLiteral("DELETE FROM DBHDM_SUBAREA")) || !db.exec(QStringLiteral("DELETE FROM DBHDM_AREA")))
-        fail(db.lastError().text);
-    if (db.isServer() && !db.exec(QStringLiteral("VACUUM DBHDM_SUBAREA, DBHDM_AREA")))
         fail(db.lastError().text);
 }
 
@@ -514,6 +525,12 @@ QStringList onEngine(test::Engine engine)
     const Timing limitUpdate = measure([] {}, [&] { limit.update(lastAreas, lastSubAreas); });
     report(name, "first run, empty area table", firstRun, limitInsert);
     report(name, "rerun, every record updated", rerun, limitUpdate);
+    if (db.isServer()) {
+        const auto vacuumed = [&] { emptyAreaTables(db, Emptied::Vacuumed); };
+        const Timing firstRunVacuumed = measure(vacuumed, [&] { window.Command1_Click(); });
+        const Timing limitVacuumed = measure(vacuumed, [&] { limit.insert(keyBase += 1000000); });
+        report(name, "first run, vacuumed empty", firstRunVacuumed, limitVacuumed);
+    }
 
     MessageService::install(nullptr);
     delete &window;

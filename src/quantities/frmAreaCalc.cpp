@@ -21,6 +21,7 @@
 #include "core/FillCutArea.h"
 #include "core/NumberText.h"
 #include "core/SubAreaShares.h"
+#include "data/AreaRunWriter.h"
 #include "data/LinesAndPoints.h"
 #include "data/LongRun.h"
 #include "data/StationsAndBreaks.h"
@@ -61,6 +62,9 @@ constexpr int kListWidth = 120;
 // What a run reads of its range before the first station, and the classes it splits into.
 struct frmAreaCalc::RunData
 {
+    explicit RunData(Database &db) : writer(db) {}
+
+    AreaRunWriter writer; // what the stations of the batch at hand store
     QList<LineTypeRow> lineTypes;
     QList<AreaTypeRow> areaTypes;
     qint64 currentTypeId = -1;
@@ -379,7 +383,7 @@ DbError frmAreaCalc::WAreaToDB(qint64 currentLineId, qint64 previousLineId, doub
     }
     CalcFillCutArea(previous.points, current.points, cut, fill);
 
-    AreasAndClasses areas(m_db);
+    AreaRunWriter &areas = m_run->writer;
     if (const auto stored = m_run->areas.constFind({currentLineId, previousLineId}); stored != m_run->areas.cend()) {
         if (!UpdateAllArea && !answeredYes(QStringLiteral("填或挖面积记录已存在,是否全部更新"))) {
             UpdateAllArea = false;
@@ -414,7 +418,7 @@ DbError frmAreaCalc::MCalcSubArea(qint64 areaId, double fill, double cut)
             UpdateZero = false;
         }
     }
-    AreasAndClasses areas(m_db);
+    AreaRunWriter &areas = m_run->writer;
     for (const AreaTypeRatio &entry : m_run->entries) {
         const SubAreaValue value =
             ShareOf({entry.areaTypeId, entry.fillCut != FillOrCut::Fill, entry.percentage}, fill, cut);
@@ -498,12 +502,10 @@ bool frmAreaCalc::readRange(const StationRange &range)
     return true;
 }
 
-// Inside the run's batch, the station's transaction is a savepoint: a failure takes back this station only.
+// The station's rows are queued for the run's batch: a failure takes back this station's only.
 DbError frmAreaCalc::calcStation(const StationRow &station)
 {
-    Transaction work(m_db);
-    if (!work.isActive())
-        return m_db.lastError();
+    AreaRunWriter::Station rows(m_run->writer, station.name);
     double fill = 0;
     double cut = 0;
     qint64 areaId = 0;
@@ -515,8 +517,7 @@ DbError frmAreaCalc::calcStation(const StationRow &station)
     if (result == StationResult::Written)
         if (DbError e = MCalcSubArea(areaId, fill, cut); e.isError())
             return e;
-    if (!work.commit())
-        return m_db.lastError();
+    rows.keep();
     return {};
 }
 
@@ -546,7 +547,7 @@ void frmAreaCalc::Command1_Click()
     UpdateSubArea = false;
     UpdateZero = false;
     LongRun run;
-    m_run = std::make_unique<RunData>();
+    m_run = std::make_unique<RunData>(m_db);
     const auto forgetRun = qScopeGuard([this] { m_run.reset(); });
 
     const DbResult<QList<LineTypeRow>> lineTypes = LinesAndPoints(m_db).lineTypes();
@@ -599,6 +600,8 @@ void frmAreaCalc::Command1_Click()
         ShowMessage(QStringLiteral("当前桩号和断面线"), station.name + currentLine);
         run.setProgress(int((i + 1) * 100 / count));
         if ((i + 1) % StationsPerCommit == 0 || i + 1 == count) {
+            for (const auto &refused : m_run->writer.write())
+                run.item(refused.first, [&] { return refused.second; });
             const bool committed = batch->commit();
             batch.reset();
             if (!committed)
