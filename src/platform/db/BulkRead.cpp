@@ -179,7 +179,7 @@ QByteArray serverPlaceholders(const QString &sql)
     return numbered;
 }
 
-// A bound value in the server's text form; a null QByteArray is SQL NULL.
+// A bound value in the server's text form (a NULL goes as no text at all).
 QByteArray serverParameter(const QVariant &value)
 {
     if (value.isNull())
