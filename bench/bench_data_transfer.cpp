@@ -19,6 +19,7 @@
 #include <functional>
 #include <optional>
 
+#include "FailingReporter.h"
 #include "ProjectGenerator.h"
 #include "data/ProjectCopy.h"
 #include "data/ProjectSchema.h"
@@ -191,7 +192,8 @@ void direction(const char *what, const test::ScratchProjectDatabase &source, Eng
     };
 
     const Measured ours = measure(fresh, [&] {
-        LongRun run;
+        bench::FailingReporter reporter("bench_data_transfer");
+        LongRun run(noRunProgress(), reporter);
         if (const DbError e = ProjectCopy::DataTranslate(source.connectString(), destination->connectString(),
                                                          ProjectCopy::Existing::Clear, run);
             e.isError())

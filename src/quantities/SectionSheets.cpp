@@ -13,6 +13,7 @@
 #include "platform/messages/MessageService.h"
 #include "quantities/SectionRange.h"
 #include "ui/CadLink.h"
+#include "ui/MessageReporter.h"
 #include "ui/TerravolMain.h"
 
 namespace terravol {
@@ -34,8 +35,10 @@ struct PreparedSection
 class SheetRun
 {
 public:
-    SheetRun(const SectionRange &range, const SectionSheetChoices &choices, DrawingSpace &space)
-        : m_range(range), m_choices(choices), m_space(space), m_sheet(sheetGeometry(choices.sheet))
+    SheetRun(const SectionRange &range, const SectionSheetChoices &choices, DrawingSpace &space, LongRun &run,
+             MessageService &messages)
+        : m_range(range), m_choices(choices), m_space(space), m_sheet(sheetGeometry(choices.sheet)), m_run(run),
+          m_messages(messages)
     {}
 
     void drawOnePerSheet()
@@ -101,18 +104,18 @@ private:
             const LineRow *line = m_range.proGetHdmx(station, id);
             const LinePoints &read = m_range.pointsOf(line);
             if (read.incompletePoints > 0) {
-                showMessage(QStringLiteral("桩号") + station.name + QStringLiteral("中的 ") + line->name
-                                + QStringLiteral(" 有点缺少距离或高程，未绘制该断面，请检查"),
-                            MsgIcon::Exclamation);
+                m_messages.show(Message{QStringLiteral("桩号") + station.name + QStringLiteral("中的 ") + line->name
+                                            + QStringLiteral(" 有点缺少距离或高程，未绘制该断面，请检查"),
+                                        MsgIcon::Exclamation});
                 return std::nullopt;
             }
             *points = read.points;
         }
         const std::optional<SectionExtents> extents = proxyMaxMin(section.lines.design, section.lines.ground);
         if (!extents) {
-            showMessage(QStringLiteral("桩号") + station.name
-                            + QStringLiteral("的设计线和地面线都没有点，未绘制该断面，请检查"),
-                        MsgIcon::Exclamation);
+            m_messages.show(Message{QStringLiteral("桩号") + station.name
+                                        + QStringLiteral("的设计线和地面线都没有点，未绘制该断面，请检查"),
+                                    MsgIcon::Exclamation});
             return std::nullopt;
         }
         section.extents = *extents;
@@ -133,7 +136,7 @@ private:
         const SectionRange::LineTime lines =
             m_range.proGetLineTime(station, m_choices.periodStart, m_choices.periodEnd);
         if (!lines.previous) {
-            showMessage(station.name + QStringLiteral("地面线未建立或时间输入有误!"));
+            m_messages.show(Message{station.name + QStringLiteral("地面线未建立或时间输入有误!")});
             return false;
         }
         ids.previous = lines.previous->id;
@@ -141,7 +144,7 @@ private:
         if (lines.current)
             ids.current = lines.current->id;
         else
-            showMessage(station.name + QStringLiteral("本期没有施工!"));
+            m_messages.show(Message{station.name + QStringLiteral("本期没有施工!")});
         return true;
     }
 
@@ -180,24 +183,27 @@ private:
     const SectionSheetChoices &m_choices;
     DrawingSpace &m_space;
     const SheetGeometry m_sheet;
-    LongRun m_run;
+    LongRun &m_run;
+    MessageService &m_messages;
 };
 
 // The stations of the range by chainage, the ends placed as their names say.
-DbResult<SectionRange> readRange(Database &db, const SectionSheetChoices &choices)
+DbResult<SectionRange> readRange(Database &db, const SectionSheetChoices &choices, Reporter &reporter)
 {
     ProjectBreakRows breaks(db, choices.projectId);
     QString start = choices.startStation;
     QString end = choices.endStation;
-    const double from = StaNameToStation(start, breaks);
-    const double to = StaNameToStation(end, breaks);
+    const double from = StaNameToStation(start, breaks, reporter);
+    const double to = StaNameToStation(end, breaks, reporter);
     return SectionRange::read(db, StationRange{choices.projectId, from, to});
 }
 
 } // namespace
 
-void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout)
+void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout, MessageService &messages)
 {
+    MessageReporter reporter(messages);
+    LongRun run(noRunProgress(), reporter);
     InitAutoCAD();
     TerravolMain &main = terravolMain();
     if (!main.AcadDoc || !main.AcadModelSpace)
@@ -209,16 +215,16 @@ void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLa
     }
     document.setPaper(DrawingPaper{choices.sheet.length, choices.sheet.height, choices.sheet.scale});
 
-    const DbResult<SectionRange> range = readRange(db, choices);
+    const DbResult<SectionRange> range = readRange(db, choices, reporter);
     if (!range) {
-        showMessage(QStringLiteral("数据库错误，请检查"));
+        messages.show(Message{QStringLiteral("数据库错误，请检查")});
     } else {
         DrawingBatch batch(document);
-        SheetRun run(*range, choices, *main.AcadModelSpace);
+        SheetRun sheets(*range, choices, *main.AcadModelSpace, run, messages);
         if (layout == SheetLayout::OnePerSheet)
-            run.drawOnePerSheet();
+            sheets.drawOnePerSheet();
         else
-            run.drawSeveralPerSheet();
+            sheets.drawSeveralPerSheet();
     }
     if (main.AcadApp)
         main.AcadApp->ZoomExtents();

@@ -8,6 +8,7 @@
 namespace terravol {
 
 class Database;
+class MessageService;
 
 // What the drawing window's boxes hold for a run of cross-section sheets.
 struct SectionSheetChoices
@@ -35,8 +36,8 @@ struct SectionSheetChoices
 // sheet with its frame and point table, or several per sheet in columns under one frame, the sheets side by
 // side from the origin along +X; then shows the whole drawing. A station is drawn only from its own lines:
 // one whose lines cannot be found for the period, whose sections have no points, or one of whose points
-// lacks an offset or an elevation is left out with a message. Takes boxes that refuseSheet accepted for the
-// layout.
-void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout);
+// lacks an offset or an elevation is left out with a message, through the message service it is given. Takes
+// boxes that refuseSheet accepted for the layout. The hourglass shows for the whole run.
+void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout, MessageService &messages);
 
 } // namespace terravol

@@ -21,7 +21,6 @@
 #include "data/StationsAndBreaks.h"
 #include "database/frmDatabase.h"
 #include "platform/messages/MessageService.h"
-#include "platform/messages/WaitCursor.h"
 #include "ui/KeyFilters.h"
 #include "ui/ShellLinks.h"
 #include "ui/TerravolMain.h"
@@ -385,8 +384,7 @@ void frmHdmDwg::drawSheets(SheetLayout layout)
     const std::optional<SectionSheetChoices> choices = checkedChoices(layout);
     if (!choices)
         return;
-    WaitCursor hourglass;
-    drawSectionSheets(m_db, *choices, layout);
+    drawSectionSheets(m_db, *choices, layout, MessageService::current());
 }
 
 } // namespace terravol

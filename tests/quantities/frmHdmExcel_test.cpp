@@ -655,7 +655,8 @@ TEST(QuantityTableRun, RefusesATableBeyondTheLastRowOfASheet)
                           {},
                           {kSoil},
                           {},
-                          {}});
+                          {}},
+                         messages);
     ASSERT_TRUE(run.placeRange());
     QString error;
     const std::unique_ptr<Workbook> book = Workbook::load(QStringLiteral(TERRAVOL_PROGRAM_DIR "/hdmgcl.xltx"), error);
