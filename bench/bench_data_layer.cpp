@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "FailingReporter.h"
 #include "Medians.h"
 #include "ProjectGenerator.h"
 #include "data/ContractsAndProjects.h"
@@ -120,9 +121,10 @@ void placingNames(const char *engine, Database &db, const bench::GeneratedProjec
     const auto withBreakRows = [&] {
         ours.clear();
         ProjectBreakRows breaks(db, generated.projectId);
+        bench::FailingReporter reporter("bench_data_layer");
         for (const QString &stored : generated.stationNames) {
             QString name = stored;
-            ours.append(StaNameToStation(name, breaks));
+            ours.append(StaNameToStation(name, breaks, reporter));
         }
     };
     KnownBreakRows memory;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "FailingReporter.h"
 #include "ProjectGenerator.h"
 #include "data/ProjectCopy.h"
 #include "data/ProjectSchema.h"
@@ -269,7 +270,8 @@ void direction(const char *what, const test::ScratchProjectDatabase &source, Eng
     };
 
     const Measured ours = measure(fresh, [&] {
-        LongRun run;
+        bench::FailingReporter reporter("bench_data_transfer");
+        LongRun run(noRunProgress(), reporter);
         if (const DbError e = ProjectCopy::DataTranslate(source.connectString(), destination->connectString(),
                                                          ProjectCopy::Existing::Clear, run);
             e.isError())

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "FailingReporter.h"
 #include "Medians.h"
 #include "ProjectGenerator.h"
 #include "data/ContractsAndProjects.h"
@@ -97,13 +98,16 @@ qint64 batchStations(const char *engine, Database &db, qint64 project)
 {
     const auto empty = [&] { db.exec(QStringLiteral("DELETE FROM DBSTATION WHERE PROJECT_ID = ?"), {project}); };
     const auto batch = [&] {
+        bench::FailingReporter reporter("bench_project_setup");
         ProjectBreakRows breaks(db, project);
         const StationBatch planned =
-            planStationBatch(QStringLiteral("K0+000"), QStringLiteral("K100+000"), 20, breaks);
-        QString panel;
+            planStationBatch(QStringLiteral("K0+000"), QStringLiteral("K100+000"), 20, breaks, reporter);
+        LongRun run(noRunProgress(), reporter);
         const StationBatchResult result =
-            addStationBatch(db, project, planned, breaks, noRunProgress(),
-                            [&panel](const QString &name, bool) { panel = QStringLiteral("录入桩号:") + name; });
+            addStationBatch(db, project, planned, breaks, run, [&run](const QString &name, bool) {
+                run.setStatusText(QStringLiteral("数据录入....."));
+                run.setStatusDetail(QStringLiteral("录入桩号:") + name);
+            });
         if (result.failure.isError() || result.added != 5001)
             fail(QStringLiteral("the batch stored %1 stations: %2").arg(result.added).arg(result.failure.text));
     };
@@ -136,7 +140,9 @@ void lineTypeEverywhere(const char *engine, Database &db, qint64 project)
     const QDateTime redated(QDate(2024, 6, 1), QTime(0, 0));
     const auto empty = [&] { db.exec(QStringLiteral("DELETE FROM DBHDM_LINE WHERE LINE_TYPE_ID = ?"), {type.id}); };
     const auto everywhere = [&](const QDateTime &date, int expectAdded) {
-        const LineTypeRunResult result = lines.addLineTypeAtEveryStation(project, type, date, noRunProgress());
+        bench::FailingReporter reporter("bench_project_setup");
+        LongRun run(noRunProgress(), reporter);
+        const LineTypeRunResult result = lines.addLineTypeAtEveryStation(project, type, date, run);
         if (result.failure.isError() || result.added + result.redated != 5001 || result.added != expectAdded)
             fail(QStringLiteral("the line type went to %1 stations: %2").arg(result.added).arg(result.failure.text));
     };

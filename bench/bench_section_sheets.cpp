@@ -27,6 +27,7 @@
 #include "data/StationRange.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DxfWriter.h"
+#include "platform/messages/MessageService.h"
 #include "quantities/SectionSheets.h"
 #include "support/ScratchDatabase.h"
 #include "ui/TerravolMain.h"
@@ -219,7 +220,7 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
     const double residentBefore = statusMegabytes("VmRSS:");
     resetPeak();
     for (int run = 0; run < kRuns; ++run) {
-        const double drawn = seconds([&] { drawSectionSheets(db, choices, layout); });
+        const double drawn = seconds([&] { drawSectionSheets(db, choices, layout, MessageService::current()); });
         const double written = seconds([&] { saveDxf(*terravolMain().AcadDoc, ours); });
         drawing.push_back(drawn);
         writing.push_back(written);

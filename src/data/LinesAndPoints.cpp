@@ -281,9 +281,16 @@ DbError LinesAndPoints::deleteLinesOfStation(qint64 stationId)
 }
 
 LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type,
-                                                            const QDateTime &date, RunProgress &progress)
+                                                            const QDateTime &date, LongRun &run)
 {
     LineTypeRunResult result;
+    const auto stopAt = [&](const QString &name, const DbError &failure) {
+        result.failedName = name;
+        result.failure = failure;
+        run.stop({name, failure.text});
+        result.added = result.redated = 0;
+        return result;
+    };
     const DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsOf(projectId);
     // A line is the station's line of the type by its key: its name may be that of the type before a rename.
     const DbResult<DbRows> typed =
@@ -292,24 +299,15 @@ LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, co
                                   "ON DBSTATION.STATION_ID = DBHDM_LINE.STATION_ID "
                                   "WHERE DBSTATION.PROJECT_ID = ? AND DBHDM_LINE.LINE_TYPE_ID = ?"),
                    {projectId, type.id});
-    if (!stations || !typed) {
-        result.failure = !stations ? stations.error() : typed.error();
-        return result;
-    }
+    if (!stations || !typed)
+        return stopAt(QString(), !stations ? stations.error() : typed.error());
     QHash<qint64, qint64> lineOfStation;
     for (const QSqlRecord &row : *typed)
         lineOfStation.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
 
-    LongRun run(progress);
-    run.setFailureReport([&result](const QString &name, const QString &why) {
-        result.failedName = name;
-        result.failure = {DbErrorKind::Other, why};
-    });
     Transaction work(m_db);
-    if (!work.isActive()) {
-        result.failure = m_db.lastError();
-        return result;
-    }
+    if (!work.isActive())
+        return stopAt(QString(), m_db.lastError());
     int done = 0;
     for (const StationRow &station : *stations) {
         ++done;
@@ -317,22 +315,19 @@ LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, co
             continue;
         const auto line = lineOfStation.constFind(station.id);
         const bool redate = line != lineOfStation.constEnd();
-        const bool written = run.item(station.name, [&] {
+        const bool written = run.itemOrStop(station.name, [&] {
             if (redate)
                 return execute(m_db, QStringLiteral("UPDATE DBHDM_LINE SET LINE_DATE = ? WHERE LINE_ID = ?"),
                                {date, line.value()});
             return addLine(station.id, type.id, type.name, date).error();
         });
         if (!written)
-            break;
+            return stopAt(station.name, {DbErrorKind::Other, run.stopReason().why});
         ++(redate ? result.redated : result.added);
         run.setProgress(done * 100 / int(stations->size()));
     }
-    if (result.failure.isError() || !work.commit()) {
-        if (!result.failure.isError())
-            result.failure = m_db.lastError();
-        result.added = result.redated = 0;
-    }
+    if (!work.commit())
+        return stopAt(QString(), m_db.lastError());
     return result;
 }
 

@@ -109,9 +109,9 @@ public:
     DbError deleteLinesOfStation(qint64 stationId);
     // Gives every named station of the project, by chainage, a line of the type dated `date`: a new line where
     // the station has none of that type, else the station's line of that type re-dated (its name stays).
-    // One transaction: on failure nothing is written.
+    // One transaction: on failure nothing is written, and `run` is stopped.
     LineTypeRunResult addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type, const QDateTime &date,
-                                                RunProgress &progress);
+                                                LongRun &run);
 
     // What the trapezoid-mode window reads and writes of a station's lines.
     DbResult<std::optional<LineTypeRow>> lineTypeNamed(const QString &name);

@@ -1,9 +1,10 @@
 #include "data/LongRun.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <exception>
-
-#include "platform/messages/MessageService.h"
+#include <optional>
 
 namespace terravol {
 
@@ -24,6 +25,21 @@ private:
 // Repaints are let through at most this often while items run, so that they cost the run next to nothing.
 constexpr qint64 kRepaintIntervalMs = 50;
 
+// Why work failed; none when it did not.
+std::optional<QString> failureOf(const std::function<DbError()> &work)
+{
+    try {
+        const DbError error = work();
+        if (error.isError())
+            return error.text;
+        return std::nullopt;
+    } catch (const std::exception &error) {
+        return QString::fromStdString(error.what());
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}
+
 } // namespace
 
 void RunProgress::advance(int step)
@@ -39,12 +55,16 @@ RunProgress &noRunProgress()
     return none;
 }
 
-LongRun::LongRun(RunProgress &progress)
-    : m_progress(progress), m_report([](const QString &item, const QString &why) {
-          showMessage(item + QStringLiteral(": ") + why, MsgIcon::Critical);
-      })
+LongRun::LongRun(RunProgress &progress, Reporter &reporter, EndTexts ends)
+    : m_progress(progress), m_reporter(reporter), m_ends(std::move(ends))
 {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     m_sinceRepaint.start();
+}
+
+LongRun::~LongRun()
+{
+    QGuiApplication::restoreOverrideCursor();
 }
 
 void LongRun::letRepaint()
@@ -53,47 +73,67 @@ void LongRun::letRepaint()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+void LongRun::letRepaintNowAndThen()
+{
+    if (m_sinceRepaint.elapsed() >= kRepaintIntervalMs)
+        letRepaint();
+}
+
+// A run that shows the same text at every item repaints for it no more often than for its progress.
 void LongRun::setStatusText(const QString &text)
 {
     m_progress.setStatusText(text);
-    letRepaint();
+    if (text != m_statusText) {
+        m_statusText = text;
+        letRepaint();
+    } else {
+        letRepaintNowAndThen();
+    }
+}
+
+void LongRun::setStatusDetail(const QString &detail)
+{
+    m_progress.setStatusDetail(detail);
+    letRepaintNowAndThen();
 }
 
 void LongRun::setProgress(int value)
 {
     m_progress.setProgress(value);
-    if (m_sinceRepaint.elapsed() >= kRepaintIntervalMs)
-        letRepaint();
+    letRepaintNowAndThen();
 }
 
 void LongRun::advance(int step)
 {
     m_progress.advance(step);
-    if (m_sinceRepaint.elapsed() >= kRepaintIntervalMs)
-        letRepaint();
+    letRepaintNowAndThen();
 }
 
-void LongRun::failed(const QString &name, const QString &why)
+bool LongRun::runItem(const QString &name, const std::function<DbError()> &work, AtFailure atFailure)
 {
+    const std::optional<QString> why = failureOf(work);
+    if (!why)
+        return true;
     m_failed.append(name);
-    m_report(name, why);
+    if (atFailure == AtFailure::Stop)
+        stop({name, *why});
+    else
+        m_reporter.reportFailure(name + QStringLiteral(": ") + *why);
+    return false;
 }
 
-bool LongRun::runItem(const QString &name, const std::function<DbError()> &work)
+void LongRun::stop(RunFailure reason)
 {
-    QString why;
-    try {
-        const DbError error = work();
-        if (!error.isError())
-            return true;
-        why = error.text;
-    } catch (const std::exception &error) {
-        why = QString::fromStdString(error.what());
-    } catch (...) {
-        why = QStringLiteral("unknown failure");
-    }
-    failed(name, why);
-    return false;
+    m_stopped = true;
+    m_stopReason = std::move(reason);
+}
+
+bool LongRun::finish()
+{
+    const QString &text = m_stopped ? m_ends.failed : m_ends.done;
+    if (!text.isNull())
+        setStatusText(text);
+    return !m_stopped;
 }
 
 } // namespace terravol

@@ -6,8 +6,8 @@
 #include <functional>
 #include <type_traits>
 
+#include "data/Reporter.h"
 #include "platform/db/Database.h"
-#include "platform/messages/WaitCursor.h"
 
 namespace terravol {
 
@@ -16,7 +16,10 @@ class RunProgress
 {
 public:
     virtual ~RunProgress() = default;
+    // What the run is doing: the status text, or the first panel of a status bar of two.
     virtual void setStatusText(const QString &text) = 0;
+    // The item at hand, where the window shows it beside the status text: a status bar's second panel.
+    virtual void setStatusDetail(const QString &) {}
     virtual void setProgress(int value) = 0;
     virtual int progress() const = 0;
     virtual int progressEnd() const = 0;
@@ -28,60 +31,106 @@ public:
 // Shows nothing; the progress of a run that has no window to show it in.
 RunProgress &noRunProgress();
 
-// A long piece of work on the user-interface thread: a table, a drawing, a calculation over many stations.
-// For its whole life it holds the hourglass, and each report it passes on lets the windows repaint (user
-// input waits until the run is over, so nothing can start a second run meanwhile). Each item of the work
-// runs through item(): a failure of one item (a geometry or drawing error, a statement the database
-// refuses, any other exception) is caught and reported for that item, and the run goes on with the next.
+// Where and why an item of a run failed, or a run stopped.
+struct RunFailure
+{
+    QString item;
+    QString why;
+};
+
+// A long piece of work on the user-interface thread: a calculation over many stations, a table, a drawing, a
+// copy. Every such run goes through one LongRun, which holds the run's policy in one place:
+// - the hourglass for the run's whole life;
+// - its status and progress, passed on to the caller's RunProgress; a change of status text shows at once,
+//   details and progress let the windows repaint now and then (user input waits until the run is over, so
+//   nothing can start a second run meanwhile);
+// - its items: a failure of one item (a geometry or drawing error, a statement the database refuses, any
+//   other exception) is caught and told through the caller's Reporter, and the run goes on with the next;
+// - its end: finish() shows the run's done or failed status text.
 //
-//     LongRun run(statusBarProgress);
+//     LongRun run(statusPanels, reporter, {"计算结束", "计算失败"});
 //     run.setStatusText("正在计算面积");
 //     for (const Station &station : stations) {
 //         run.item(station.name, [&] { computeAndStore(station); });   // throws on failure, or
 //         run.item(station.name, [&] { return storeArea(station); });  // answers a DbError
 //         run.setProgress(++done * 100 / stations.size());
 //     }
-//     if (!run.failedItemNames().isEmpty()) ...
+//     run.finish();
 class LongRun
 {
 public:
-    // How a failed item is reported; the default shows "<item>: <why>" with the critical icon.
-    using FailureReport = std::function<void(const QString &item, const QString &why)>;
+    // The status text a run ends with: done when it went through, failed when it was stopped; a null text
+    // leaves the status as it is.
+    struct EndTexts
+    {
+        QString done;
+        QString failed;
+    };
 
-    explicit LongRun(RunProgress &progress = noRunProgress());
+    LongRun(RunProgress &progress, Reporter &reporter, EndTexts ends = {});
+    ~LongRun();
     LongRun(const LongRun &) = delete;
     LongRun &operator=(const LongRun &) = delete;
 
+    // What the run reports through; a step of the run that reports for itself (StaNameToStation) takes it.
+    Reporter &reporter() const { return m_reporter; }
+
     void setStatusText(const QString &text);
+    void setStatusDetail(const QString &detail);
     void setProgress(int value);
     // Moves the progress on by step; a step that would pass the end leaves it where it is.
     void advance(int step);
-    void setFailureReport(FailureReport report) { m_report = std::move(report); }
 
-    // Runs one item, work being a function without arguments that throws or answers a DbError when it fails;
-    // false when it failed (and was reported).
+    // Runs one item, work being a function without arguments that throws or answers a DbError when it fails.
+    // A failure is told "<item>: <why>" and the run goes on; false when the item failed.
     template<class Work> bool item(const QString &name, Work &&work)
     {
-        if constexpr (std::is_void_v<std::invoke_result_t<Work &>>)
-            return runItem(name, [&] {
-                work();
-                return DbError{};
-            });
-        else
-            return runItem(name, [&] { return DbError(work()); });
+        return runItem(name, asDbWork(work), AtFailure::TellAndGoOn);
     }
+    // Runs one item of a run that keeps all or nothing: a failure stops the run, untold, and is kept in
+    // stopReason() for the caller to tell what it means for the whole; false when the item failed.
+    template<class Work> bool itemOrStop(const QString &name, Work &&work)
+    {
+        return runItem(name, asDbWork(work), AtFailure::Stop);
+    }
+
+    // Ends the run as failed: nothing more of it is to be done. Whatever made it fail was told by the caller,
+    // or is kept in stopReason() for the caller to tell.
+    void stop(RunFailure reason = {});
+    bool stopped() const { return m_stopped; }
+    const RunFailure &stopReason() const { return m_stopReason; }
+
+    // The run's end: its status shows the failed text when it was stopped, else the done text. False when it
+    // was stopped.
+    bool finish();
 
     const QStringList &failedItemNames() const { return m_failed; }
 
 private:
-    bool runItem(const QString &name, const std::function<DbError()> &work);
-    void failed(const QString &name, const QString &why);
+    enum class AtFailure { TellAndGoOn, Stop };
+
+    template<class Work> static std::function<DbError()> asDbWork(Work &work)
+    {
+        if constexpr (std::is_void_v<std::invoke_result_t<Work &>>)
+            return [&] {
+                work();
+                return DbError{};
+            };
+        else
+            return [&] { return DbError(work()); };
+    }
+
+    bool runItem(const QString &name, const std::function<DbError()> &work, AtFailure atFailure);
     void letRepaint();
+    void letRepaintNowAndThen();
 
     RunProgress &m_progress;
-    WaitCursor m_hourglass;
-    FailureReport m_report;
+    Reporter &m_reporter;
+    EndTexts m_ends;
+    QString m_statusText;
     QStringList m_failed;
+    bool m_stopped = false;
+    RunFailure m_stopReason;
     QElapsedTimer m_sinceRepaint;
 };
 

@@ -7,7 +7,8 @@
 
 namespace terravol {
 
-StationBatch planStationBatch(QString startName, QString endName, double step, ProjectBreakRows &breaks)
+StationBatch planStationBatch(QString startName, QString endName, double step, ProjectBreakRows &breaks,
+                              Reporter &reporter)
 {
     StationBatch batch;
     batch.step = step;
@@ -26,41 +27,40 @@ StationBatch planStationBatch(QString startName, QString endName, double step, P
     else if (endPrefix != batch.prefix)
         batch.refusal = StationBatchRefusal::PrefixesDiffer;
     // Chainage grows with the name within one numbering: when the start can be placed, every name can.
-    else if (StaNameToStation(startName, breaks) < 0)
+    else if (StaNameToStation(startName, breaks, reporter) < 0)
         batch.refusal = StationBatchRefusal::StartCannotBePlaced;
     return batch;
 }
 
 StationBatchResult addStationBatch(Database &db, qint64 projectId, const StationBatch &batch, ProjectBreakRows &breaks,
-                                   RunProgress &progress,
-                                   const std::function<void(const QString &name, bool existed)> &passed)
+                                   LongRun &run, const std::function<void(const QString &name, bool existed)> &passed)
 {
     StationBatchResult result;
+    const auto stopAt = [&](const QString &name, const DbError &failure) {
+        result.failedName = name;
+        result.failure = failure;
+        run.stop({name, failure.text});
+    };
     const DbResult<QList<StationRow>> stored = StationsAndBreaks(db).stationsOf(projectId);
     if (!stored) {
-        result.failure = stored.error();
+        stopAt(QString(), stored.error());
         return result;
     }
     QSet<QString> names;
     for (const StationRow &station : *stored)
         names.insert(station.name);
 
-    LongRun run(progress);
-    run.setFailureReport([&result](const QString &name, const QString &why) {
-        result.failedName = name;
-        result.failure = {DbErrorKind::Other, why};
-    });
     StationsAndBreaks stations(db);
     Transaction work(db);
     if (!work.isActive()) {
-        result.failure = db.lastError();
+        stopAt(QString(), db.lastError());
         return result;
     }
     const double span = batch.end - batch.start;
     for (double value = batch.start; value <= batch.end; value = NextBatchMetres(value, batch.end, batch.step)) {
         QString name = MeterToStaName(batch.prefix, value);
         const bool existed = names.contains(name);
-        if (!result.failedName.isEmpty()) {
+        if (run.stopped()) {
             // Counted only: the transaction that would hold them is lost.
             if (!existed) {
                 names.insert(name);
@@ -74,26 +74,28 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
             continue;
         }
         names.insert(name);
-        const bool stored = run.item(name, [&] {
+        const bool added = run.itemOrStop(name, [&] {
             QString placed = name;
-            const double chainage = StaNameToStation(placed, breaks);
+            const double chainage = StaNameToStation(placed, breaks, run.reporter());
             if (chainage < 0)
                 return DbError{DbErrorKind::Other, QStringLiteral("The station cannot be placed")};
             return stations.addStation(projectId, name, chainage).error();
         });
-        if (stored)
+        if (added) {
             ++result.added;
-        else
+        } else {
+            result.failedName = name;
+            result.failure = {DbErrorKind::Other, run.stopReason().why};
             result.notStored = result.added + 1;
+        }
         run.setProgress(span > 0 ? int((value - batch.start) * 100 / span) : 100);
     }
-    if (result.failure.isError() || !work.commit()) {
-        if (!result.failure.isError()) {
-            result.failure = db.lastError();
-            result.notStored = result.added;
-        }
-        result.added = 0;
+    if (!run.stopped() && !work.commit()) {
+        stopAt(QString(), db.lastError());
+        result.notStored = result.added;
     }
+    if (run.stopped())
+        result.added = 0;
     return result;
 }
 

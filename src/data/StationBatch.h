@@ -31,8 +31,9 @@ struct StationBatch
 };
 
 // Reads and checks a batch as typed. A start name that lies before the break opening its numbering has been
-// reported by StaNameToStation's own message when this answers.
-StationBatch planStationBatch(QString startName, QString endName, double step, ProjectBreakRows &breaks);
+// told through `reporter` by StaNameToStation when this answers.
+StationBatch planStationBatch(QString startName, QString endName, double step, ProjectBreakRows &breaks,
+                              Reporter &reporter);
 
 struct StationBatchResult
 {
@@ -47,8 +48,8 @@ struct StationBatchResult
 
 // Adds the stations of a batch that the project lacks, each with its chainage, in one transaction; a name
 // the project has already is left as it is. passed(name, existed) follows each name of the batch in turn.
+// A failure stops `run`.
 StationBatchResult addStationBatch(Database &db, qint64 projectId, const StationBatch &batch, ProjectBreakRows &breaks,
-                                   RunProgress &progress,
-                                   const std::function<void(const QString &name, bool existed)> &passed);
+                                   LongRun &run, const std::function<void(const QString &name, bool existed)> &passed);
 
 } // namespace terravol

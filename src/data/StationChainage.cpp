@@ -1,7 +1,6 @@
 #include "data/StationChainage.h"
 
 #include "data/StationsAndBreaks.h"
-#include "platform/messages/MessageService.h"
 
 namespace terravol {
 
@@ -17,11 +16,11 @@ bool ProjectBreakRows::readBreakRows(std::vector<BreakRow> &rows)
     return true;
 }
 
-double StaNameToStation(QString &name, ProjectBreakRows &breaks)
+double StaNameToStation(QString &name, ProjectBreakRows &breaks, Reporter &reporter)
 {
     std::string text = name.toStdString();
-    const double chainage = StaNameToStation(text, breaks, [](const std::string &message) {
-        showMessage(QString::fromStdString(message), MsgIcon::Critical, MsgButtons::Ok);
+    const double chainage = StaNameToStation(text, breaks, [&reporter](const std::string &message) {
+        reporter.reportFailure(QString::fromStdString(message));
     });
     name = QString::fromStdString(text);
     return chainage;

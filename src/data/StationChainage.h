@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/StationName.h"
+#include "data/Reporter.h"
 #include "platform/db/Database.h"
 
 namespace terravol {
@@ -25,8 +26,8 @@ private:
 };
 
 // Actual chainage of a station name of the breaks' project, or -1; `name` is normalised in place. A name
-// before the break that opens its numbering is reported in a message box.
-double StaNameToStation(QString &name, ProjectBreakRows &breaks);
+// before the break that opens its numbering is told through `reporter`.
+double StaNameToStation(QString &name, ProjectBreakRows &breaks, Reporter &reporter);
 
 // The station-name routines on the program's texts; the first two normalise `name` in place.
 double StaNameToMeter(QString &name);

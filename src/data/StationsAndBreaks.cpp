@@ -133,7 +133,7 @@ DbError StationsAndBreaks::deleteNamelessStations(qint64 projectId)
                    {projectId});
 }
 
-DbError StationsAndBreaks::recomputeStationChainages(qint64 projectId, ProjectBreakRows &breaks)
+DbError StationsAndBreaks::recomputeStationChainages(qint64 projectId, ProjectBreakRows &breaks, Reporter &reporter)
 {
     const DbResult<QList<StationRow>> stations = stationsOf(projectId);
     if (!stations)
@@ -143,7 +143,7 @@ DbError StationsAndBreaks::recomputeStationChainages(qint64 projectId, ProjectBr
     for (const StationRow &station : *stations) {
         QString name = station.name;
         if (!name.isEmpty())
-            placed.append({station.id, StaNameToStation(name, breaks)});
+            placed.append({station.id, StaNameToStation(name, breaks, reporter)});
     }
     return inTransaction(m_db, [&] {
         if (const DbError error = deleteNamelessStations(projectId); error.isError())

@@ -20,6 +20,7 @@
 #include "platform/messages/MessageService.h"
 #include "platform/settings/SettingsStore.h"
 #include "ui/FileChooser.h"
+#include "ui/MessageReporter.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowControls.h"
 
@@ -192,7 +193,8 @@ void frmDTS::cmdDts_Click()
     DbError failure;
     {
         BarProgress progress(pgbDTS);
-        LongRun run(progress);
+        MessageReporter reporter;
+        LongRun run(progress, reporter);
         failure = ProjectCopy::DataTranslate(
             exporting ? server : file, exporting ? file : server,
             ClsData->isChecked() ? ProjectCopy::Existing::Clear : ProjectCopy::Existing::Keep, run);

@@ -17,6 +17,7 @@
 #include "project/frmProBase.h"
 #include "ui/DataGrid.h"
 #include "ui/KeyFilters.h"
+#include "ui/MessageReporter.h"
 #include "ui/ProgramPictures.h"
 #include "ui/TerravolMain.h"
 #include "ui/TopMost.h"
@@ -214,8 +215,10 @@ void frmLine::addLineAtEveryStation()
     LinesAndPoints lines(m_db);
     const DbResult<std::optional<LineTypeRow>> type = lines.lineTypeNamed(typeName);
     if (type && *type) {
+        MessageReporter reporter;
+        LongRun run(noRunProgress(), reporter);
         const LineTypeRunResult result =
-            lines.addLineTypeAtEveryStation(terravolMain().ProjectID, **type, pickedDate(), noRunProgress());
+            lines.addLineTypeAtEveryStation(terravolMain().ProjectID, **type, pickedDate(), run);
         if (result.failure.isError())
             showMessage((result.failedName.isEmpty() ? QStringLiteral("读取桩号失败")
                                                      : QStringLiteral("桩号[%1]添加断面线失败").arg(result.failedName))

@@ -33,7 +33,9 @@
 #include "project/frmStation.h"
 #include "ui/DataGrid.h"
 #include "ui/KeyFilters.h"
+#include "ui/MessageReporter.h"
 #include "ui/ShellLinks.h"
+#include "ui/StatusPanels.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowControls.h"
 #include "ui/WindowLinks.h"
@@ -413,7 +415,8 @@ void frmProBase::calculateBreaks()
     for (int row = 0; row < m_breaks.rowCount(); ++row)
         computed.append({m_breaks.key(row), terravolMain().ProjectID, {}, {}, chain.chainages[std::size_t(row)]});
     {
-        LongRun run;
+        MessageReporter reporter;
+        LongRun run(noRunProgress(), reporter);
         run.item(QStringLiteral("断链计算"), [&] { return StationsAndBreaks(m_db).setBreakChainages(computed); });
     }
     BeforeBreakStation();
@@ -567,9 +570,10 @@ bool frmProBase::fillCutGridKey(QEvent *event)
 void frmProBase::addStationBatch()
 {
     const qint64 projectId = terravolMain().ProjectID;
+    MessageReporter reporter;
     ProjectBreakRows breaks(m_db, projectId);
     const StationBatch batch = planStationBatch(txtStaStart->text(), txtStaEnd->text(),
-                                                LeadingNumber(txtStation->text().toStdString()), breaks);
+                                                LeadingNumber(txtStation->text().toStdString()), breaks, reporter);
     const QString nameRule = QStringLiteral("桩号[%1]不符合桩号命名规则");
     switch (batch.refusal) {
     case StationBatchRefusal::None: break;
@@ -584,20 +588,22 @@ void frmProBase::addStationBatch()
         showMessage(QStringLiteral("起始桩号和终止桩号的冠号不同,请检查"), MsgIcon::Exclamation);
         return;
     }
-    const StationBatchResult result = terravol::addStationBatch(
-        m_db, projectId, batch, breaks, noRunProgress(), [this](const QString &name, bool existed) {
-            if (existed) {
-                Panel2->setText(QStringLiteral("桩号:") + name + QStringLiteral("已存在！"));
-                return;
-            }
-            Panel1->setText(QStringLiteral("数据录入....."));
-            Panel2->setText(QStringLiteral("录入桩号:") + name);
-        });
-    if (!result.failure.isError()) {
-        Panel1->setText(QStringLiteral("数据录入结束"));
-        return;
+    StationBatchResult result;
+    {
+        StatusPanels status(Panel1, Panel2);
+        LongRun run(status, reporter, {QStringLiteral("数据录入结束"), QStringLiteral("数据录入失败")});
+        result =
+            terravol::addStationBatch(m_db, projectId, batch, breaks, run, [&run](const QString &name, bool existed) {
+                if (existed) {
+                    run.setStatusDetail(QStringLiteral("桩号:") + name + QStringLiteral("已存在！"));
+                    return;
+                }
+                run.setStatusText(QStringLiteral("数据录入....."));
+                run.setStatusDetail(QStringLiteral("录入桩号:") + name);
+            });
+        if (run.finish())
+            return;
     }
-    Panel1->setText(QStringLiteral("数据录入失败"));
     if (result.failedName.isEmpty())
         showMessage(QStringLiteral("读取桩号失败,本批桩号均未录入: ") + result.failure.text, MsgIcon::Critical);
     else

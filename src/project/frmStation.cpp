@@ -13,6 +13,7 @@
 #include "platform/messages/MessageService.h"
 #include "project/frmProBase.h"
 #include "ui/DataGrid.h"
+#include "ui/MessageReporter.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowControls.h"
 #include "ui/WindowLinks.h"
@@ -122,7 +123,8 @@ bool frmStation::checkName(GridRowEdit &edit)
         return true;
     const qint64 projectId = terravolMain().ProjectID;
     ProjectBreakRows breaks(m_db, projectId);
-    const double chainage = StaNameToStation(name, breaks);
+    MessageReporter reporter;
+    const double chainage = StaNameToStation(name, breaks, reporter);
     if (chainage < 0) {
         showMessage(QStringLiteral("桩号[%1]不符合桩号命名规则").arg(name), MsgIcon::Critical);
         return false;
@@ -176,10 +178,11 @@ void frmStation::recalculateChainages()
     const qint64 key = current.isValid() ? m_stations.key(current.row()) : 0;
     {
         const qint64 projectId = terravolMain().ProjectID;
-        LongRun run;
+        MessageReporter reporter;
+        LongRun run(noRunProgress(), reporter);
         ProjectBreakRows breaks(m_db, projectId);
         run.item(QStringLiteral("里程计算"),
-                 [&] { return StationsAndBreaks(m_db).recomputeStationChainages(projectId, breaks); });
+                 [&] { return StationsAndBreaks(m_db).recomputeStationChainages(projectId, breaks, run.reporter()); });
     }
     m_stations.reload();
     DataGrid1->goToRow(m_stations.rowOfKey(key));

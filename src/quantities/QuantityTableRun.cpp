@@ -1,7 +1,6 @@
 #include "quantities/QuantityTableRun.h"
 
 #include "core/LineTypeNames.h"
-#include "platform/messages/MessageService.h"
 #include "platform/workbook/SheetPlanWriter.h"
 #include "platform/workbook/Workbook.h"
 #include "quantities/RangeEnds.h"
@@ -22,14 +21,16 @@ void showTablesOnly(Workbook &book, const Worksheet &firstTable)
 
 } // namespace
 
-QuantityTableRun::QuantityTableRun(Database &db, qint64 projectId, TableKind kind, TableChoices choices)
-    : m_db(db), m_projectId(projectId), m_kind(kind), m_choices(std::move(choices))
+QuantityTableRun::QuantityTableRun(Database &db, qint64 projectId, TableKind kind, TableChoices choices,
+                                   MessageService &messages)
+    : m_db(db), m_projectId(projectId), m_kind(kind), m_choices(std::move(choices)), m_messages(messages),
+      m_reporter(messages), m_run(noRunProgress(), m_reporter)
 {}
 
 bool QuantityTableRun::placeRange()
 {
     const std::optional<StationRange> range =
-        placeRangeEnds(m_db, m_projectId, m_choices.startName, m_choices.endName);
+        placeRangeEnds(m_db, m_projectId, m_choices.startName, m_choices.endName, m_messages);
     if (!range)
         return false;
     m_from = range->from;
@@ -41,33 +42,43 @@ Worksheet *QuantityTableRun::write(Workbook &book)
 {
     QString error;
     if (!HasPageModel(book, m_kind == TableKind::Standard ? StandardPageModel : NorvelPageModel, error)) {
-        showMessage(error, MsgIcon::Critical);
+        m_messages.show(Message{error, MsgIcon::Critical});
         return nullptr;
     }
     const DbResult<TableLookups> lookups = TableLookups::read(m_db, {m_projectId, m_from, m_to});
     if (!lookups) {
-        showMessage(QStringLiteral("数据库错误，请检查\n") + lookups.error().text, MsgIcon::Critical);
+        m_messages.show(Message{QStringLiteral("数据库错误，请检查\n") + lookups.error().text, MsgIcon::Critical});
         return nullptr;
     }
     Worksheet *first = nullptr;
     Worksheet *last = nullptr;
     for (const QString &type : m_choices.areaTypes) {
-        const QString nameProblem = book.sheetNameProblem(type);
-        Worksheet *sheet = WriteSheetPlan(book, plan(*lookups, type), error);
-        if (!sheet) {
-            showMessage(error, MsgIcon::Exclamation);
-            continue;
-        }
-        first = first ? first : sheet;
-        last = sheet;
-        if (!nameProblem.isEmpty())
-            showMessage(QStringLiteral("土石分类 %1 不能用作工作表名称（%2），其数量表写在工作表 %3 中")
-                            .arg(type, nameProblem, sheet->name()),
-                        MsgIcon::Exclamation);
+        m_run.item(type, [&] {
+            if (Worksheet *sheet = writeSheet(book, *lookups, type)) {
+                first = first ? first : sheet;
+                last = sheet;
+            }
+        });
     }
     if (first)
         showTablesOnly(book, *first);
     return last;
+}
+
+Worksheet *QuantityTableRun::writeSheet(Workbook &book, const TableLookups &lookups, const QString &areaType)
+{
+    QString error;
+    const QString nameProblem = book.sheetNameProblem(areaType);
+    Worksheet *sheet = WriteSheetPlan(book, plan(lookups, areaType), error);
+    if (!sheet) {
+        m_messages.show(Message{error, MsgIcon::Exclamation});
+        return nullptr;
+    }
+    if (!nameProblem.isEmpty())
+        m_messages.show(Message{QStringLiteral("土石分类 %1 不能用作工作表名称（%2），其数量表写在工作表 %3 中")
+                                    .arg(areaType, nameProblem, sheet->name()),
+                                MsgIcon::Exclamation});
+    return sheet;
 }
 
 PeriodArea QuantityTableRun::areaAt(const TableLookups &lookups, const StationRow &station, const QString &areaType,
@@ -82,18 +93,19 @@ PeriodArea QuantityTableRun::areaAt(const TableLookups &lookups, const StationRo
     return found;
 }
 
-SheetPlan QuantityTableRun::plan(const TableLookups &lookups, const QString &areaType) const
+SheetPlan QuantityTableRun::plan(const TableLookups &lookups, const QString &areaType)
 {
     // The lookups speak when the walk reaches their station, as they would if they ran there.
     std::vector<QStringList> notes;
-    const StationReached showNotes = [&notes](std::size_t index) {
+    const StationReached showNotes = [this, &notes](std::size_t index) {
         for (const QString &note : notes[index])
-            showMessage(note);
+            m_messages.show(Message{note});
     };
     const MsgIcon questionIcon = m_kind == TableKind::Standard ? MsgIcon::Exclamation : MsgIcon::None;
-    const StopAtMissingArea stop = [questionIcon](const std::string &name) {
-        return showMessage(QString::fromStdString(name) + QStringLiteral("的当前面积没有计算，是否中断制表？"),
-                           questionIcon, MsgButtons::YesNo)
+    const StopAtMissingArea stop = [this, questionIcon](const std::string &name) {
+        return m_messages.show(
+                   Message{QString::fromStdString(name) + QStringLiteral("的当前面积没有计算，是否中断制表？"),
+                           questionIcon, MsgButtons::YesNo})
                == MsgAnswer::Yes;
     };
     const TableTexts texts{m_choices.startName.toStdString(), m_choices.endName.toStdString(),
@@ -112,8 +124,10 @@ SheetPlan QuantityTableRun::plan(const TableLookups &lookups, const QString &are
         notes.resize(rows.size());
         if (!TableFitsSheet(rows.size()))
             return;
-        for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t i = 0; i < rows.size(); ++i) {
             fillRow(rows[i], stations[i], areaAt(lookups, stations[i], areaType, notes[i]));
+            m_run.setProgress(int((i + 1) * 100 / rows.size()));
+        }
     };
     if (m_kind == TableKind::Standard) {
         std::vector<StandardTableRow> rows;

@@ -5,7 +5,10 @@
 #include <QStringList>
 
 #include "core/QuantityTable.h"
+#include "data/LongRun.h"
 #include "data/StationsAndBreaks.h"
+#include "platform/messages/MessageService.h"
+#include "ui/MessageReporter.h"
 
 namespace terravol {
 
@@ -32,11 +35,12 @@ struct TableChoices
 
 // One run of a table button: the range placed from its end names, then one sheet per area type in a workbook
 // made from the template. The walk shows each station's lookup messages as it reaches the station and asks
-// whether to stop at a station whose area was not computed.
+// whether to stop at a station whose area was not computed, through the message service it is given.
 class QuantityTableRun
 {
 public:
-    QuantityTableRun(Database &db, qint64 projectId, TableKind kind, TableChoices choices);
+    // The hourglass shows from here until the run is destroyed.
+    QuantityTableRun(Database &db, qint64 projectId, TableKind kind, TableChoices choices, MessageService &messages);
 
     // Places both end names on the chainage; false after a message when one cannot be placed, and then nothing
     // is to be written.
@@ -46,7 +50,9 @@ public:
     Worksheet *write(Workbook &book);
 
 private:
-    SheetPlan plan(const TableLookups &lookups, const QString &areaType) const;
+    // One sheet; null, after saying why, when it cannot be written.
+    Worksheet *writeSheet(Workbook &book, const TableLookups &lookups, const QString &areaType);
+    SheetPlan plan(const TableLookups &lookups, const QString &areaType);
     // The area and centre elevations of a station as the mode looks them up.
     PeriodArea areaAt(const TableLookups &lookups, const StationRow &station, const QString &areaType,
                       QStringList &notes) const;
@@ -55,6 +61,9 @@ private:
     qint64 m_projectId;
     TableKind m_kind;
     TableChoices m_choices;
+    MessageService &m_messages;
+    MessageReporter m_reporter;
+    LongRun m_run;
     double m_from = -1;
     double m_to = -1;
 };

@@ -13,6 +13,7 @@
 #include "quantities/RangeEnds.h"
 #include "quantities/SectionRange.h"
 #include "ui/CadLink.h"
+#include "ui/MessageReporter.h"
 #include "ui/TerravolMain.h"
 
 namespace terravol {
@@ -34,8 +35,10 @@ struct PreparedSection
 class SheetRun
 {
 public:
-    SheetRun(const SectionRange &range, const SectionSheetChoices &choices, DrawingSpace &space)
-        : m_range(range), m_choices(choices), m_space(space), m_sheet(sheetGeometry(choices.sheet))
+    SheetRun(const SectionRange &range, const SectionSheetChoices &choices, DrawingSpace &space, LongRun &run,
+             MessageService &messages)
+        : m_range(range), m_choices(choices), m_space(space), m_sheet(sheetGeometry(choices.sheet)), m_run(run),
+          m_messages(messages)
     {}
 
     void drawOnePerSheet()
@@ -106,18 +109,18 @@ private:
                                   : read.incompletePoints > 0 ? QStringLiteral(" 有点缺少距离或高程")
                                                               : QString();
             if (!fault.isEmpty()) {
-                showMessage(QStringLiteral("桩号") + station.name + QStringLiteral("中的 ") + line->name + fault
-                                + QStringLiteral("，未绘制该断面，请检查"),
-                            MsgIcon::Exclamation);
+                m_messages.show(Message{QStringLiteral("桩号") + station.name + QStringLiteral("中的 ") + line->name
+                                            + fault + QStringLiteral("，未绘制该断面，请检查"),
+                                        MsgIcon::Exclamation});
                 return std::nullopt;
             }
             *points = read.points;
         }
         const std::optional<SectionExtents> extents = proxyMaxMin(section.lines.design, section.lines.ground);
         if (!extents) {
-            showMessage(QStringLiteral("桩号") + station.name
-                            + QStringLiteral("的设计线和地面线都没有点，未绘制该断面，请检查"),
-                        MsgIcon::Exclamation);
+            m_messages.show(Message{QStringLiteral("桩号") + station.name
+                                        + QStringLiteral("的设计线和地面线都没有点，未绘制该断面，请检查"),
+                                    MsgIcon::Exclamation});
             return std::nullopt;
         }
         section.extents = *extents;
@@ -138,7 +141,7 @@ private:
         const SectionRange::LineTime lines =
             m_range.proGetLineTime(station, m_choices.periodStart, m_choices.periodEnd);
         if (!lines.previous) {
-            showMessage(station.name + QStringLiteral("地面线未建立或时间输入有误!"));
+            m_messages.show(Message{station.name + QStringLiteral("地面线未建立或时间输入有误!")});
             return false;
         }
         ids.previous = lines.previous->id;
@@ -146,7 +149,7 @@ private:
         if (lines.current)
             ids.current = lines.current->id;
         else
-            showMessage(station.name + QStringLiteral("本期没有施工!"));
+            m_messages.show(Message{station.name + QStringLiteral("本期没有施工!")});
         return true;
     }
 
@@ -185,17 +188,20 @@ private:
     const SectionSheetChoices &m_choices;
     DrawingSpace &m_space;
     const SheetGeometry m_sheet;
-    LongRun m_run;
+    LongRun &m_run;
+    MessageService &m_messages;
 };
 
 } // namespace
 
-void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout)
+void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout, MessageService &messages)
 {
     const std::optional<StationRange> ends =
-        placeRangeEnds(db, choices.projectId, choices.startStation, choices.endStation);
+        placeRangeEnds(db, choices.projectId, choices.startStation, choices.endStation, messages);
     if (!ends)
         return;
+    MessageReporter reporter(messages);
+    LongRun run(noRunProgress(), reporter);
     InitAutoCAD();
     TerravolMain &main = terravolMain();
     if (!main.AcadDoc || !main.AcadModelSpace)
@@ -209,14 +215,14 @@ void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLa
 
     const DbResult<SectionRange> range = SectionRange::read(db, *ends);
     if (!range) {
-        showMessage(QStringLiteral("数据库错误，请检查"));
+        messages.show(Message{QStringLiteral("数据库错误，请检查")});
     } else {
         DrawingBatch batch(document);
-        SheetRun run(*range, choices, *main.AcadModelSpace);
+        SheetRun sheets(*range, choices, *main.AcadModelSpace, run, messages);
         if (layout == SheetLayout::OnePerSheet)
-            run.drawOnePerSheet();
+            sheets.drawOnePerSheet();
         else
-            run.drawSeveralPerSheet();
+            sheets.drawSeveralPerSheet();
     }
     if (main.AcadApp)
         main.AcadApp->ZoomExtents();

@@ -8,6 +8,7 @@
 namespace terravol {
 
 class Database;
+class MessageService;
 
 // What the drawing window's boxes hold for a run of cross-section sheets.
 struct SectionSheetChoices
@@ -36,8 +37,8 @@ struct SectionSheetChoices
 // side from the origin along +X; then shows the whole drawing. A range end that cannot be placed on the
 // chainage is refused with a message before the drawing is touched. A station is drawn only from its own
 // lines: one whose lines cannot be found for the period, one of whose lines has no points, or one of whose
-// points lacks an offset or an elevation is left out with a message. Takes boxes that refuseSheet accepted
-// for the layout.
-void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout);
+// points lacks an offset or an elevation is left out with a message, through the message service it is given.
+// Takes boxes that refuseSheet accepted for the layout. The hourglass shows for the whole run.
+void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout, MessageService &messages);
 
 } // namespace terravol

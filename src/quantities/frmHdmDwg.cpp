@@ -18,7 +18,6 @@
 #include "data/LinesAndPoints.h"
 #include "data/StationsAndBreaks.h"
 #include "platform/messages/MessageService.h"
-#include "platform/messages/WaitCursor.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/KeyFilters.h"
 #include "ui/ProgramLocale.h"
@@ -380,8 +379,7 @@ void frmHdmDwg::drawSheets(SheetLayout layout)
     const std::optional<SectionSheetChoices> choices = checkedChoices(layout);
     if (!choices)
         return;
-    WaitCursor hourglass;
-    drawSectionSheets(m_db, *choices, layout);
+    drawSectionSheets(m_db, *choices, layout, MessageService::current());
 }
 
 } // namespace terravol

@@ -20,7 +20,6 @@
 #include "data/LinesAndPoints.h"
 #include "data/StationsAndBreaks.h"
 #include "platform/messages/MessageService.h"
-#include "platform/messages/WaitCursor.h"
 #include "platform/workbook/Workbook.h"
 #include "ui/ExcelApplication.h"
 #include "ui/KeyFilters.h"
@@ -286,15 +285,14 @@ TableChoices frmHdmExcel::choices() const
 
 void frmHdmExcel::writeTable(TableKind kind)
 {
-    const WaitCursor hourglass;
     const TableChoices chosen = choices();
+    QuantityTableRun run(m_db, terravolMain().ProjectID, kind, chosen, MessageService::current());
     if (chosen.areaTypes.isEmpty()) {
         showMessage(kind == TableKind::Standard ? QStringLiteral("请先选择制表项目！")
                                                 : QStringLiteral("请先进行制表项目选择"),
                     MsgIcon::Exclamation);
         return;
     }
-    QuantityTableRun run(m_db, terravolMain().ProjectID, kind, chosen);
     if (!run.placeRange())
         return;
     InitExcel();

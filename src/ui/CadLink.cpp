@@ -6,6 +6,7 @@
 #include "platform/drawing/DrawingWindow.h"
 #include "platform/drawing/PlanDrawing.h"
 #include "platform/messages/MessageService.h"
+#include "ui/MessageReporter.h"
 #include "ui/SplashProgress.h"
 #include "ui/TerravolMain.h"
 
@@ -57,7 +58,8 @@ void prepareDrawing(DrawingDocument &document, LongRun &run)
 // The set-up as one run reported to the splash; false when no drawing window could be had.
 bool attachAndPrepare(SplashProgress &splash)
 {
-    LongRun run(splash);
+    MessageReporter reporter;
+    LongRun run(splash, reporter);
     run.setStatusText(QStringLiteral("正在初始化AUTOCAD"));
     DrawingWindow *window = attachDrawingWindow(run);
     if (!window)

@@ -4,6 +4,7 @@
 
 #include "data/ProjectCopy.h"
 #include "support/ProjectRows.h"
+#include "support/RecordingReporter.h"
 #include "support/ScratchDatabase.h"
 
 namespace terravol::test {
@@ -39,7 +40,8 @@ protected:
 
     DbError copy(ProjectCopy::Existing existing)
     {
-        LongRun run;
+        RecordingReporter reporter;
+        LongRun run(noRunProgress(), reporter);
         return ProjectCopy::DataTranslate(source->connectString(), destination->connectString(), existing, run);
     }
 
@@ -103,7 +105,8 @@ TEST(ProjectCopyLoginTest, ALoginThatMayNotAlterTheTablesCopiesAllTheSame)
     writer.login = login;
     writer.password = QStringLiteral("writer");
 
-    LongRun run;
+    RecordingReporter reporter;
+    LongRun run(noRunProgress(), reporter);
     const DbError copied =
         ProjectCopy::DataTranslate(source.connectString(), writer, ProjectCopy::Existing::Clear, run);
 

@@ -4,6 +4,7 @@
 #include "data/StationChainage.h"
 #include "data/StationsAndBreaks.h"
 #include "support/ProjectDatabases.h"
+#include "support/RecordingReporter.h"
 #include "support/ScriptedMessages.h"
 
 namespace terravol {
@@ -42,23 +43,24 @@ TEST_P(StationChainageTest, PlacesNamesThroughTheProjectsBreakRows)
         {"12+000", "12+000", -1},
     };
     ProjectBreakRows breaks(db, projectId);
+    test::RecordingReporter reporter;
     for (const Case &c : cases) {
         QString name = c.typed;
-        EXPECT_DOUBLE_EQ(StaNameToStation(name, breaks), c.chainage) << c.typed.toStdString();
+        EXPECT_DOUBLE_EQ(StaNameToStation(name, breaks, reporter), c.chainage) << c.typed.toStdString();
         EXPECT_EQ(name, c.normalised);
     }
-    EXPECT_TRUE(test::ScriptedMessages::instance().messages().isEmpty());
+    EXPECT_TRUE(reporter.texts.isEmpty());
 }
 
+// Told through the caller's reporter: the data layer shows no message box of its own.
 TEST_P(StationChainageTest, ANameBeforeItsBreakIsReportedAndCannotBePlaced)
 {
     ProjectBreakRows breaks(db, projectId);
+    test::RecordingReporter reporter;
     QString name = "AK9+990";
-    EXPECT_EQ(StaNameToStation(name, breaks), -1);
-    const auto &messages = test::ScriptedMessages::instance().messages();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0].text, " 桩号:AK9+990 有误! 请与断链表核对检查");
-    EXPECT_EQ(messages[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(StaNameToStation(name, breaks, reporter), -1);
+    EXPECT_EQ(reporter.texts, QStringList{" 桩号:AK9+990 有误! 请与断链表核对检查"});
+    EXPECT_TRUE(test::ScriptedMessages::instance().messages().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StationChainageTest, test::bothEngines(), test::engineName);

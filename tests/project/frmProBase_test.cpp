@@ -16,6 +16,7 @@
 #include "project/SetupWindows.h"
 #include "shell/frmToolBars.h"
 #include "support/GridTyping.h"
+#include "support/RecordingReporter.h"
 #include "ui/DataGrid.h"
 
 namespace terravol::test {
@@ -173,8 +174,9 @@ TEST_P(BaseDataWindowTest, BreakCalculationWalksTheChainInNameOrder)
     EXPECT_TRUE(messages.texts().isEmpty());
 
     ProjectBreakRows breaks(db, project);
+    RecordingReporter reporter;
     QString name = "BK16+000";
-    EXPECT_EQ(StaNameToStation(name, breaks), 15950);
+    EXPECT_EQ(StaNameToStation(name, breaks, reporter), 15950);
 }
 
 // A chain that breaks anywhere is reported and leaves every row as it was.

@@ -19,6 +19,7 @@
 #include "data/ProjectSchema.h"
 #include "data/StationsAndBreaks.h"
 #include "database/frmDatabase.h"
+#include "quantities/AreaRun.h"
 #include "quantities/frmAreaCalc.h"
 #include "shell/frmToolBars.h"
 #include "support/ProgramWindows.h"
@@ -422,7 +423,7 @@ TEST_P(AreaCalcWindowTest, AStationThatFailsIsStoredNotAtAllAndTheRunGoesOn)
 TEST_P(AreaCalcWindowTest, ABatchRefusedAtItsCommitStopsTheRunAndTheBatchesBeforeItStay)
 {
     Transaction seeding(db);
-    const int count = frmAreaCalc::StationsPerCommit + 2;
+    const int count = AreaRun::StationsPerCommit + 2;
     QList<StoredArea> firstBatch;
     QString lastNames;
     for (int i = 0; i < count; ++i) {
@@ -431,7 +432,7 @@ TEST_P(AreaCalcWindowTest, ABatchRefusedAtItsCommitStopsTheRunAndTheBatchesBefor
         const qint64 station = i + 1 < count ? addStation(name, i * 20)
                                              : addStation(name, i * 20, {{-100, 100}, {100, 100}},
                                                           {{-100, 90}, {-40, 120}, {40, 120}, {100, 90}});
-        if (i < frmAreaCalc::StationsPerCommit)
+        if (i < AreaRun::StationsPerCommit)
             firstBatch << embankmentAt(station);
         else
             lastNames += (lastNames.isEmpty() ? "" : " - ") + name;

@@ -632,6 +632,24 @@ TEST_P(QuantityTableWindowTest, ReportsATemplateItCannotOpenAndAClassThatCannotN
               "土石分类 土/石 不能用作工作表名称（工作表名称不能含有字符 /），其数量表写在工作表 土_石 中");
 }
 
+// A sheet whose cells cannot be written is told by its class, and the run goes on with the next class: it
+// never takes the program down.
+TEST_P(QuantityTableWindowTest, ASheetThatCannotBeWrittenIsToldAndTheRunGoesOn)
+{
+    if (GetParam() == Engine::Server)
+        GTEST_SKIP() << "the server keeps offsets below a billion metres";
+    // The design line's inner offsets of K0+000.00 are finite, their sum, the roadbed width, is not.
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE DBHDM_POINT SET DISTANCE = DISTANCE * 2.5e307 WHERE LINE_ID = ?"),
+                        {lineIds[stationName(0)][kDesign]}));
+    frmHdmExcel &window = open();
+    chooseByLineNames(window, stationName(2), kStage1, kGround, {kSoil, kRock});
+    EXPECT_TRUE(write(window.Command1).isEmpty());
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith(kSoil + ": ")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[1].startsWith(kRock + ": ")) << messages.texts()[1].toStdString();
+    EXPECT_TRUE(window.isVisible());
+}
+
 TEST_P(QuantityTableWindowTest, OpensFromTheToolbarAndGivesItBackWhenFinished)
 {
     TerravolMain &m = terravolMain();
@@ -682,7 +700,8 @@ TEST(QuantityTableRun, RefusesATableBeyondTheLastRowOfASheet)
                           {},
                           {kSoil},
                           {},
-                          {}});
+                          {}},
+                         messages);
     ASSERT_TRUE(run.placeRange());
     QString error;
     const std::unique_ptr<Workbook> book = Workbook::load(QStringLiteral(TERRAVOL_PROGRAM_DIR "/hdmgcl.xltx"), error);

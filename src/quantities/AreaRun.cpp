@@ -1,0 +1,330 @@
+#include "quantities/AreaRun.h"
+
+#include <QSet>
+#include <algorithm>
+#include <optional>
+
+#include "core/FillCutArea.h"
+#include "core/NumberText.h"
+#include "core/SubAreaShares.h"
+
+namespace terravol {
+
+namespace {
+
+const QString kDatabaseError = QStringLiteral("数据库错误，请检查");
+const QString kCurrentLineWrong = QStringLiteral("当前本期断面线数据有误，请检查！");
+const QString kPreviousLineWrong = QStringLiteral("当前前期断面线数据有误，请检查！");
+
+} // namespace
+
+AreaRun::AreaRun(Database &db, AreaChoices choices, MessageService &messages, RunProgress &status)
+    : m_db(db), m_writer(db), m_choices(std::move(choices)), m_messages(messages), m_reporter(messages),
+      m_run(status, m_reporter, {QStringLiteral("工程量计算结束"), QStringLiteral("工程量计算失败 ")})
+{}
+
+bool AreaRun::answeredYes(const QString &question, MsgIcon icon)
+{
+    return m_messages.show(Message{question, icon, MsgButtons::YesNo}) == MsgAnswer::Yes;
+}
+
+qint64 AreaRun::lineTypeNamed(const QString &name) const
+{
+    for (const LineTypeRow &type : m_lineTypes)
+        if (type.name == name)
+            return type.id;
+    return -1;
+}
+
+const LinePoints &AreaRun::pointsOf(qint64 lineId) const
+{
+    static const LinePoints none;
+    const auto found = m_points.constFind(lineId);
+    return found != m_points.cend() ? *found : none;
+}
+
+void AreaRun::ShowMessage(const QString &stage, const QString &stationAndLine)
+{
+    m_run.setStatusText(stage);
+    m_run.setStatusDetail(stationAndLine);
+}
+
+bool AreaRun::QueryLineID(const QString &stationName, const QString &lineTypeName, double &chainage, qint64 &lineId)
+{
+    lineId = -1;
+    const DbResult<std::optional<StationRow>> station =
+        StationsAndBreaks(m_db).stationNamed(m_choices.projectId, stationName);
+    if (!station) {
+        m_messages.show(Message{kDatabaseError, MsgIcon::Critical});
+        return false;
+    }
+    // A station without a chainage cannot bound a range either.
+    if (!*station || !(*station)->station) {
+        m_messages.show(Message{stationName + QStringLiteral("桩号中记录为空")});
+        return false;
+    }
+    chainage = *(*station)->station;
+    const DbResult<std::optional<LineRow>> line =
+        LinesAndPoints(m_db).lineOfType((*station)->id, lineTypeNamed(lineTypeName));
+    if (line && *line)
+        lineId = (*line)->id;
+    return true;
+}
+
+bool AreaRun::SubAreaType(const QString &name, FillOrCut &fillCut, qint64 &areaTypeId)
+{
+    for (const AreaTypeRow &type : m_areaTypes) {
+        if (type.name == name) {
+            fillCut = type.fillCut;
+            areaTypeId = type.id;
+            return true;
+        }
+    }
+    m_messages.show(Message{QStringLiteral("面积类型不存在")});
+    return false;
+}
+
+DbError AreaRun::WAreaToDB(qint64 currentLineId, qint64 previousLineId, double &fill, double &cut, qint64 &areaId,
+                           StationResult &result)
+{
+    fill = 0;
+    cut = 0;
+    // A line with a point that lacks its offset or its elevation is as wrong for the areas as one without points.
+    const LinePoints &current = pointsOf(currentLineId);
+    if (current.points.empty() || current.incompletePoints > 0) {
+        result = StationResult::LineDataMissing;
+        m_messages.show(Message{kCurrentLineWrong, MsgIcon::Exclamation});
+        return {};
+    }
+    const LinePoints &previous = pointsOf(previousLineId);
+    if (previous.points.empty() || previous.incompletePoints > 0) {
+        result = StationResult::LineDataMissing;
+        m_messages.show(Message{kPreviousLineWrong, MsgIcon::Exclamation});
+        return {};
+    }
+    CalcFillCutArea(previous.points, current.points, cut, fill);
+
+    AreaRunWriter &areas = m_writer;
+    if (const auto stored = m_areas.constFind({currentLineId, previousLineId}); stored != m_areas.cend()) {
+        if (!UpdateAllArea && !answeredYes(QStringLiteral("填或挖面积记录已存在,是否全部更新"))) {
+            UpdateAllArea = false;
+            return {};
+        }
+        UpdateAllArea = true;
+        if (DbError e = areas.setAreas(*stored, fill, cut); e.isError())
+            return e;
+        areaId = *stored;
+    } else {
+        const DbResult<qint64> added = areas.addArea({0, currentLineId, previousLineId, cut, fill});
+        if (!added)
+            return added.error();
+        areaId = *added;
+    }
+    result = StationResult::Written;
+    return {};
+}
+
+DbError AreaRun::MCalcSubArea(qint64 areaId, double fill, double cut)
+{
+    const QList<SubAreaRow> stored = m_subAreas.value(areaId);
+    // Zeroing is done last, on the stored rows that this station does not write again: the station is one
+    // transaction, so the outcome is the same as zeroing every row first.
+    QSet<qint64> toZero;
+    if (!stored.isEmpty()) {
+        if (UpdateZero || answeredYes(QStringLiteral("分类面积已存在,是否要进行清零操作"))) {
+            UpdateZero = true;
+            for (const SubAreaRow &row : stored)
+                toZero.insert(row.id);
+        } else {
+            UpdateZero = false;
+        }
+    }
+    AreaRunWriter &areas = m_writer;
+    for (const AreaTypeRatio &entry : m_entries) {
+        const SubAreaValue value =
+            ShareOf({entry.areaTypeId, entry.fillCut != FillOrCut::Fill, entry.percentage}, fill, cut);
+        const auto row = std::find_if(stored.cbegin(), stored.cend(),
+                                      [&](const SubAreaRow &r) { return r.areaTypeId == entry.areaTypeId; });
+        if (row == stored.cend()) {
+            if (const DbResult<qint64> added =
+                    areas.addSubArea({0, areaId, entry.areaTypeId, value.ratio, value.subArea});
+                !added)
+                return added.error();
+            continue;
+        }
+        if (!UpdateSubArea && !answeredYes(QStringLiteral("分类面积已存在,是否全部更新"))) {
+            UpdateSubArea = false;
+            break;
+        }
+        UpdateSubArea = true;
+        if (DbError e = areas.setSubArea(row->id, value.ratio, value.subArea); e.isError())
+            return e;
+        toZero.remove(row->id);
+    }
+    for (const qint64 id : toZero)
+        if (DbError e = areas.setSubArea(id, 0, 0); e.isError())
+            return e;
+    return {};
+}
+
+// The chosen classes in list order. A class that is no longer stored is left out: its share must not be
+// written under another class.
+QList<AreaRun::AreaTypeRatio> AreaRun::collectAreaTypeRatios()
+{
+    QList<AreaTypeRatio> entries;
+    for (const AreaChoices::ClassShare &share : m_choices.classes) {
+        AreaTypeRatio entry;
+        entry.name = share.name;
+        entry.percentage = share.percentage;
+        if (SubAreaType(entry.name, entry.fillCut, entry.areaTypeId))
+            entries.append(entry);
+    }
+    return entries;
+}
+
+// Asked once for the whole run: No goes on with the percentages as they are at every station.
+bool AreaRun::percentagesAccepted(const QList<AreaTypeRatio> &entries)
+{
+    std::vector<ClassShare> shares;
+    for (const AreaTypeRatio &entry : entries)
+        shares.push_back({entry.areaTypeId, entry.fillCut != FillOrCut::Fill, entry.percentage});
+    const ShareSums sums = SumShares(shares);
+    if (sums.complete())
+        return true;
+    return !answeredYes(QStringLiteral("含量比例输入不对,是否退出重新检查")
+                            + QString::fromStdString(PlainText(sums.fill)) + QLatin1Char(',')
+                            + QString::fromStdString(PlainText(sums.cut)),
+                        MsgIcon::Exclamation);
+}
+
+bool AreaRun::readTypes()
+{
+    const DbResult<QList<LineTypeRow>> lineTypes = LinesAndPoints(m_db).lineTypes();
+    const DbResult<QList<AreaTypeRow>> areaTypes = AreasAndClasses(m_db).areaTypes();
+    if (!lineTypes || !areaTypes)
+        return false;
+    m_lineTypes = *lineTypes;
+    m_areaTypes = *areaTypes;
+    m_currentTypeId = lineTypeNamed(m_choices.currentLine);
+    m_previousTypeId = lineTypeNamed(m_choices.previousLine);
+    return true;
+}
+
+// Everything a run needs of its range, a table at a time.
+bool AreaRun::readRange(const StationRange &range)
+{
+    DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsIn(range);
+    // A line without points is as unusable as no line, so the lines are those the points name.
+    DbResult<QHash<qint64, LinePoints>> points =
+        LinesAndPoints(m_db).linePointsOfStations(range, {m_currentTypeId, m_previousTypeId});
+    AreasAndClasses areas(m_db);
+    const DbResult<QList<AreaRow>> areaRows = areas.areasOfStations(range);
+    const DbResult<QList<SubAreaRow>> subAreaRows = areas.subAreasOfStations(range);
+    if (!stations || !points || !areaRows || !subAreaRows)
+        return false;
+    m_stations = std::move(*stations);
+    for (auto line = points->cbegin(); line != points->cend(); ++line)
+        m_lines.insert({line->stationId, line->lineTypeId}, line.key());
+    m_points = std::move(*points);
+    for (const AreaRow &area : *areaRows)
+        m_areas.insert({area.lineId, area.linePreId.value_or(-1)}, area.id);
+    for (const SubAreaRow &subArea : *subAreaRows)
+        m_subAreas[subArea.areaId].append(subArea);
+    return true;
+}
+
+// The station's rows are queued for the run's batch: a failure takes back this station's only.
+DbError AreaRun::calcStation(const StationRow &station)
+{
+    AreaRunWriter::Station rows(m_writer, station.name);
+    double fill = 0;
+    double cut = 0;
+    qint64 areaId = 0;
+    StationResult result = StationResult::Nothing;
+    if (DbError e = WAreaToDB(lineAt(station.id, m_currentTypeId), lineAt(station.id, m_previousTypeId), fill, cut,
+                              areaId, result);
+        e.isError())
+        return e;
+    if (result == StationResult::Written)
+        if (DbError e = MCalcSubArea(areaId, fill, cut); e.isError())
+            return e;
+    rows.keep();
+    return {};
+}
+
+// The stations in batches. A batch that cannot be begun or committed stops the walk: its stations, named as
+// a station failure is, are not stored; the batches before it stay. False when it stopped so.
+bool AreaRun::walk()
+{
+    const qsizetype count = m_stations.size();
+    std::optional<Transaction> batch;
+    qsizetype batchStart = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const StationRow &station = m_stations.at(i);
+        if (!batch) {
+            batchStart = i;
+            if (!m_run.item(station.name,
+                            [&] { return batch.emplace(m_db).isActive() ? DbError{} : m_db.lastError(); }))
+                return false;
+        }
+        m_run.item(station.name, [&] { return calcStation(station); });
+        ShowMessage(QStringLiteral("当前桩号和断面线"), station.name + m_choices.currentLine);
+        m_run.setProgress(int((i + 1) * 100 / count));
+        if ((i + 1) % StationsPerCommit == 0 || i + 1 == count) {
+            for (const auto &refused : m_writer.write())
+                m_run.item(refused.first, [&] { return refused.second; });
+            const QString names = m_stations.at(batchStart).name + QStringLiteral(" - ") + station.name;
+            if (!m_run.item(names, [&] {
+                    const bool committed = batch->commit();
+                    batch.reset();
+                    return committed ? DbError{} : m_db.lastError();
+                }))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The status shows how the run ended, and no station.
+bool AreaRun::end()
+{
+    m_run.setStatusDetail(QString());
+    return m_run.finish();
+}
+
+bool AreaRun::failed()
+{
+    m_run.stop();
+    return end();
+}
+
+bool AreaRun::calculate()
+{
+    if (!readTypes()) {
+        m_messages.show(Message{kDatabaseError, MsgIcon::Critical});
+        return failed();
+    }
+    // A range end that is not found bounds no range: nothing is walked.
+    StationRange range{m_choices.projectId, 0, 0};
+    qint64 unused = -1;
+    const bool startFound = QueryLineID(m_choices.startStation, m_choices.currentLine, range.from, unused);
+    const bool endFound = QueryLineID(m_choices.endStation, m_choices.previousLine, range.to, unused);
+    if (!startFound || !endFound)
+        return true;
+    if (!readRange(range)) {
+        m_messages.show(Message{kDatabaseError, MsgIcon::Critical});
+        return failed();
+    }
+
+    ShowMessage(QStringLiteral("开始工程量计算"), QString());
+    if (!m_stations.isEmpty()) {
+        m_entries = collectAreaTypeRatios();
+        if (!percentagesAccepted(m_entries))
+            return failed();
+    }
+    if (!walk())
+        return failed();
+    return end();
+}
+
+} // namespace terravol

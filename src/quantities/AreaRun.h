@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include "data/AreaRunWriter.h"
+#include "data/AreasAndClasses.h"
+#include "data/LinesAndPoints.h"
+#include "data/LongRun.h"
+#include "data/StationsAndBreaks.h"
+#include "platform/messages/MessageService.h"
+#include "ui/MessageReporter.h"
+
+namespace terravol {
+
+// What the earthwork calculation window asks of a run.
+struct AreaChoices
+{
+    // A ticked soil/rock class of the window's list, by name, with its percentage.
+    struct ClassShare
+    {
+        QString name;
+        double percentage = 0;
+    };
+
+    qint64 projectId = 0;
+    // The range's end stations and the two lines, as the window names them.
+    QString startStation;
+    QString endStation;
+    QString previousLine;
+    QString currentLine;
+    // In the list's order.
+    QList<ClassShare> classes;
+};
+
+// One run of the area calculation: for the stations of a chainage range it computes the fill and the cut
+// between a previous and a current line, stores them as the area record of the line pair, and splits them by
+// the chosen classes with their percentages into sub-areas. The run reads the whole range once (stations,
+// lines, points, area records and sub-areas) and stores each station whole or not at all; the steps work on
+// what it read. It asks its questions and shows its messages through the message service it is given, and
+// its status through the window's status panels.
+class AreaRun
+{
+public:
+    // Stations are committed a batch at a time, each under a savepoint of its own inside its batch: a station
+    // that fails leaves nothing and the others stay, while the database commits (and the server waits for its
+    // disk) once a batch rather than once a station. The server keeps the savepoints of a transaction in a cache
+    // of 64 and slows every snapshot once a transaction holds more, so a batch stays below that.
+    static constexpr int StationsPerCommit = 50;
+
+    // What a station's area record came to.
+    enum class StationResult { Nothing = 0, Written = 1, LineDataMissing = -1 };
+
+    // A chosen class as the run takes it.
+    struct AreaTypeRatio
+    {
+        QString name;
+        FillOrCut fillCut = FillOrCut::Fill;
+        qint64 areaTypeId = 0;
+        double percentage = 0;
+    };
+
+    // The hourglass shows from here until the run is destroyed.
+    AreaRun(Database &db, AreaChoices choices, MessageService &messages, RunProgress &status);
+
+    // The whole run; false when it failed, and its status says so. A range end that is not found bounds no
+    // range: the run ends after saying so, with nothing walked and the status as it was.
+    bool calculate();
+
+    // The steps of the run.
+    // The chainage of the named station and its line of the named type (-1 when the station has none);
+    // false, after saying so, when the project has no station of that name with a chainage.
+    bool QueryLineID(const QString &stationName, const QString &lineTypeName, double &chainage, qint64 &lineId);
+    // Computes and stores the area record of a station's line pair, asking before it overwrites one.
+    // Throws GeometryError when the areas cannot be computed.
+    DbError WAreaToDB(qint64 currentLineId, qint64 previousLineId, double &fill, double &cut, qint64 &areaId,
+                      StationResult &result);
+    // Stores the sub-areas of an area record, asking before it zeroes or overwrites stored ones.
+    DbError MCalcSubArea(qint64 areaId, double fill, double cut);
+    // The kind and the key of the area type of that name; false, after saying so, when there is none.
+    bool SubAreaType(const QString &name, FillOrCut &fillCut, qint64 &areaTypeId);
+    // The status text, and the station and line at hand.
+    void ShowMessage(const QString &stage, const QString &stationAndLine);
+
+private:
+    bool answeredYes(const QString &question, MsgIcon icon = MsgIcon::None);
+    bool readTypes();
+    bool readRange(const StationRange &range);
+    QList<AreaTypeRatio> collectAreaTypeRatios();
+    bool percentagesAccepted(const QList<AreaTypeRatio> &entries);
+    bool walk();
+    DbError calcStation(const StationRow &station);
+    bool end();
+    bool failed();
+
+    qint64 lineTypeNamed(const QString &name) const;
+    qint64 lineAt(qint64 stationId, qint64 lineTypeId) const { return m_lines.value({stationId, lineTypeId}, -1); }
+    // No points for a line that has none, and for no line (-1).
+    const LinePoints &pointsOf(qint64 lineId) const;
+
+    Database &m_db;
+    AreaRunWriter m_writer; // what the stations of the batch at hand store
+    const AreaChoices m_choices;
+    MessageService &m_messages;
+    MessageReporter m_reporter;
+    LongRun m_run;
+
+    // What the run reads before the first station, and the classes it splits into.
+    QList<LineTypeRow> m_lineTypes;
+    QList<AreaTypeRow> m_areaTypes;
+    qint64 m_currentTypeId = -1;
+    qint64 m_previousTypeId = -1;
+    QList<StationRow> m_stations;
+    QHash<QPair<qint64, qint64>, qint64> m_lines; // (station, line type) -> line
+    QHash<qint64, LinePoints> m_points;           // line -> its points
+    QHash<QPair<qint64, qint64>, qint64> m_areas; // (line, previous line) -> area record
+    QHash<qint64, QList<SubAreaRow>> m_subAreas;  // area record -> its sub-areas
+    QList<AreaTypeRatio> m_entries;
+
+    // Set by a Yes to the overwrite questions, so that each is asked until its first Yes: area records,
+    // sub-areas, zeroing. A run starts with them cleared.
+    bool UpdateAllArea = false;
+    bool UpdateSubArea = false;
+    bool UpdateZero = false;
+};
+
+} // namespace terravol

@@ -1,0 +1,10 @@
+#include "ui/MessageReporter.h"
+
+namespace terravol {
+
+void MessageReporter::reportFailure(const QString &text)
+{
+    m_service.show(Message{text, MsgIcon::Critical, MsgButtons::Ok});
+}
+
+} // namespace terravol
