@@ -8,6 +8,7 @@
 // (every value touched), and our file's very bytes written through a plain buffered writer; it leaves out the
 // layout itself, so it is a floor that no drawing run can reach.
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -211,10 +212,12 @@ void readSheetRows(Database &db, const bench::GeneratedProject &project)
 }
 
 void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProject &project, SheetLayout layout,
-                    const QTemporaryDir &directory)
+                    const QDir &directory)
 {
-    const char *name = layout == SheetLayout::OnePerSheet ? "one section per sheet" : "several per sheet";
-    const QString ours = directory.filePath(QStringLiteral("ours.dxf"));
+    const bool onePerSheet = layout == SheetLayout::OnePerSheet;
+    const char *name = onePerSheet ? "one section per sheet" : "several per sheet";
+    const QString ours = directory.filePath(
+        QStringLiteral("%1-%2.dxf").arg(QLatin1String(engine), QLatin1String(onePerSheet ? "one" : "several")));
     const SectionSheetChoices choices = choicesFor(project);
     std::vector<double> drawing, writing, total;
     const double residentBefore = statusMegabytes("VmRSS:");
@@ -259,7 +262,7 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
                 limit.median, limit.max, bench::peakMb(atTheLimit), median(total) * 1000 / limit.median);
 }
 
-void onEngine(test::Engine engine)
+void onEngine(test::Engine engine, const QDir &directory)
 {
     const char *name = engine == test::Engine::Desktop ? "desktop" : "server";
     test::ScratchProjectDatabase scratch(engine);
@@ -269,7 +272,6 @@ void onEngine(test::Engine engine)
         fail(project.error().text);
     std::printf("%s: generated %lld stations, %lld lines, %lld points\n", name,
                 qlonglong(project->stationNames.size()), project->lines, project->points);
-    QTemporaryDir directory;
     for (SheetLayout layout : {SheetLayout::OnePerSheet, SheetLayout::SeveralPerSheet})
         layoutEndToEnd(name, db, *project, layout, directory);
 }
@@ -281,9 +283,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    onEngine(test::Engine::Desktop);
+    // A folder given on the command line keeps the files our runs wrote, to compare them with another build's.
+    QTemporaryDir scratch;
+    const QDir directory(argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path());
+    onEngine(test::Engine::Desktop, directory);
     if (test::testServerConfigured())
-        onEngine(test::Engine::Server);
+        onEngine(test::Engine::Server, directory);
     else
         std::printf("server: skipped (run through scripts/with-test-server.sh)\n");
     return 0;
