@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "platform/drawing/DrawingDocument.h"
 
@@ -116,6 +118,10 @@ public:
         m_entityHandles = m_styleHandles + unsigned(document.textStyles().size());
         m_handleSeed = m_entityHandles
                        + unsigned(document.ModelSpace().entities().size() + document.PaperSpace().entities().size());
+        for (const Linetype &linetype : document.Linetypes().entries())
+            m_linetypeNames.push_back(linetype.name.toStdString());
+        for (const TextStyle &style : document.textStyles())
+            m_styleNames.push_back(style.name.toStdString());
     }
 
     void build()
@@ -160,13 +166,16 @@ private:
         m_out.fill(at);
     }
     // A DXF value is one line: a line break inside a text would end it early and break the file.
-    void tag(int groupCode, const QString &value)
+    void textTag(int groupCode, std::string_view utf8)
     {
-        QByteArray utf8 = value.toUtf8();
-        if (utf8.contains('\n') || utf8.contains('\r'))
-            utf8.replace('\n', ' ').replace('\r', ' ');
-        tag(groupCode, std::string_view(utf8.constData(), size_t(utf8.size())));
+        if (utf8.find_first_of("\r\n") == std::string_view::npos)
+            return tag(groupCode, utf8);
+        std::string oneLine(utf8);
+        std::replace_if(
+            oneLine.begin(), oneLine.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        tag(groupCode, oneLine);
     }
+    void tag(int groupCode, const QString &value) { textTag(groupCode, value.toStdString()); }
     void tag(int groupCode, const char *value) { tag(groupCode, std::string_view(value)); }
     void tag(int groupCode, int value) { numberTag(groupCode, value); }
     void tag(int groupCode, double value) { numberTag(groupCode, value); }
@@ -433,8 +442,8 @@ private:
         static constexpr const char *kTypes[] = {"LWPOLYLINE", "LINE", "TEXT"};
         object(kTypes[int(entity.kind())], handle, owner);
         entityLayer(inPaperSpace);
-        if (entity.linetype() != QLatin1String("ByLayer"))
-            tag(6, entity.linetype());
+        if (entity.linetypeEntry() != kLinetypeByLayer)
+            textTag(6, m_linetypeNames[std::size_t(entity.linetypeEntry())]);
         if (entity.color() != kColorByLayer)
             tag(62, entity.color());
         if (entity.lineweight() != kLineweightByLayer)
@@ -469,8 +478,8 @@ private:
         const DrawingPoint insertion = text.insertionPoint();
         point(10, insertion.x, insertion.y, insertion.z);
         tag(40, text.height());
-        tag(1, text.textString());
-        tag(7, text.styleName());
+        textTag(1, text.utf8());
+        textTag(7, m_styleNames[std::size_t(text.styleEntry())]);
         const bool centred = text.alignment() == kAlignmentMiddleCenter;
         if (centred) {
             tag(72, 1);
@@ -557,6 +566,9 @@ private:
     unsigned m_styleHandles;
     unsigned m_entityHandles;
     unsigned m_handleSeed;
+    // The names as the entities refer to them, in UTF-8 once.
+    std::vector<std::string> m_linetypeNames;
+    std::vector<std::string> m_styleNames;
     DxfOutput &m_out;
 };
 
