@@ -67,6 +67,10 @@ DrawingCanvas::DrawingCanvas(DrawingDocument &document, QWidget *parent) : QWidg
     setMinimumSize(200, 150);
     connect(&m_document, &DrawingDocument::changed, this, [this] {
         m_documentChanged = true;
+        // The index of an erased drawing goes at once rather than at the next repaint, so that it never
+        // shares the memory with the next drawing's entities.
+        if (m_document.ModelSpace().erasures() != m_erasures)
+            forgetIndex();
         update();
     });
 }
@@ -155,6 +159,14 @@ Box DrawingCanvas::boxOf(const Entity &entity)
     return boxOf(static_cast<const Text &>(entity));
 }
 
+void DrawingCanvas::forgetIndex()
+{
+    m_index.clear();
+    m_styleFonts.clear();
+    m_indexed = 0;
+    m_erasures = m_document.ModelSpace().erasures();
+}
+
 // Entities are only added between repaints, or all erased, in the drawing routines; anything else that
 // changed the drawing (a text style, a text moved after it was shown) has the index built anew.
 void DrawingCanvas::updateIndex()
@@ -163,12 +175,9 @@ void DrawingCanvas::updateIndex()
     const auto &entities = modelSpace.entities();
     const bool onlyAdded = modelSpace.erasures() == m_erasures && entities.size() >= m_indexed
                            && (entities.size() > m_indexed || !m_documentChanged);
-    if (!onlyAdded) {
-        m_index.clear();
-        m_styleFonts.clear();
-        m_indexed = 0;
-        m_erasures = modelSpace.erasures();
-    }
+    if (!onlyAdded)
+        forgetIndex();
+    m_index.reserve(entities.size() - m_indexed);
     for (; m_indexed < entities.size(); ++m_indexed) {
         const Entity &entity = *entities[m_indexed];
         m_index.add(boxOf(entity), static_cast<std::uint8_t>(entity.color() == kColorByLayer ? 0 : entity.color()));

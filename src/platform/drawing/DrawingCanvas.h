@@ -57,6 +57,7 @@ private:
     };
 
     void updateIndex();
+    void forgetIndex();
     void fitExtents();
     Box visibleArea() const;
     Box boxOf(const Entity &entity);

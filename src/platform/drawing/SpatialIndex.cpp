@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace terravol {
 
@@ -24,22 +25,24 @@ float above(double value)
 
 } // namespace
 
+// Gives the memory back: the index of a drawing of thousands of sheets is large.
 void SpatialIndex::clear()
 {
-    m_boxes.clear();
-    m_cells.clear();
-    m_unsettled.clear();
-    m_gridStarts.clear();
-    m_bounds.reset();
-    m_seen.clear();
+    *this = SpatialIndex();
 }
 
+// The power of two at or above the box's size, from its exponent: a logarithm per item would be a good
+// part of indexing a large drawing.
 int SpatialIndex::gridOf(const Box &box)
 {
     const double size = std::max(box.maxX - box.minX, box.maxY - box.minY);
     if (!(size > cellSize(kFinestGrid)))
         return kFinestGrid;
-    return std::min(kCoarsestGrid, static_cast<int>(std::ceil(std::log2(size))));
+    if (!std::isfinite(size))
+        return kCoarsestGrid;
+    int exponent = 0;
+    const double fraction = std::frexp(size, &exponent);
+    return std::min(kCoarsestGrid, fraction == 0.5 ? exponent - 1 : exponent);
 }
 
 double SpatialIndex::cellSize(int grid)
@@ -49,17 +52,17 @@ double SpatialIndex::cellSize(int grid)
 
 SpatialIndex::GridSpan SpatialIndex::spanOf(const Box &box, int grid)
 {
-    const double size = cellSize(grid);
-    const auto cellCoordinate = [](double value, double size) {
-        const double cell = std::floor(value / size);
+    // Scaling by a power of two is exact.
+    const double perCell = std::ldexp(1.0, -grid);
+    const auto cellCoordinate = [perCell](double value) {
+        const double cell = std::floor(value * perCell);
         if (!(cell >= double(-kCoordinateBias)))
             return -kCoordinateBias;
         if (cell > double(kCoordinateBias - 1))
             return kCoordinateBias - 1;
         return static_cast<std::int64_t>(cell);
     };
-    return {cellCoordinate(box.minX, size), cellCoordinate(box.maxX, size), cellCoordinate(box.minY, size),
-            cellCoordinate(box.maxY, size)};
+    return {cellCoordinate(box.minX), cellCoordinate(box.maxX), cellCoordinate(box.minY), cellCoordinate(box.maxY)};
 }
 
 std::uint64_t SpatialIndex::keyOf(int grid, std::int64_t x, std::int64_t y)
@@ -68,47 +71,108 @@ std::uint64_t SpatialIndex::keyOf(int grid, std::int64_t x, std::int64_t y)
            | std::uint64_t(y + kCoordinateBias) << kCoordinateBits | std::uint64_t(x + kCoordinateBias);
 }
 
+void SpatialIndex::reserve(std::size_t items)
+{
+    m_boxes.reserve(m_boxes.size() + items);
+    m_tags.reserve(m_tags.size() + items);
+}
+
 void SpatialIndex::add(const Box &box, std::uint8_t tag)
 {
-    const auto item = static_cast<std::uint32_t>(m_boxes.size());
     m_boxes.push_back({below(box.minX), below(box.minY), above(box.maxX), above(box.maxY)});
+    m_tags.push_back(tag);
     if (m_bounds) {
         m_bounds = Box{std::min(m_bounds->minX, box.minX), std::min(m_bounds->minY, box.minY),
                        std::max(m_bounds->maxX, box.maxX), std::max(m_bounds->maxY, box.maxY)};
     } else {
         m_bounds = box;
     }
-    const int grid = gridOf(box);
-    const GridSpan span = spanOf(box, grid);
-    for (std::int64_t y = span.firstY; y <= span.lastY; ++y) {
-        for (std::int64_t x = span.firstX; x <= span.lastX; ++x)
-            m_unsettled.push_back({keyOf(grid, x, y), item, tag});
+}
+
+// Counted before they are made, so that they take no more memory than they need.
+std::vector<SpatialIndex::Cell> SpatialIndex::newCells() const
+{
+    const auto eachCell = [this](auto &&take) {
+        for (std::size_t item = m_settled; item < m_boxes.size(); ++item) {
+            const Box box = boxOf(m_boxes[item]);
+            const int grid = gridOf(box);
+            const GridSpan span = spanOf(box, grid);
+            for (std::int64_t y = span.firstY; y <= span.lastY; ++y) {
+                for (std::int64_t x = span.firstX; x <= span.lastX; ++x)
+                    take(keyOf(grid, x, y), static_cast<std::uint32_t>(item));
+            }
+        }
+    };
+    std::size_t count = 0;
+    eachCell([&](std::uint64_t, std::uint32_t) { ++count; });
+    std::vector<Cell> cells;
+    cells.reserve(count);
+    eachCell([&](std::uint64_t key, std::uint32_t item) { cells.push_back({key, item}); });
+    sortCells(cells);
+    return cells;
+}
+
+// Sorts by key, 16 bits a pass from the lowest up, passing over the digits that every key shares: millions of
+// cells sort in a few passes over memory, where a comparison sort takes a good part of a large drawing's
+// first view.
+void SpatialIndex::sortCells(std::vector<Cell> &cells)
+{
+    constexpr int kDigitBits = 16;
+    std::uint64_t anySet = 0;
+    std::uint64_t allSet = ~std::uint64_t(0);
+    for (const Cell &cell : cells) {
+        anySet |= cell.key;
+        allSet &= cell.key;
+    }
+    std::vector<Cell> sorted(cells.size());
+    std::vector<std::size_t> starts(std::size_t(1) << kDigitBits);
+    for (int shift = 0; shift < 64; shift += kDigitBits) {
+        const auto digitOf = [shift](const Cell &cell) { return std::size_t((cell.key >> shift) & 0xFFFF); };
+        if (((anySet ^ allSet) >> shift & 0xFFFF) == 0)
+            continue;
+        std::fill(starts.begin(), starts.end(), 0);
+        for (const Cell &cell : cells)
+            ++starts[digitOf(cell)];
+        std::size_t at = 0;
+        for (std::size_t &start : starts)
+            at += std::exchange(start, at);
+        for (const Cell &cell : cells)
+            sorted[starts[digitOf(cell)]++] = cell;
+        cells.swap(sorted);
     }
 }
 
 void SpatialIndex::settle()
 {
-    if (!m_unsettled.empty()) {
-        std::sort(m_unsettled.begin(), m_unsettled.end());
-        const auto middle = static_cast<std::ptrdiff_t>(m_cells.size());
-        m_cells.insert(m_cells.end(), m_unsettled.begin(), m_unsettled.end());
-        std::inplace_merge(m_cells.begin(), m_cells.begin() + middle, m_cells.end());
-        m_unsettled.clear();
+    if (m_settled < m_boxes.size()) {
+        std::vector<Cell> cells = newCells();
+        if (m_cells.empty()) {
+            m_cells.swap(cells);
+        } else {
+            const auto middle = static_cast<std::ptrdiff_t>(m_cells.size());
+            m_cells.insert(m_cells.end(), cells.begin(), cells.end());
+            std::inplace_merge(m_cells.begin(), m_cells.begin() + middle, m_cells.end());
+        }
+        m_settled = m_boxes.size();
     }
     constexpr int gridCount = kCoarsestGrid - kFinestGrid + 1;
     m_gridStarts.resize(gridCount + 1);
     for (int grid = 0; grid < gridCount; ++grid) {
-        const Cell first{std::uint64_t(grid) << (2 * kCoordinateBits), 0, 0};
+        const Cell first{std::uint64_t(grid) << (2 * kCoordinateBits), 0};
         m_gridStarts[grid] = std::size_t(std::lower_bound(m_cells.begin(), m_cells.end(), first) - m_cells.begin());
     }
     m_gridStarts[gridCount] = m_cells.size();
     m_seen.resize(m_boxes.size());
 }
 
+Box SpatialIndex::boxOf(const FloatBox &box)
+{
+    return {box.minX, box.minY, box.maxX, box.maxY};
+}
+
 Box SpatialIndex::box(std::size_t item) const
 {
-    const FloatBox &stored = m_boxes[item];
-    return {stored.minX, stored.minY, stored.maxX, stored.maxY};
+    return boxOf(m_boxes[item]);
 }
 
 std::optional<Box> SpatialIndex::bounds() const
