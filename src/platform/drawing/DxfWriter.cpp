@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -108,6 +109,16 @@ private:
     char m_buffer[kSize];
 };
 
+// The lines of the group codes below 1000, each right-aligned in three places and ended, made once.
+constexpr std::size_t kCodeLineSize = 4;
+constexpr auto kCodeLines = [] {
+    std::array<std::array<char, kCodeLineSize>, 1000> lines{};
+    for (std::size_t code = 0; code < lines.size(); ++code)
+        lines[code] = {code < 100 ? ' ' : char('0' + code / 100), code < 10 ? ' ' : char('0' + code / 10 % 10),
+                       char('0' + code % 10), '\n'};
+    return lines;
+}();
+
 class DxfBuilder
 {
 public:
@@ -139,29 +150,32 @@ public:
 
 private:
     // A group code right-aligned in three places, its line ended.
-    void code(int groupCode)
+    static char *codeInto(char *at, int groupCode)
     {
-        char *at = m_out.room(8);
-        if (groupCode < 100)
-            *at++ = ' ';
-        if (groupCode < 10)
-            *at++ = ' ';
+        if (groupCode < int(kCodeLines.size())) {
+            std::memcpy(at, kCodeLines[std::size_t(groupCode)].data(), kCodeLineSize);
+            return at + kCodeLineSize;
+        }
         at = std::to_chars(at, at + 5, groupCode).ptr;
         *at++ = '\n';
-        m_out.fill(at);
+        return at;
     }
+    void code(int groupCode) { m_out.fill(codeInto(m_out.room(8), groupCode)); }
     void tag(int groupCode, std::string_view value)
     {
         code(groupCode);
         m_out.append(value);
         m_out.append("\n");
     }
-    // A number straight into the buffer.
+    // A number straight into the buffer after its code. Nought, the most frequent number of a drawing (every
+    // elevation z), goes without the shortest-form search.
     template<typename Number> void numberTag(int groupCode, Number value)
     {
-        code(groupCode);
-        char *at = m_out.room(32);
-        at = std::to_chars(at, at + 31, value).ptr;
+        char *at = codeInto(m_out.room(48), groupCode);
+        if (value == 0 && !std::signbit(double(value)))
+            *at++ = '0';
+        else
+            at = std::to_chars(at, at + 31, value).ptr;
         *at++ = '\n';
         m_out.fill(at);
     }
