@@ -83,7 +83,10 @@ void Text::setAlignment(int alignment)
 void Text::setTextAlignmentPoint(DrawingPoint point)
 {
     requireFinite(point);
-    m_alignmentPoint = point;
+    if (m_alignmentPoint)
+        *m_alignmentPoint = point;
+    else
+        m_alignmentPoint = std::make_unique<DrawingPoint>(point);
 }
 
 } // namespace terravol

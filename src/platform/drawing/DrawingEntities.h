@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -164,13 +165,15 @@ public:
     // (the text is centred on the alignment point).
     int alignment() const { return m_alignment; }
     void setAlignment(int alignment);
-    DrawingPoint textAlignmentPoint() const { return m_alignmentPoint; }
+    DrawingPoint textAlignmentPoint() const { return m_alignmentPoint ? *m_alignmentPoint : DrawingPoint{}; }
     void setTextAlignmentPoint(DrawingPoint point);
 
 private:
     std::string m_utf8;
     DrawingPoint m_insertionPoint;
-    DrawingPoint m_alignmentPoint;
+    // Only the few centred texts of a drawing are given one: kept apart, it leaves each text a size class
+    // smaller on the heap.
+    std::unique_ptr<DrawingPoint> m_alignmentPoint;
     double m_height;
     std::int16_t m_style;
     std::uint8_t m_alignment = kAlignmentLeft;
