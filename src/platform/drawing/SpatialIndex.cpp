@@ -1,6 +1,8 @@
 #include "platform/drawing/SpatialIndex.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -112,34 +114,60 @@ std::vector<SpatialIndex::Cell> SpatialIndex::newCells() const
     return cells;
 }
 
-// Sorts by key, 16 bits a pass from the lowest up, passing over the digits that every key shares: millions of
-// cells sort in a few passes over memory, where a comparison sort takes a good part of a large drawing's
-// first view.
+namespace {
+
+// Sorts cells by key, then item, in place, from the key's byte at `shift` down: each byte spreads the cells
+// over its 256 buckets by swaps, then each bucket is sorted on its own. Millions of cells sort in a few passes
+// over memory, where a comparison sort takes a good part of a large drawing's first view, and a large
+// drawing's cells are never held twice.
+template<class Cell> void sortCellsFrom(Cell *first, Cell *last, int shift)
+{
+    constexpr std::ptrdiff_t kFewCells = 64;
+    if (last - first <= kFewCells || shift < 0) {
+        std::sort(first, last,
+                  [](const Cell &a, const Cell &b) { return a.key != b.key ? a.key < b.key : a.item < b.item; });
+        return;
+    }
+    const auto digitOf = [shift](const Cell &cell) { return std::size_t(cell.key >> shift & 0xFF); };
+    std::array<std::size_t, 256> counts{};
+    for (const Cell *cell = first; cell != last; ++cell)
+        ++counts[digitOf(*cell)];
+    std::array<Cell *, 256> next;
+    std::array<Cell *, 256> ends;
+    Cell *at = first;
+    for (std::size_t digit = 0; digit < 256; ++digit) {
+        next[digit] = at;
+        at += counts[digit];
+        ends[digit] = at;
+    }
+    for (std::size_t digit = 0; digit < 256; ++digit) {
+        while (next[digit] != ends[digit]) {
+            Cell cell = *next[digit];
+            for (std::size_t its = digitOf(cell); its != digit; its = digitOf(cell))
+                std::swap(cell, *next[its]++);
+            *next[digit]++ = cell;
+        }
+    }
+    Cell *bucket = first;
+    for (std::size_t digit = 0; digit < 256; ++digit) {
+        sortCellsFrom(bucket, bucket + counts[digit], shift - 8);
+        bucket += counts[digit];
+    }
+}
+
+} // namespace
+
 void SpatialIndex::sortCells(std::vector<Cell> &cells)
 {
-    constexpr int kDigitBits = 16;
     std::uint64_t anySet = 0;
     std::uint64_t allSet = ~std::uint64_t(0);
     for (const Cell &cell : cells) {
         anySet |= cell.key;
         allSet &= cell.key;
     }
-    std::vector<Cell> sorted(cells.size());
-    std::vector<std::size_t> starts(std::size_t(1) << kDigitBits);
-    for (int shift = 0; shift < 64; shift += kDigitBits) {
-        const auto digitOf = [shift](const Cell &cell) { return std::size_t((cell.key >> shift) & 0xFFFF); };
-        if (((anySet ^ allSet) >> shift & 0xFFFF) == 0)
-            continue;
-        std::fill(starts.begin(), starts.end(), 0);
-        for (const Cell &cell : cells)
-            ++starts[digitOf(cell)];
-        std::size_t at = 0;
-        for (std::size_t &start : starts)
-            at += std::exchange(start, at);
-        for (const Cell &cell : cells)
-            sorted[starts[digitOf(cell)]++] = cell;
-        cells.swap(sorted);
-    }
+    // From the byte of the highest bit that the keys do not all share.
+    const int highestBit = std::bit_width(anySet ^ allSet) - 1;
+    sortCellsFrom(cells.data(), cells.data() + cells.size(), std::max(highestBit, 0) / 8 * 8);
 }
 
 void SpatialIndex::settle()

@@ -58,7 +58,7 @@ private:
     static constexpr std::int64_t kCoordinateBias = std::int64_t(1) << (kCoordinateBits - 1);
     static constexpr std::uint64_t kCoordinateMask = (std::uint64_t(1) << kCoordinateBits) - 1;
 
-    // Twelve bytes, not sixteen: a large drawing's first view holds its cells twice while it sorts them.
+    // Twelve bytes, not sixteen: a large drawing has millions.
 #pragma pack(push, 4)
     struct Cell
     {
