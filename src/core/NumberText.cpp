@@ -17,7 +17,7 @@ bool isBlank(char c)
 std::string magnitudeText(double value)
 {
     if (!std::isfinite(value))
-        throw std::invalid_argument("number text of an infinite or undefined number");
+        throw std::invalid_argument("数值为无穷大或无定义，无法写出");
     if (value == 0)
         return "0";
     // Scientific form with 14 decimals rounds to 15 significant digits; the decimal point is then placed

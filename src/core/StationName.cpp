@@ -121,7 +121,7 @@ double StaNameToMeter(std::string &name)
 std::string MeterToStaName(const std::string &prefix, double metres)
 {
     if (!std::isfinite(metres))
-        throw std::invalid_argument("station chainage is not a finite number");
+        throw std::invalid_argument("桩号里程不是有限数值");
     // Rounding before the split keeps 999.999 m from becoming kilometre 0 plus 1000.00 m.
     std::string hundredths = hundredthsOf(std::fabs(metres));
     constexpr std::size_t restDigits = 5; // three metre digits and two decimals

@@ -287,7 +287,7 @@ DbError GridModel::submitPending()
     if (m_check && !m_check(edit)) {
         revertPending();
         m_submitting = false;
-        return {DbErrorKind::Other, QStringLiteral("The row check refused the values")};
+        return {DbErrorKind::Other, QStringLiteral("该行的值未通过检查")};
     }
 
     QStringList assignments;
@@ -351,7 +351,7 @@ DbResult<int> GridModel::appendStoredRow(qint64 key)
     DbError error;
     const std::optional<QVariantList> stored = readStoredRow(key, error);
     if (!stored)
-        return error.isError() ? error : DbError{DbErrorKind::Other, QStringLiteral("No stored row has that key")};
+        return error.isError() ? error : DbError{DbErrorKind::Other, QStringLiteral("没有该主键的记录")};
     const int row = int(m_rows.size());
     beginInsertRows({}, row, row);
     m_rows.append(*stored);
@@ -362,7 +362,7 @@ DbResult<int> GridModel::appendStoredRow(qint64 key)
 DbError GridModel::removeStoredRow(int row)
 {
     if (row < 0 || row >= m_rows.size())
-        return {DbErrorKind::Other, QStringLiteral("No such row")};
+        return {DbErrorKind::Other, QStringLiteral("没有该行")};
     if (m_pendingRow == row)
         revertPending();
     if (!m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_source.table, m_source.keyColumn), {key(row)}))

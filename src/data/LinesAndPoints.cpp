@@ -93,7 +93,7 @@ DbResult<std::optional<PointPlace>> placeOf(Database &db, qint64 pointId)
         PointPlace{rows->first().value(0).toLongLong(), rows->first().value(1).toLongLong()});
 }
 
-const DbError kNoSuchPoint{DbErrorKind::Other, QStringLiteral("The point is no longer stored")};
+const DbError kNoSuchPoint{DbErrorKind::Other, QStringLiteral("该点已不在数据库中")};
 
 // A value as the database keeps it: the server holds lengths to three decimals.
 std::optional<double> asKept(std::optional<double> value, bool server)

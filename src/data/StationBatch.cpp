@@ -78,7 +78,7 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
             QString placed = name;
             const double chainage = StaNameToStation(placed, breaks, run.reporter());
             if (chainage < 0)
-                return DbError{DbErrorKind::Other, QStringLiteral("The station cannot be placed")};
+                return DbError{DbErrorKind::Other, QStringLiteral("桩号无法换算为里程")};
             return stations.addStation(projectId, name, chainage).error();
         });
         if (added) {
