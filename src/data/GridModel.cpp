@@ -1,5 +1,7 @@
 #include "data/GridModel.h"
 
+#include <cmath>
+
 #include <QLocale>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -152,7 +154,8 @@ bool GridModel::isNumberColumn(int column) const
     return (layout && !layout->numberFormat.isEmpty()) || isNumberType(m_types.value(column));
 }
 
-// Numbers are typed in the C locale; an empty text is no number (NULL).
+// Numbers are typed in the C locale; an empty text is no number (NULL), nor is "nan" or "inf", which the
+// locale reads but no length, elevation or chainage can be.
 std::optional<QVariant> GridModel::numberFromText(int column, const QString &text) const
 {
     const QString trimmed = text.trimmed();
@@ -162,7 +165,9 @@ std::optional<QVariant> GridModel::numberFromText(int column, const QString &tex
     bool isNumber = false;
     const QVariant value = isWholeNumberType(type) ? QVariant(QLocale::c().toLongLong(trimmed, &isNumber))
                                                    : QVariant(QLocale::c().toDouble(trimmed, &isNumber));
-    return isNumber ? std::optional<QVariant>(value) : std::nullopt;
+    if (!isNumber || !std::isfinite(value.toDouble()))
+        return std::nullopt;
+    return value;
 }
 
 qint64 GridModel::key(int row) const
