@@ -302,7 +302,7 @@ DbResult<qint64> reserveKeys(Database &db, const QString &table, qint64 count)
         return table == QLatin1String(t.name) && t.columns.first().type == Type::NumberedKey;
     });
     if (found == tables().end() || count < 1)
-        return DbError{DbErrorKind::Other, QStringLiteral("No keys to reserve in %1").arg(table)};
+        return DbError{DbErrorKind::Other, QStringLiteral("无法在 %1 中预留主键").arg(table)};
     const QString key = QLatin1String(found->columns.first().name);
     if (!db.isServer()) {
         // The file's counter of a table (its row in sqlite_sequence) follows every key written into it.
@@ -335,7 +335,7 @@ bool createDesktopFile(const QString &path, QString *error)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         *error = file.exists() ? QStringLiteral("%1 already exists; it was left as it is").arg(path)
-                               : QStringLiteral("Cannot create %1: %2").arg(path, file.errorString());
+                               : QStringLiteral("无法创建 %1: %2").arg(path, file.errorString());
         return false;
     }
     file.close();
@@ -348,7 +348,7 @@ bool createDesktopFile(const QString &path, QString *error)
     const DbError failure = opened ? create(db) : db.lastError();
     if (!failure.isError())
         return true;
-    *error = QStringLiteral("Cannot lay the schema into %1: %2").arg(path, failure.text);
+    *error = QStringLiteral("无法在 %1 中建立数据表: %2").arg(path, failure.text);
     db.close();
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path + suffix);
