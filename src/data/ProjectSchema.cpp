@@ -334,7 +334,7 @@ bool createDesktopFile(const QString &path, QString *error)
     // database to the engine, so the ordinary open, which never creates, takes it from here.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        *error = file.exists() ? QStringLiteral("%1 already exists; it was left as it is").arg(path)
+        *error = file.exists() ? QStringLiteral("%1 已经存在，未作改动").arg(path)
                                : QStringLiteral("无法创建 %1: %2").arg(path, file.errorString());
         return false;
     }
