@@ -12,6 +12,9 @@
 // The killed run is a forked child; it tells the parent, through a pipe, each station it starts.
 //   build/bin/bench_crash_check                               the desktop file (area run only)
 //   scripts/with-test-server.sh build/bin/bench_crash_check   both engines, and the transfer
+//   scripts/with-test-server.sh build/bin/bench_crash_check --copy-start
+//       only the copy from the server, cut off 60 times in its first 60 ms: around the start of the source's
+//       reading, where a session the server ends between two statements must not pass for a copy done
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMap>
@@ -46,7 +49,8 @@ using namespace terravol;
 using test::Engine;
 
 constexpr int kAreaTrials = 20;
-constexpr int kTransferTrials = 12; // each direction
+constexpr int kTransferTrials = 12;  // each direction
+constexpr int kCopyStartTrials = 60; // one a millisecond
 constexpr int kBatch = AreaRun::StationsPerCommit;
 constexpr int kSubAreasPerRecord = 3; // the run splits into the three classes of the generated project
 
@@ -527,8 +531,12 @@ test::ProjectContent contentOf(const ConnectString &where)
     return test::projectContent(opened(db, where));
 }
 
+// Where a transfer is ended: over the whole of a clean copy, killed or (every third) cut off; or only cut
+// off, in its first milliseconds.
+enum class TransferEnds { OverTheCopy, CutOffAtTheStart };
+
 TransferSummary transferTrials(const char *direction, const test::ScratchProjectDatabase &source,
-                               Engine destinationEngine, std::mt19937 &random)
+                               Engine destinationEngine, std::mt19937 &random, TransferEnds ends)
 {
     TransferSummary summary;
     summary.direction = QString::fromLatin1(direction);
@@ -547,10 +555,13 @@ TransferSummary transferTrials(const char *direction, const test::ScratchProject
     std::printf("%-15s clean copy %.0f ms\n", direction, summary.copyMs);
     std::printf("%-15s %5s %-7s %-8s %8s  %-10s %s\n", "", "trial", "rows", "ended by", "at", "database",
                 "destination");
-    for (const double moment : momentsOver(summary.copyMs, kTransferTrials, random)) {
+    const bool atTheStart = ends == TransferEnds::CutOffAtTheStart;
+    const std::vector<double> moments = atTheStart ? momentsOver(kCopyStartTrials, kCopyStartTrials, random)
+                                                   : momentsOver(summary.copyMs, kTransferTrials, random);
+    for (const double moment : moments) {
         const int trial = ++summary.trials;
         const Existing existing = trial % 2 ? Existing::Clear : Existing::Keep;
-        const bool cutOff = trial % 3 == 0;
+        const bool cutOff = atTheStart || trial % 3 == 0;
         const auto destination = filledDestination(destinationEngine);
         const ConnectString &to = destination->connectString();
         const ConnectString &server = destinationEngine == Engine::Server ? to : source.connectString();
@@ -624,8 +635,12 @@ int main(int argc, char **argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
     const bool server = test::testServerConfigured();
 
-    QList<AreaSummary> areas{areaTrials(Engine::Desktop)};
-    if (server)
+    const bool copyStartOnly = argc > 1 && QByteArray(argv[1]) == "--copy-start";
+
+    QList<AreaSummary> areas;
+    if (!copyStartOnly)
+        areas << areaTrials(Engine::Desktop);
+    if (server && !copyStartOnly)
         areas << areaTrials(Engine::Server);
 
     QList<TransferSummary> transfers;
@@ -641,8 +656,14 @@ int main(int argc, char **argv)
                 fail(generated.error().text);
         }
         std::mt19937 random(2);
-        transfers << transferTrials("file -> server", file, Engine::Server, random);
-        transfers << transferTrials("server -> file", onServer, Engine::Desktop, random);
+        if (copyStartOnly) {
+            transfers << transferTrials("server -> file", onServer, Engine::Desktop, random,
+                                        TransferEnds::CutOffAtTheStart);
+        } else {
+            transfers << transferTrials("file -> server", file, Engine::Server, random, TransferEnds::OverTheCopy);
+            transfers << transferTrials("server -> file", onServer, Engine::Desktop, random,
+                                        TransferEnds::OverTheCopy);
+        }
     }
 
     std::printf("\narea run  trials  kills at (ms)  clean run  ran to end  max lost  sound  whole batches  "
