@@ -328,14 +328,15 @@ DbResult<qint64> reserveKeys(Database &db, const QString &table, qint64 count)
     return last->first().value(0).toLongLong() - count + 1;
 }
 
+// Its failures are told by the installer's command-line tool, in English as the tool's usage line and the README.
 bool createDesktopFile(const QString &path, QString *error)
 {
     // NewOnly refuses an existing file in the same step that makes the new one. An empty file is an empty
     // database to the engine, so the ordinary open, which never creates, takes it from here.
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        *error = file.exists() ? QStringLiteral("%1 已经存在，未作改动").arg(path)
-                               : QStringLiteral("无法创建 %1: %2").arg(path, file.errorString());
+        *error = file.exists() ? QStringLiteral("%1 already exists; it was left as it is").arg(path)
+                               : QStringLiteral("Cannot create %1: %2").arg(path, file.errorString());
         return false;
     }
     file.close();
@@ -348,7 +349,7 @@ bool createDesktopFile(const QString &path, QString *error)
     const DbError failure = opened ? create(db) : db.lastError();
     if (!failure.isError())
         return true;
-    *error = QStringLiteral("无法在 %1 中建立数据表: %2").arg(path, failure.text);
+    *error = QStringLiteral("Cannot lay the schema into %1: %2").arg(path, failure.text);
     db.close();
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path + suffix);
