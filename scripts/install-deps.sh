@@ -11,7 +11,7 @@ program_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libgeos-dev libxlsxwriter-dev libdxflib-dev
-  postgresql
+  postgresql iproute2
   python3 python3-ezdxf python3-openpyxl
 )
 

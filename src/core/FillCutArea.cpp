@@ -14,10 +14,10 @@ namespace {
 void requireUsable(const HdmxPoints &line)
 {
     if (line.empty())
-        throw GeometryError("a cross-section line without any point");
+        throw GeometryError("断面线没有点");
     for (const PlanePoint &point : line) {
         if (!std::isfinite(point.x) || !std::isfinite(point.y))
-            throw GeometryError("a cross-section point is not a finite number");
+            throw GeometryError("断面点的距离或高程不是有限数值");
     }
 }
 

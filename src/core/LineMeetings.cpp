@@ -126,7 +126,7 @@ void meetSegments(const SearchLine &previous, int s, const SearchLine &current, 
                                                : between;
     const PlanePoint &p = meeting.point;
     if (!std::isfinite(p.x) || !std::isfinite(p.y))
-        throw GeometryError("arithmetic fault in the crossing search");
+        throw GeometryError("求两线交点时数值溢出");
     const double left = std::max(std::min(a.x, b.x), std::min(c.x, d.x));
     const double right = std::min(std::max(a.x, b.x), std::max(c.x, d.x));
     const double bottom = std::max(std::min(a.y, b.y), std::min(c.y, d.y));
@@ -171,12 +171,11 @@ void requireClearEnds(const SearchLine &line, const SearchLine &other, const std
         };
         line.forEachSegmentNear(end, reached, [&](int s) {
             if (s != endSegment && segmentsTouch(end, reached, line.point(s), line.point(s + 1)))
-                throw GeometryError("a line end carried on to the other line runs across its own line");
+                throw GeometryError("断面线端点延伸到另一条线时穿过自身");
         });
         other.forEachSegmentNear(end, reached, [&](int s) {
             if (segmentsTouch(end, reached, other.point(s), other.point(s + 1)) && !taken(s))
-                throw GeometryError(
-                    "a line end carried on to the other line runs across it where no crossing was taken");
+                throw GeometryError("断面线端点延伸到另一条线时在未取交点处穿过该线");
         });
     }
 }
@@ -273,7 +272,7 @@ void SearchLine::requireSimpleBetween(int first, int last) const
             t == s + 1 ? Orientation(a, b, d) == 0 && (b.x - a.x) * (d.x - b.x) + (b.y - a.y) * (d.y - b.y) < 0
                        : segmentsTouch(a, b, c, d);
         if (touches)
-            throw GeometryError("a cross-section line crosses or touches itself between the outermost crossings");
+            throw GeometryError("断面线在两端交点之间自交或自触");
     });
 }
 

@@ -1,5 +1,6 @@
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -17,7 +18,7 @@ bool isBlank(char c)
 std::string magnitudeText(double value)
 {
     if (!std::isfinite(value))
-        throw std::invalid_argument("number text of an infinite or undefined number");
+        throw std::invalid_argument("数值为无穷大或无定义，无法写出");
     if (value == 0)
         return "0";
     // Scientific form with 14 decimals rounds to 15 significant digits; the decimal point is then placed
@@ -73,7 +74,14 @@ std::optional<double> LeadingNumberIfAny(std::string_view text)
     if (!seenDigit)
         return std::nullopt;
     double value = 0;
-    std::from_chars(compact.data() + start, compact.data() + end, value);
+    const auto [stop, error] = std::from_chars(compact.data() + start, compact.data() + end, value);
+    // Too many digits before the point for a number: as large as a number gets, so that the caller refuses it
+    // rather than reading 0. Too many zeros after it: 0 is as near as a number gets.
+    if (error == std::errc::result_out_of_range) {
+        const std::string_view whole(compact.data() + start, std::min(compact.find('.', start), end) - start);
+        const bool tooLarge = whole.find_first_not_of("-0") != std::string_view::npos;
+        value = tooLarge ? (compact[start] == '-' ? -HUGE_VAL : HUGE_VAL) : 0.0;
+    }
     return value;
 }
 

@@ -52,7 +52,7 @@ double exactOrientation(const PlanePoint &a, const PlanePoint &b, const PlanePoi
     for (int i = 0; i < count; ++i)
         sum += terms[i];
     if (!std::isfinite(sum))
-        throw GeometryError("arithmetic fault in the cross-section geometry");
+        throw GeometryError("断面几何计算时数值溢出");
     return sum;
 }
 
@@ -64,7 +64,7 @@ double Orientation(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c
     const double right = (a.y - c.y) * (b.x - c.x);
     const double determinant = left - right;
     if (!std::isfinite(determinant))
-        throw GeometryError("arithmetic fault in the cross-section geometry");
+        throw GeometryError("断面几何计算时数值溢出");
     // Beyond this bound rounding cannot have changed the sign.
     const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
     if (determinant >= bound || -determinant >= bound)

@@ -10,7 +10,7 @@ namespace {
 double finite(double value)
 {
     if (!std::isfinite(value))
-        throw GeometryError("arithmetic fault in the cross-section geometry");
+        throw GeometryError("断面几何计算时数值溢出");
     return value;
 }
 

@@ -40,7 +40,7 @@ void RegionGraph::addAreas(double &cut, double &fill) const
             walk.push_back(half);
         }
         if (nextAround(walk.back()) != start)
-            throw GeometryError("the regions between the lines cannot be told apart");
+            throw GeometryError("两线之间的区域无法区分");
         faces.push_back(measure(walk, outline));
     }
     // The one face walked clockwise lies outside the lines.
@@ -49,7 +49,7 @@ void RegionGraph::addAreas(double &cut, double &fill) const
         if (face == outside || face->area == 0 || face->side == Side::Unchanged)
             continue;
         if (face->side == Side::Undecided)
-            throw GeometryError("a region lies on both sides of one line");
+            throw GeometryError("有区域同时位于一条线的两侧");
         double &total = face->side == Side::Cut ? cut : fill;
         total = std::fabs(total) + std::fabs(face->area);
     }

@@ -161,7 +161,7 @@ std::vector<StackedSheet> stackSections(const SheetGeometry &sheet, const std::v
         planned.corner = sheetCorner(static_cast<std::int64_t>(sheets.size() - 1), sheet);
         const std::size_t after = stackSheet(sheet, extents, next, planned);
         if (after == next)
-            throw std::invalid_argument("The sheet has no room for a section");
+            throw std::invalid_argument("图幅容纳不下断面");
         next = after;
     }
     return sheets;

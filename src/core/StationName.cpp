@@ -93,6 +93,12 @@ std::string signedPadded(std::string_view digits, std::size_t width, bool negati
     return negative ? "-" + text : text;
 }
 
+// A chainage too large to be a number places no station.
+double placeable(double chainage)
+{
+    return std::isfinite(chainage) ? chainage : -1;
+}
+
 const BreakRow *measuringRow(const std::vector<BreakRow> &rows, std::string_view prefix)
 {
     // Rows whose after-break name has no "K" open no numbering, so no name is measured from them.
@@ -121,7 +127,7 @@ double StaNameToMeter(std::string &name)
 std::string MeterToStaName(const std::string &prefix, double metres)
 {
     if (!std::isfinite(metres))
-        throw std::invalid_argument("station chainage is not a finite number");
+        throw std::invalid_argument("桩号里程不是有限数值");
     // Rounding before the split keeps 999.999 m from becoming kilometre 0 plus 1000.00 m.
     std::string hundredths = hundredthsOf(std::fabs(metres));
     constexpr std::size_t restDigits = 5; // three metre digits and two decimals
@@ -146,7 +152,7 @@ double StaNameToStation(std::string &name, BreakRowSource &breaks, const Critica
 {
     normalise(name);
     if (name.starts_with('K'))
-        return nominalChainage(name);
+        return placeable(nominalChainage(name));
     if (prefixOf(name).empty())
         return -1;
     // Unreadable break rows leave the name without a row to measure from, as in a project without breaks.
@@ -162,7 +168,7 @@ double StaNameToStation(std::string &name, BreakRowSource &breaks, const Critica
         showCritical(" 桩号:" + name + " 有误! 请与断链表核对检查");
         return -1;
     }
-    return row->station + distance;
+    return placeable(row->station + distance);
 }
 
 } // namespace terravol

@@ -34,9 +34,9 @@ public:
 // Shows a message with the critical icon and an OK button.
 using CriticalMessage = std::function<void(const std::string &text)>;
 
-// Actual chainage along the road, or -1 for a name that cannot be placed. Normalises `name`. Reads the break
-// rows only for a name that does not begin with "K"; a name lying before the break point that opens its
-// numbering is reported through `showCritical`.
+// Actual chainage along the road, or -1 for a name that cannot be placed (also one whose chainage is too
+// large to be a number). Normalises `name`. Reads the break rows only for a name that does not begin with
+// "K"; a name lying before the break point that opens its numbering is reported through `showCritical`.
 double StaNameToStation(std::string &name, BreakRowSource &breaks, const CriticalMessage &showCritical);
 
 } // namespace terravol

@@ -99,7 +99,7 @@ void requireFinite(const HdmPointRows &line)
 {
     for (const HdmPointRow &point : line) {
         if (!std::isfinite(point.distance) || !std::isfinite(point.elevation))
-            throw GeometryError("a generated trapezoid point is not a finite number");
+            throw GeometryError("生成的梯形断面点不是有限数值");
     }
 }
 

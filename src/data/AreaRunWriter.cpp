@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <algorithm>
-#include <algorithm>
 
 #include "data/ProjectSchema.h"
 #include "platform/db/BulkInsert.h"
@@ -85,12 +84,22 @@ QList<std::pair<QString, DbError>> AreaRunWriter::write()
         forget();
         return refused;
     }
+    DbError failure;
     {
         Transaction whole(m_db);
-        if (whole.isActive() && !writeRows(0, m_rows.size()).isError() && whole.commit()) {
+        failure = whole.isActive() ? writeRows(0, m_rows.size()) : m_db.lastError();
+        if (!failure.isError() && whole.commit()) {
             forget();
             return refused;
         }
+        if (!failure.isError())
+            failure = m_db.lastError();
+    }
+    // A database that fails as a whole would fail each station again: the batch is refused as one.
+    if (failure.concernsWholeDatabase()) {
+        refused.append({m_stations.front().name + QStringLiteral(" - ") + m_stations.back().name, failure});
+        forget();
+        return refused;
     }
     for (const KeptStation &station : m_stations) {
         Transaction one(m_db);

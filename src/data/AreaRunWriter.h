@@ -45,7 +45,8 @@ public:
     };
 
     // Writes the kept stations inside the open transaction and forgets them. Answers the stations the
-    // database refused, each with why, in their order.
+    // database refused, each with why, in their order; a failure of the database as a whole, once, for the
+    // batch ("<first> - <last>").
     QList<std::pair<QString, DbError>> write();
 
 private:

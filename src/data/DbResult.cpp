@@ -35,6 +35,29 @@ DbError inTransaction(Database &db, const std::function<DbError()> &work)
     return transaction.commit() ? DbError{} : db.lastError();
 }
 
+QString failurePhrase(const DbError &error)
+{
+    switch (error.kind) {
+    case DbErrorKind::CannotConnect: return QStringLiteral("无法连接数据库");
+    case DbErrorKind::ReadOnly: return QStringLiteral("数据库为只读，无法写入");
+    case DbErrorKind::DiskFull: return QStringLiteral("数据库所在磁盘已满");
+    case DbErrorKind::Locked: return QStringLiteral("数据库被其他用户占用，等待超时");
+    case DbErrorKind::ConnectionLost: return QStringLiteral("与数据库服务器的连接已断开");
+    case DbErrorKind::Damaged: return QStringLiteral("数据库文件已损坏");
+    case DbErrorKind::None:
+    case DbErrorKind::ForeignKey:
+    case DbErrorKind::UniqueIndex:
+    case DbErrorKind::Other: break;
+    }
+    return QStringLiteral("数据库错误");
+}
+
+QString failureText(const DbError &error)
+{
+    const QString phrase = failurePhrase(error);
+    return error.text.isEmpty() ? phrase : phrase + QStringLiteral(": ") + error.text;
+}
+
 std::optional<double> optionalNumber(const QVariant &value)
 {
     if (value.isNull())

@@ -1,5 +1,7 @@
 #include "data/GridModel.h"
 
+#include <cmath>
+
 #include <QLocale>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -152,7 +154,8 @@ bool GridModel::isNumberColumn(int column) const
     return (layout && !layout->numberFormat.isEmpty()) || isNumberType(m_types.value(column));
 }
 
-// Numbers are typed in the C locale; an empty text is no number (NULL).
+// Numbers are typed in the C locale; an empty text is no number (NULL), nor is "nan" or "inf", which the
+// locale reads but no length, elevation or chainage can be.
 std::optional<QVariant> GridModel::numberFromText(int column, const QString &text) const
 {
     const QString trimmed = text.trimmed();
@@ -162,7 +165,9 @@ std::optional<QVariant> GridModel::numberFromText(int column, const QString &tex
     bool isNumber = false;
     const QVariant value = isWholeNumberType(type) ? QVariant(QLocale::c().toLongLong(trimmed, &isNumber))
                                                    : QVariant(QLocale::c().toDouble(trimmed, &isNumber));
-    return isNumber ? std::optional<QVariant>(value) : std::nullopt;
+    if (!isNumber || !std::isfinite(value.toDouble()))
+        return std::nullopt;
+    return value;
 }
 
 qint64 GridModel::key(int row) const
@@ -287,7 +292,7 @@ DbError GridModel::submitPending()
     if (m_check && !m_check(edit)) {
         revertPending();
         m_submitting = false;
-        return {DbErrorKind::Other, QStringLiteral("The row check refused the values")};
+        return {DbErrorKind::Other, QStringLiteral("该行的值未通过检查")};
     }
 
     QStringList assignments;
@@ -351,7 +356,7 @@ DbResult<int> GridModel::appendStoredRow(qint64 key)
     DbError error;
     const std::optional<QVariantList> stored = readStoredRow(key, error);
     if (!stored)
-        return error.isError() ? error : DbError{DbErrorKind::Other, QStringLiteral("No stored row has that key")};
+        return error.isError() ? error : DbError{DbErrorKind::Other, QStringLiteral("没有该主键的记录")};
     const int row = int(m_rows.size());
     beginInsertRows({}, row, row);
     m_rows.append(*stored);
@@ -362,7 +367,7 @@ DbResult<int> GridModel::appendStoredRow(qint64 key)
 DbError GridModel::removeStoredRow(int row)
 {
     if (row < 0 || row >= m_rows.size())
-        return {DbErrorKind::Other, QStringLiteral("No such row")};
+        return {DbErrorKind::Other, QStringLiteral("没有该行")};
     if (m_pendingRow == row)
         revertPending();
     if (!m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_source.table, m_source.keyColumn), {key(row)}))

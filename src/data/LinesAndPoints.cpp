@@ -93,7 +93,7 @@ DbResult<std::optional<PointPlace>> placeOf(Database &db, qint64 pointId)
         PointPlace{rows->first().value(0).toLongLong(), rows->first().value(1).toLongLong()});
 }
 
-const DbError kNoSuchPoint{DbErrorKind::Other, QStringLiteral("The point is no longer stored")};
+const DbError kNoSuchPoint{DbErrorKind::Other, QStringLiteral("该点已不在数据库中")};
 
 // A value as the database keeps it: the server holds lengths to three decimals.
 std::optional<double> asKept(std::optional<double> value, bool server)
@@ -284,10 +284,11 @@ LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, co
                                                             const QDateTime &date, LongRun &run)
 {
     LineTypeRunResult result;
-    const auto stopAt = [&](const QString &name, const DbError &failure) {
+    // The reason as the user reads it.
+    const auto stopAt = [&](const QString &name, const QString &why) {
         result.failedName = name;
-        result.failure = failure;
-        run.stop({name, failure.text});
+        result.failure = {DbErrorKind::Other, why};
+        run.stop({name, why});
         result.added = result.redated = 0;
         return result;
     };
@@ -300,14 +301,14 @@ LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, co
                                   "WHERE DBSTATION.PROJECT_ID = ? AND DBHDM_LINE.LINE_TYPE_ID = ?"),
                    {projectId, type.id});
     if (!stations || !typed)
-        return stopAt(QString(), !stations ? stations.error() : typed.error());
+        return stopAt(QString(), failureText(!stations ? stations.error() : typed.error()));
     QHash<qint64, qint64> lineOfStation;
     for (const QSqlRecord &row : *typed)
         lineOfStation.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
 
     Transaction work(m_db);
     if (!work.isActive())
-        return stopAt(QString(), m_db.lastError());
+        return stopAt(QString(), failureText(m_db.lastError()));
     int done = 0;
     for (const StationRow &station : *stations) {
         ++done;
@@ -322,12 +323,12 @@ LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, co
             return addLine(station.id, type.id, type.name, date).error();
         });
         if (!written)
-            return stopAt(station.name, {DbErrorKind::Other, run.stopReason().why});
+            return stopAt(station.name, run.stopReason().why);
         ++(redate ? result.redated : result.added);
         run.setProgress(done * 100 / int(stations->size()));
     }
     if (!work.commit())
-        return stopAt(QString(), m_db.lastError());
+        return stopAt(QString(), failureText(m_db.lastError()));
     return result;
 }
 

@@ -65,7 +65,7 @@ struct LineTypeRunResult
 {
     int added = 0;
     int redated = 0;
-    DbError failure;
+    DbError failure;    // its text the reason as the user reads it
     QString failedName; // the station whose line failed; empty when reading failed
 };
 

@@ -24,20 +24,49 @@ private:
 
 // Repaints are let through at most this often while items run, so that they cost the run next to nothing.
 constexpr qint64 kRepaintIntervalMs = 50;
+// The failed items a run's message lists; the rest are counted.
+constexpr qsizetype kMostListedItems = 20;
 
-// Why work failed; none when it did not.
-std::optional<QString> failureOf(const std::function<DbError()> &work)
+// Why work failed, and the database's failure where it was one; none when it did not fail.
+struct ItemFailure
+{
+    QString why;
+    DbError database;
+};
+
+std::optional<ItemFailure> failureOf(const std::function<DbError()> &work)
 {
     try {
         const DbError error = work();
         if (error.isError())
-            return error.text;
+            return ItemFailure{failureText(error), error};
         return std::nullopt;
     } catch (const std::exception &error) {
-        return QString::fromStdString(error.what());
+        return ItemFailure{QString::fromStdString(error.what()), {}};
     } catch (...) {
-        return QStringLiteral("unknown failure");
+        return ItemFailure{QStringLiteral("未知错误"), {}};
     }
+}
+
+QString itemLine(const QString &item, const QString &why)
+{
+    return item + QStringLiteral(": ") + why;
+}
+
+QString databaseFailureText(const QString &item, const DbError &error)
+{
+    return failurePhrase(error) + QStringLiteral("，运行已停止，此前保存的数据保留。\n")
+           + itemLine(item, error.text.isEmpty() ? failurePhrase(error) : error.text);
+}
+
+QString itemFailuresText(const QList<RunFailure> &failures)
+{
+    QStringList lines{QStringLiteral("以下 %1 项未能完成:").arg(failures.size())};
+    for (const RunFailure &failure : failures.mid(0, kMostListedItems))
+        lines.append(itemLine(failure.item, failure.why));
+    if (failures.size() > kMostListedItems)
+        lines.append(QStringLiteral("另有 %1 项未列出").arg(failures.size() - kMostListedItems));
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -64,6 +93,15 @@ LongRun::LongRun(RunProgress &progress, Reporter &reporter, EndTexts ends)
 
 LongRun::~LongRun()
 {
+    tellWhatFailed();
+    endHourglass();
+}
+
+void LongRun::endHourglass()
+{
+    if (!m_hourglass)
+        return;
+    m_hourglass = false;
     QGuiApplication::restoreOverrideCursor();
 }
 
@@ -111,14 +149,20 @@ void LongRun::advance(int step)
 
 bool LongRun::runItem(const QString &name, const std::function<DbError()> &work, AtFailure atFailure)
 {
-    const std::optional<QString> why = failureOf(work);
-    if (!why)
+    if (m_stopped)
+        return false;
+    const std::optional<ItemFailure> failure = failureOf(work);
+    if (!failure)
         return true;
     m_failed.append(name);
-    if (atFailure == AtFailure::Stop)
-        stop({name, *why});
-    else
-        m_reporter.reportFailure(name + QStringLiteral(": ") + *why);
+    if (atFailure == AtFailure::Stop) {
+        stop({name, failure->why});
+    } else if (failure->database.concernsWholeDatabase()) {
+        m_databaseFailure.emplace(name, failure->database);
+        stop({name, failure->why});
+    } else {
+        m_itemFailures.append({name, failure->why});
+    }
     return false;
 }
 
@@ -133,7 +177,24 @@ bool LongRun::finish()
     const QString &text = m_stopped ? m_ends.failed : m_ends.done;
     if (!text.isNull())
         setStatusText(text);
+    tellWhatFailed();
     return !m_stopped;
+}
+
+void LongRun::tellWhatFailed()
+{
+    if (m_told)
+        return;
+    m_told = true;
+    QStringList parts;
+    if (m_databaseFailure)
+        parts.append(databaseFailureText(m_databaseFailure->first, m_databaseFailure->second));
+    if (!m_itemFailures.isEmpty())
+        parts.append(itemFailuresText(m_itemFailures));
+    if (parts.isEmpty())
+        return;
+    endHourglass();
+    m_reporter.reportFailure(parts.join(QStringLiteral("\n\n")));
 }
 
 } // namespace terravol

@@ -4,8 +4,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <type_traits>
 
+#include "data/DbResult.h"
 #include "data/Reporter.h"
 #include "platform/db/Database.h"
 
@@ -45,13 +48,18 @@ struct RunFailure
 //   details and progress let the windows repaint now and then (user input waits until the run is over, so
 //   nothing can start a second run meanwhile);
 // - its items: a failure of one item (a geometry or drawing error, a statement the database refuses, any
-//   other exception) is caught and told through the caller's Reporter, and the run goes on with the next;
-// - its end: finish() shows the run's done or failed status text.
+//   other exception) is caught and gathered, and the run goes on with the next; a failure of the database as
+//   a whole (read-only, disk full, locked, connection lost, damaged) stops the run at once, and no item runs
+//   after it;
+// - its end: finish() shows the run's done or failed status text, then tells in one message what went wrong:
+//   the database's failure and the failed items with their reasons (the first twenty, then how many more).
+//   A run that ends without finish() tells the same when it goes.
 //
 //     LongRun run(statusPanels, reporter, {"计算结束", "计算失败"});
 //     run.setStatusText("正在计算面积");
 //     for (const Station &station : stations) {
-//         run.item(station.name, [&] { computeAndStore(station); });   // throws on failure, or
+//         if (!run.item(station.name, [&] { computeAndStore(station); }) && run.stopped())  // throws, or
+//             break;
 //         run.item(station.name, [&] { return storeArea(station); });  // answers a DbError
 //         run.setProgress(++done * 100 / stations.size());
 //     }
@@ -82,13 +90,15 @@ public:
     void advance(int step);
 
     // Runs one item, work being a function without arguments that throws or answers a DbError when it fails.
-    // A failure is told "<item>: <why>" and the run goes on; false when the item failed.
+    // A failure is gathered, to be told "<item>: <why>" at the run's end, and the run goes on; a failure of
+    // the database as a whole stops it. False when the item failed, or did not run as the run had stopped.
     template<class Work> bool item(const QString &name, Work &&work)
     {
         return runItem(name, asDbWork(work), AtFailure::TellAndGoOn);
     }
     // Runs one item of a run that keeps all or nothing: a failure stops the run, untold, and is kept in
-    // stopReason() for the caller to tell what it means for the whole; false when the item failed.
+    // stopReason() for the caller to tell what it means for the whole; false when the item failed or did not
+    // run.
     template<class Work> bool itemOrStop(const QString &name, Work &&work)
     {
         return runItem(name, asDbWork(work), AtFailure::Stop);
@@ -100,8 +110,8 @@ public:
     bool stopped() const { return m_stopped; }
     const RunFailure &stopReason() const { return m_stopReason; }
 
-    // The run's end: its status shows the failed text when it was stopped, else the done text. False when it
-    // was stopped.
+    // The run's end: its status shows the failed text when it was stopped, else the done text; then what went
+    // wrong is told. False when it was stopped.
     bool finish();
 
     const QStringList &failedItemNames() const { return m_failed; }
@@ -123,12 +133,19 @@ private:
     bool runItem(const QString &name, const std::function<DbError()> &work, AtFailure atFailure);
     void letRepaint();
     void letRepaintNowAndThen();
+    // Tells, once, the database's failure and the items that failed; the hourglass goes first.
+    void tellWhatFailed();
+    void endHourglass();
 
     RunProgress &m_progress;
     Reporter &m_reporter;
     EndTexts m_ends;
     QString m_statusText;
     QStringList m_failed;
+    QList<RunFailure> m_itemFailures;                             // gathered, to be told at the end
+    std::optional<std::pair<QString, DbError>> m_databaseFailure; // the item it stopped at, and why
+    bool m_told = false;
+    bool m_hourglass = true;
     bool m_stopped = false;
     RunFailure m_stopReason;
     QElapsedTimer m_sinceRepaint;

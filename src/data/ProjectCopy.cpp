@@ -431,7 +431,7 @@ const QStringList &deleteOrder()
 DbError DeleteRecord(Database &db, const QString &table)
 {
     if (!deleteOrder().contains(table))
-        return {DbErrorKind::Other, QStringLiteral("%1 is not a table of the copy").arg(table)};
+        return {DbErrorKind::Other, QStringLiteral("%1 不是复制的数据表").arg(table)};
     return execute(db, QStringLiteral("DELETE FROM ") + table);
 }
 
@@ -459,12 +459,16 @@ DbError DataTranslate(const ConnectString &source, const ConnectString &destinat
         return e;
 
     // All ten tables are read from one state of the source, whatever is written to it meanwhile.
+    // Each step is checked before the next: a statement after a failed one may reopen a lost connection and
+    // succeed there, which would hide the failure and report a copy that never began as done.
     Transaction reading(from);
-    if (from.isServer())
-        from.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"));
+    if (!reading.isActive())
+        return from.lastError();
+    if (from.isServer() && !from.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
+        return from.lastError();
     Transaction writing(to);
-    if (!reading.isActive() || !writing.isActive())
-        return (reading.isActive() ? to : from).lastError();
+    if (!writing.isActive())
+        return to.lastError();
     // Nobody else writes the tables until the copy is committed, so the keys it reserves stay its own.
     if (to.isServer()
         && !to.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(deleteOrder().join(QStringLiteral(", ")))))

@@ -302,7 +302,7 @@ DbResult<qint64> reserveKeys(Database &db, const QString &table, qint64 count)
         return table == QLatin1String(t.name) && t.columns.first().type == Type::NumberedKey;
     });
     if (found == tables().end() || count < 1)
-        return DbError{DbErrorKind::Other, QStringLiteral("No keys to reserve in %1").arg(table)};
+        return DbError{DbErrorKind::Other, QStringLiteral("无法在 %1 中预留主键").arg(table)};
     const QString key = QLatin1String(found->columns.first().name);
     if (!db.isServer()) {
         // The file's counter of a table (its row in sqlite_sequence) follows every key written into it.
@@ -328,6 +328,7 @@ DbResult<qint64> reserveKeys(Database &db, const QString &table, qint64 count)
     return last->first().value(0).toLongLong() - count + 1;
 }
 
+// Its failures are told by the installer's command-line tool, in English as the tool's usage line and the README.
 bool createDesktopFile(const QString &path, QString *error)
 {
     // NewOnly refuses an existing file in the same step that makes the new one. An empty file is an empty

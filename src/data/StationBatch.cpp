@@ -1,6 +1,7 @@
 #include "data/StationBatch.h"
 
 #include <QSet>
+#include <cmath>
 
 #include "core/StationBatch.h"
 #include "data/StationsAndBreaks.h"
@@ -22,13 +23,21 @@ StationBatch planStationBatch(QString startName, QString endName, double step, P
         batch.refusal = StationBatchRefusal::StepNotAboveZero;
     else if (batch.prefix.isEmpty())
         batch.refusal = StationBatchRefusal::StartCannotBePlaced;
-    else if (endPrefix.isEmpty())
-        batch.refusal = StationBatchRefusal::EndWithoutK;
+    else if (endPrefix.isEmpty() || !std::isfinite(batch.end))
+        batch.refusal = StationBatchRefusal::EndCannotBePlaced;
     else if (endPrefix != batch.prefix)
         batch.refusal = StationBatchRefusal::PrefixesDiffer;
     // Chainage grows with the name within one numbering: when the start can be placed, every name can.
     else if (StaNameToStation(startName, breaks, reporter) < 0)
         batch.refusal = StationBatchRefusal::StartCannotBePlaced;
+    if (batch.refusal != StationBatchRefusal::None)
+        return batch;
+    const std::optional<double> count = BatchStationCount(batch.start, batch.end, step);
+    batch.count = count.value_or(0);
+    if (!count)
+        batch.refusal = StationBatchRefusal::NotSteppable;
+    else if (*count > kMostStationsPerBatch)
+        batch.refusal = StationBatchRefusal::TooManyStations;
     return batch;
 }
 
@@ -38,8 +47,8 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
     StationBatchResult result;
     const auto stopAt = [&](const QString &name, const DbError &failure) {
         result.failedName = name;
-        result.failure = failure;
-        run.stop({name, failure.text});
+        result.failure = {failure.kind, failureText(failure)};
+        run.stop({name, result.failure.text});
     };
     const DbResult<QList<StationRow>> stored = StationsAndBreaks(db).stationsOf(projectId);
     if (!stored) {
@@ -78,7 +87,7 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
             QString placed = name;
             const double chainage = StaNameToStation(placed, breaks, run.reporter());
             if (chainage < 0)
-                return DbError{DbErrorKind::Other, QStringLiteral("The station cannot be placed")};
+                return DbError{DbErrorKind::Other, QStringLiteral("桩号无法换算为里程")};
             return stations.addStation(projectId, name, chainage).error();
         });
         if (added) {
@@ -92,6 +101,7 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
     }
     if (!run.stopped() && !work.commit()) {
         stopAt(QString(), db.lastError());
+        result.commitFailed = true;
         result.notStored = result.added;
     }
     if (run.stopped())

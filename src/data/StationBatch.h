@@ -13,10 +13,16 @@ namespace terravol {
 enum class StationBatchRefusal {
     None,
     StepNotAboveZero,
-    StartCannotBePlaced, // no "K", or a negative chainage (before its break, or no break opens its numbering)
-    EndWithoutK,
+    StartCannotBePlaced, // no "K", or a chainage that is negative (before its break, or no break opens its
+                         // numbering) or too large to be a number
+    EndCannotBePlaced,   // no "K", or a chainage too large to be a number
     PrefixesDiffer,
+    NotSteppable, // chainages too large for the step to be added exactly
+    TooManyStations,
 };
+
+// The most stations one batch may make.
+constexpr double kMostStationsPerBatch = 100000;
 
 // Stations from a start name to an end name every step metres, all in the start name's numbering.
 struct StationBatch
@@ -28,6 +34,7 @@ struct StationBatch
     double start = 0;
     double end = 0;
     double step = 0;
+    double count = 0; // the stations the batch would make, when it is not refused for its chainages
 };
 
 // Reads and checks a batch as typed. A start name that lies before the break opening its numbering has been
@@ -39,10 +46,12 @@ struct StationBatchResult
 {
     int added = 0;
     int existing = 0;
-    // The first failure, and the name it met (empty when reading the project's stations failed). Nothing of
-    // the batch is stored then; notStored counts the stations it would have added.
+    // The first failure, its text the reason as the user reads it, and the name it met (empty when reading
+    // the project's stations or committing the batch failed). Nothing of the batch is stored then; notStored
+    // counts the stations it would have added.
     DbError failure;
     QString failedName;
+    bool commitFailed = false;
     int notStored = 0;
 };
 

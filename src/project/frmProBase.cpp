@@ -583,9 +583,20 @@ void frmProBase::addStationBatch()
     case StationBatchRefusal::StartCannotBePlaced:
         showMessage(nameRule.arg(batch.startName), MsgIcon::Exclamation);
         return;
-    case StationBatchRefusal::EndWithoutK: showMessage(nameRule.arg(batch.endName), MsgIcon::Exclamation); return;
+    case StationBatchRefusal::EndCannotBePlaced:
+        showMessage(nameRule.arg(batch.endName), MsgIcon::Exclamation);
+        return;
     case StationBatchRefusal::PrefixesDiffer:
         showMessage(QStringLiteral("起始桩号和终止桩号的冠号不同,请检查"), MsgIcon::Exclamation);
+        return;
+    case StationBatchRefusal::NotSteppable:
+        showMessage(QStringLiteral("桩号里程过大，无法按步长逐个录入，本批桩号未录入"), MsgIcon::Exclamation);
+        return;
+    case StationBatchRefusal::TooManyStations:
+        showMessage(QStringLiteral("本批将录入 %1 个桩号，超过 %2 个，请缩小桩号范围或加大步长")
+                        .arg(QString::fromStdString(PlainText(batch.count)),
+                             QString::fromStdString(PlainText(kMostStationsPerBatch))),
+                    MsgIcon::Exclamation);
         return;
     }
     StationBatchResult result;
@@ -604,7 +615,11 @@ void frmProBase::addStationBatch()
         if (run.finish())
             return;
     }
-    if (result.failedName.isEmpty())
+    if (result.commitFailed)
+        showMessage(QStringLiteral("本批 %1 个新桩号保存失败,均未录入: %2")
+                        .arg(QString::number(result.notStored), result.failure.text),
+                    MsgIcon::Critical);
+    else if (result.failedName.isEmpty())
         showMessage(QStringLiteral("读取桩号失败,本批桩号均未录入: ") + result.failure.text, MsgIcon::Critical);
     else
         showMessage(QStringLiteral("桩号[%1]录入失败,本批 %2 个新桩号均未录入: %3")

@@ -7,6 +7,7 @@
 #include "core/FillCutArea.h"
 #include "core/NumberText.h"
 #include "core/SubAreaShares.h"
+#include "platform/db/WorkLock.h"
 
 namespace terravol {
 
@@ -15,6 +16,7 @@ namespace {
 const QString kDatabaseError = QStringLiteral("数据库错误，请检查");
 const QString kCurrentLineWrong = QStringLiteral("当前本期断面线数据有误，请检查！");
 const QString kPreviousLineWrong = QStringLiteral("当前前期断面线数据有误，请检查！");
+const QString kProjectBusy = QStringLiteral("另一个土石方计算正在计算本工程，请等它结束后再计算");
 
 } // namespace
 
@@ -55,7 +57,7 @@ bool AreaRun::QueryLineID(const QString &stationName, const QString &lineTypeNam
     const DbResult<std::optional<StationRow>> station =
         StationsAndBreaks(m_db).stationNamed(m_choices.projectId, stationName);
     if (!station) {
-        m_messages.show(Message{kDatabaseError, MsgIcon::Critical});
+        tellReadFailure(station.error());
         return false;
     }
     // A station without a chainage cannot bound a range either.
@@ -197,21 +199,23 @@ bool AreaRun::percentagesAccepted(const QList<AreaTypeRatio> &entries)
                         MsgIcon::Exclamation);
 }
 
-bool AreaRun::readTypes()
+DbError AreaRun::readTypes()
 {
     const DbResult<QList<LineTypeRow>> lineTypes = LinesAndPoints(m_db).lineTypes();
+    if (!lineTypes)
+        return lineTypes.error();
     const DbResult<QList<AreaTypeRow>> areaTypes = AreasAndClasses(m_db).areaTypes();
-    if (!lineTypes || !areaTypes)
-        return false;
+    if (!areaTypes)
+        return areaTypes.error();
     m_lineTypes = *lineTypes;
     m_areaTypes = *areaTypes;
     m_currentTypeId = lineTypeNamed(m_choices.currentLine);
     m_previousTypeId = lineTypeNamed(m_choices.previousLine);
-    return true;
+    return {};
 }
 
 // Everything a run needs of its range, a table at a time.
-bool AreaRun::readRange(const StationRange &range)
+DbError AreaRun::readRange(const StationRange &range)
 {
     DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsIn(range);
     // A line without points is as unusable as no line, so the lines are those the points name.
@@ -220,8 +224,9 @@ bool AreaRun::readRange(const StationRange &range)
     AreasAndClasses areas(m_db);
     const DbResult<QList<AreaRow>> areaRows = areas.areasOfStations(range);
     const DbResult<QList<SubAreaRow>> subAreaRows = areas.subAreasOfStations(range);
-    if (!stations || !points || !areaRows || !subAreaRows)
-        return false;
+    for (const DbError &failure : {stations.error(), points.error(), areaRows.error(), subAreaRows.error()})
+        if (failure.isError())
+            return failure;
     m_stations = std::move(*stations);
     for (auto line = points->cbegin(); line != points->cend(); ++line)
         m_lines.insert({line->stationId, line->lineTypeId}, line.key());
@@ -230,7 +235,7 @@ bool AreaRun::readRange(const StationRange &range)
         m_areas.insert({area.lineId, area.linePreId.value_or(-1)}, area.id);
     for (const SubAreaRow &subArea : *subAreaRows)
         m_subAreas[subArea.areaId].append(subArea);
-    return true;
+    return {};
 }
 
 // The station's rows are queued for the run's batch: a failure takes back this station's only.
@@ -252,8 +257,15 @@ DbError AreaRun::calcStation(const StationRow &station)
     return {};
 }
 
-// The stations in batches. A batch that cannot be begun or committed stops the walk: its stations, named as
-// a station failure is, are not stored; the batches before it stay. False when it stopped so.
+// A failure of the database as a whole says what happened; any other read failure is the database error.
+void AreaRun::tellReadFailure(const DbError &error)
+{
+    m_messages.show(Message{error.concernsWholeDatabase() ? failureText(error) : kDatabaseError, MsgIcon::Critical});
+}
+
+// The stations in batches, each named in the status before anything is told of it. A batch that cannot be
+// begun or committed stops the walk: its stations, named as a station failure is, are not stored; the
+// batches before it stay. So does a failure of the database as a whole. False when it stopped so.
 bool AreaRun::walk()
 {
     const qsizetype count = m_stations.size();
@@ -267,12 +279,14 @@ bool AreaRun::walk()
                             [&] { return batch.emplace(m_db).isActive() ? DbError{} : m_db.lastError(); }))
                 return false;
         }
-        m_run.item(station.name, [&] { return calcStation(station); });
         ShowMessage(QStringLiteral("当前桩号和断面线"), station.name + m_choices.currentLine);
+        m_run.item(station.name, [&] { return calcStation(station); });
         m_run.setProgress(int((i + 1) * 100 / count));
         if ((i + 1) % StationsPerCommit == 0 || i + 1 == count) {
             for (const auto &refused : m_writer.write())
                 m_run.item(refused.first, [&] { return refused.second; });
+            if (m_run.stopped())
+                return false;
             const QString names = m_stations.at(batchStart).name + QStringLiteral(" - ") + station.name;
             if (!m_run.item(names, [&] {
                     const bool committed = batch->commit();
@@ -300,8 +314,18 @@ bool AreaRun::failed()
 
 bool AreaRun::calculate()
 {
-    if (!readTypes()) {
-        m_messages.show(Message{kDatabaseError, MsgIcon::Critical});
+    if (const DbError failure = readTypes(); failure.isError()) {
+        tellReadFailure(failure);
+        return failed();
+    }
+    // One run of a project at a time, in this program or another: a second would find the first one's new
+    // records gone from what it read, and have them refused.
+    const WorkLock runLock(m_db, WorkLock::Work::AreaRun, m_choices.projectId);
+    if (!runLock.held()) {
+        if (runLock.failure().isError())
+            tellReadFailure(runLock.failure());
+        else
+            m_messages.show(Message{kProjectBusy, MsgIcon::Exclamation});
         return failed();
     }
     // A range end that is not found bounds no range: nothing is walked.
@@ -311,8 +335,8 @@ bool AreaRun::calculate()
     const bool endFound = QueryLineID(m_choices.endStation, m_choices.previousLine, range.to, unused);
     if (!startFound || !endFound)
         return true;
-    if (!readRange(range)) {
-        m_messages.show(Message{kDatabaseError, MsgIcon::Critical});
+    if (const DbError failure = readRange(range); failure.isError()) {
+        tellReadFailure(failure);
         return failed();
     }
 

@@ -86,8 +86,9 @@ public:
 
 private:
     bool answeredYes(const QString &question, MsgIcon icon = MsgIcon::None);
-    bool readTypes();
-    bool readRange(const StationRange &range);
+    DbError readTypes();
+    DbError readRange(const StationRange &range);
+    void tellReadFailure(const DbError &error);
     QList<AreaTypeRatio> collectAreaTypeRatios();
     bool percentagesAccepted(const QList<AreaTypeRatio> &entries);
     bool walk();

@@ -97,7 +97,7 @@ void DrawHdmLine(const DrawingPoint &pntOrigin, double DatumElev, double &CenEle
     }
     DrawingSpace *modelSpace = terravolMain().AcadModelSpace;
     if (!modelSpace)
-        throw DrawingError(QStringLiteral("No drawing is attached"));
+        throw DrawingError(QStringLiteral("没有打开的图形"));
     objPolyline = static_cast<LwPolyline *>(drawPlan(*modelSpace, plan).front());
 }
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,11 @@ TEST(NumberText, ReadsTheNumberABoxBeginsWith)
         EXPECT_EQ(LeadingNumberIfAny(c.text).has_value(), c.isNumber);
         EXPECT_EQ(LeadingNumberIfAny(c.text).value_or(0), c.value);
     }
+    // More digits than a number holds: as large as a number gets, never 0; more zeros after the point: 0.
+    const std::string nines(400, '9');
+    EXPECT_EQ(LeadingNumber(nines), HUGE_VAL);
+    EXPECT_EQ(LeadingNumber("-" + nines + ".5"), -HUGE_VAL);
+    EXPECT_EQ(LeadingNumber("0." + std::string(400, '0') + "1"), 0);
     EXPECT_TRUE(IsBlankText(""));
     EXPECT_TRUE(IsBlankText("   "));
     EXPECT_FALSE(IsBlankText(" 0"));

@@ -148,6 +148,14 @@ TEST(StationName, PlacesNamesThroughOneBreak)
                                {"bk11+000", 11050, nullptr}, // no row opens BK: measured from the last row
                            });
     EXPECT_EQ(breaks.reads, 4) << "the rows are read afresh for every name";
+
+    // A chainage too large to be a number places no station, whatever its numbering; one just below that
+    // still places.
+    const std::string nines(308, '9');
+    expectStations(breaks, {{("K" + nines).c_str(), -1, nullptr},
+                            {("K1+9" + nines).c_str(), -1, nullptr},
+                            {("AK" + nines).c_str(), -1, nullptr},
+                            {("K1+" + nines).c_str(), 1e308, nullptr}});
 }
 
 TEST(StationName, ChoosesTheRowToMeasureFrom)

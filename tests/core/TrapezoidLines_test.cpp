@@ -105,8 +105,8 @@ TEST(TrapezoidLines, RaisesThePreviousLineToThisPeriodsFill)
     } cases[] = {
         {"first period over the ground line", constructionBoxes(" 100", "101.5"), kEmbankmentDesign, kEmbankmentGround,
          kFirstPeriod},
-        {"second period up to the design elevation", constructionBoxes(" 101.5", "103"), kEmbankmentDesign, kFirstPeriod,
-         kSecondPeriod},
+        {"second period up to the design elevation", constructionBoxes(" 101.5", "103"), kEmbankmentDesign,
+         kFirstPeriod, kSecondPeriod},
         {"a period that adds no height", constructionBoxes(" 100", "100"), kEmbankmentDesign, kEmbankmentGround,
          line({{0, -12.5, 100},
                {4, -10.5, 100},
@@ -219,7 +219,8 @@ TEST(TrapezoidLines, ABoxOfBlanksIsEmpty)
     // The ground box holds a blank when the ground line has no centre point.
     TrapezoidBoxTexts construction = constructionBoxes(" 100", "101.5");
     construction[txtCenStation] = " ";
-    const ConstructionLine generated = Record_Sgx(construction, kEmbankmentGround, kEmbankmentDesign, kEmbankmentGround);
+    const ConstructionLine generated =
+        Record_Sgx(construction, kEmbankmentGround, kEmbankmentDesign, kEmbankmentGround);
     EXPECT_EQ(generated.refusal, refused(BasicDataDamaged, RefusalFocus::FirstLine));
     EXPECT_TRUE(generated.points.empty());
 }

@@ -91,8 +91,14 @@ TEST_P(GridModelTest, ARefusedWriteReportsItsKindAndTheRowShowsWhatIsStored)
     EXPECT_EQ(model.value(0, "CONTRACT_ID").toLongLong(), contractId);
     EXPECT_EQ((*catalog.project(contractId, projectId))->name, "主线");
 
-    // A text that is no number never reaches a number column.
+    // A text that is no number never reaches a number column, nor one that is no finite number.
     EXPECT_FALSE(model.setData(cell(0, "CONTRACT_ID"), "12a"));
+    EXPECT_FALSE(model.hasPendingEdit());
+    ASSERT_TRUE(StationsAndBreaks(db).addStation(projectId, "K0+000", 0));
+    model.setColumns({GridColumn::show("STATION", "桩号里程")});
+    ASSERT_FALSE(model.load(StationsAndBreaks::stationGrid(projectId)).isError());
+    for (const QString text : {"nan", "-inf", "inf", "1e400"})
+        EXPECT_FALSE(model.setData(cell(0, "STATION"), text)) << text.toStdString();
     EXPECT_FALSE(model.hasPendingEdit());
 }
 

@@ -25,20 +25,21 @@ public:
     int bar = 0;
 };
 
-// Each kind of failure an item of a run can meet, told through the run's reporter and never shown by the
-// data layer itself.
-TEST(LongRunTest, AFailedItemIsReportedAndTheRunGoesOnWithTheNext)
+// Each kind of failure an item of a run can meet is gathered, and the run goes on with the next; the data
+// layer shows nothing itself. The run tells them in one message at its end, each with a reason in Chinese
+// (an engine's own text after a Chinese phrase), after the hourglass has gone.
+TEST(LongRunTest, FailedItemsAreGatheredIntoOneMessageAtTheEnd)
 {
     RecordingProgress progress;
     test::RecordingReporter reporter;
     QStringList done;
     {
-        LongRun run(progress, reporter);
+        LongRun run(progress, reporter, {"计算结束", "计算失败"});
         EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
         run.setStatusText("正在计算");
         const std::function<void()> items[] = {
             [&] { done << "K0+000"; },
-            [] { throw GeometryError("overflow"); },
+            [] { throw GeometryError("断面几何计算出错"); },
             [] { throw DrawingError("Unknown command"); },
             [&] { done << "K0+060"; },
         };
@@ -54,15 +55,82 @@ TEST(LongRunTest, AFailedItemIsReportedAndTheRunGoesOnWithTheNext)
         EXPECT_TRUE(run.item("K0+100", [] { return DbError{}; }));
         EXPECT_EQ(run.failedItemNames(), (QStringList{"K0+020", "K0+040", "K0+080", "K0+090"}));
         EXPECT_FALSE(run.stopped());
+        EXPECT_TRUE(reporter.texts.isEmpty());
+        EXPECT_TRUE(run.finish());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(done, (QStringList{"K0+000", "K0+060"}));
-    EXPECT_EQ(progress.texts, QStringList{"正在计算"});
+    EXPECT_EQ(progress.texts, (QStringList{"正在计算", "计算结束"}));
     // The fourth step would pass the end and leaves the bar where it was.
     EXPECT_EQ(progress.bar, 90);
-    EXPECT_EQ(reporter.texts,
-              (QStringList{"K0+020: overflow", "K0+040: Unknown command", "K0+080: refused", "K0+090: "}));
+    EXPECT_EQ(reporter.texts, QStringList{"以下 4 项未能完成:\n"
+                                          "K0+020: 断面几何计算出错\n"
+                                          "K0+040: 绘图出错: Unknown command\n"
+                                          "K0+080: 数据库错误: refused\n"
+                                          "K0+090: 数据库错误"});
     EXPECT_TRUE(test::ScriptedMessages::instance().texts().isEmpty());
+}
+
+// However many items fail, one message lists the first twenty and counts the rest; a run that ends without
+// finish() tells it all the same.
+TEST(LongRunTest, OneMessageListsTheFirstTwentyFailedItemsAndCountsTheRest)
+{
+    RecordingProgress progress;
+    test::RecordingReporter reporter;
+    {
+        LongRun run(progress, reporter);
+        for (int i = 0; i < 300; ++i)
+            run.item(QStringLiteral("K%1").arg(i), [] { throw std::runtime_error("坏"); });
+    }
+    ASSERT_EQ(reporter.texts.size(), 1);
+    const QStringList lines = reporter.texts.first().split('\n');
+    ASSERT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines.first(), "以下 300 项未能完成:");
+    EXPECT_EQ(lines[1], "K0: 坏");
+    EXPECT_EQ(lines[20], "K19: 坏");
+    EXPECT_EQ(lines.last(), "另有 280 项未列出");
+}
+
+// A failure of the database as a whole ends the run at once: no item runs after it, its status is the
+// failed one, and one message says what happened with the engine's text, after the items gathered before.
+TEST(LongRunTest, AFailureOfTheWholeDatabaseStopsTheRunAtOnce)
+{
+    const struct
+    {
+        DbErrorKind kind;
+        QString phrase;
+    } cases[] = {
+        {DbErrorKind::ReadOnly, "数据库为只读，无法写入"},
+        {DbErrorKind::DiskFull, "数据库所在磁盘已满"},
+        {DbErrorKind::Locked, "数据库被其他用户占用，等待超时"},
+        {DbErrorKind::ConnectionLost, "与数据库服务器的连接已断开"},
+        {DbErrorKind::Damaged, "数据库文件已损坏"},
+        {DbErrorKind::CannotConnect, "无法连接数据库"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.phrase.toStdString());
+        RecordingProgress progress;
+        test::RecordingReporter reporter;
+        LongRun run(progress, reporter, {"计算结束", "计算失败"});
+        int ran = 0;
+        run.item("K0+000", [&] {
+            ++ran;
+            throw GeometryError("断面几何计算出错");
+        });
+        EXPECT_FALSE(run.item("K0+020", [&] {
+            ++ran;
+            return DbError{c.kind, "engine says no"};
+        }));
+        EXPECT_TRUE(run.stopped());
+        EXPECT_FALSE(run.item("K0+040", [&] { ++ran; }));
+        EXPECT_EQ(ran, 2);
+        EXPECT_FALSE(run.finish());
+        EXPECT_EQ(progress.texts, QStringList{"计算失败"});
+        EXPECT_EQ(reporter.texts, QStringList{c.phrase
+                                              + "，运行已停止，此前保存的数据保留。\nK0+020: engine says no\n\n"
+                                                "以下 1 项未能完成:\nK0+000: 断面几何计算出错"});
+    }
 }
 
 // A run that keeps all or nothing stops at its first failed item and leaves the telling to its caller.

@@ -306,6 +306,11 @@ TEST_P(BaseDataWindowTest, BatchesThatCannotBePlacedAreRefusedUpFront)
         {" ak9+990", "AK10+100", "20", {" 桩号:AK9+990 有误! 请与断链表核对检查", "桩号[AK9+990]不符合桩号命名规则"}},
         {"K0+000", "K1+000", "", {"步长必须大于 0"}},
         {"K0+000", "K1+000", "0", {"步长必须大于 0"}},
+        // Chainages too large for one more step to make another number, and a batch of more stations than
+        // one batch may make.
+        {"K10000000000000", "K10000000000000", "1", {"桩号里程过大，无法按步长逐个录入，本批桩号未录入"}},
+        {"K0+000", "K" + QString(29, '9'), "20", {"桩号里程过大，无法按步长逐个录入，本批桩号未录入"}},
+        {"K0+000", "K10000", "1", {"本批将录入 10000001 个桩号，超过 100000 个，请缩小桩号范围或加大步长"}},
     };
     for (const auto &c : cases) {
         messages.clear();

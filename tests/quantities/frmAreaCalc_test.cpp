@@ -7,9 +7,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "core/LineTypeNames.h"
 #include "data/AreasAndClasses.h"
@@ -22,6 +27,7 @@
 #include "quantities/AreaRun.h"
 #include "quantities/frmAreaCalc.h"
 #include "shell/frmToolBars.h"
+#include "support/FaultMakers.h"
 #include "support/ProgramWindows.h"
 #include "support/RefusedWrites.h"
 #include "ui/TerravolMain.h"
@@ -39,6 +45,7 @@ const QString kPreviousLineWrong = QStringLiteral("当前前期断面线数据�
 const QString kAreaExists = QStringLiteral("填或挖面积记录已存在,是否全部更新");
 const QString kZeroQuestion = QStringLiteral("分类面积已存在,是否要进行清零操作");
 const QString kSubAreaExists = QStringLiteral("分类面积已存在,是否全部更新");
+const QString kRunFailed = QStringLiteral("工程量计算失败 ");
 
 // Areas to the micrometre: the desktop file keeps the computed figure, the server three decimals.
 double micro(const QVariant &value)
@@ -57,6 +64,8 @@ struct StoredArea
 
 // Ratio and sub-area by class name.
 using StoredSubAreas = QMap<QString, QPair<double, double>>;
+
+void expectSubAreas(const StoredSubAreas &stored, const StoredSubAreas &expected);
 
 // A project of stations with a previous line (the ground line) and a current line (a construction line),
 // and three classes: two fill classes and a cut class. Stations are stored out of chainage order.
@@ -93,6 +102,55 @@ protected:
         k40 = addStation("K0+040.00", 40);
         k0 = addStation("K0+000.00", 0);
         k20 = addStation("K0+020.00", 20);
+    }
+
+    // Stations every 20 m from K0+000.00, each with both lines; their names.
+    QStringList addRoad(int count)
+    {
+        Transaction seeding(db);
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            names << QStringLiteral("K%1+%2.00").arg(i * 20 / 1000).arg(i * 20 % 1000, 3, 10, QChar('0'));
+            addStation(names.last(), i * 20);
+        }
+        EXPECT_TRUE(seeding.commit());
+        return names;
+    }
+
+    // The project laid anew in a database on a server of the test's own, which the window then uses.
+    void useOwnServer(const ThrowawayServer &server, std::optional<ScratchProjectDatabase> &project)
+    {
+        ASSERT_TRUE(server.error().isEmpty()) << server.error().toStdString();
+        project.emplace(server.connect(kServerMaintenanceDatabase));
+        ASSERT_TRUE(project->error().isEmpty()) << project->error().toStdString();
+        ASSERT_TRUE(db.open(project->connectString())) << db.lastError().text.toStdString();
+        terravolMain().ConnectString = terravolMain().SqlConnectString = project->connectString();
+        seed();
+    }
+
+    // The run of the worked example over the three stations ends failed, with one message that begins so.
+    void expectOneFailedRun(frmAreaCalc &window, const QString &beginning)
+    {
+        ASSERT_EQ(messages.messages().size(), 1) << messages.texts().join("\n").toStdString();
+        EXPECT_TRUE(messages.texts()[0].startsWith(beginning)) << messages.texts()[0].toStdString();
+        EXPECT_EQ(messages.messages()[0].icon, MsgIcon::Critical);
+        EXPECT_EQ(status(window), (QStringList{kRunFailed, ""}));
+    }
+
+    void expectTheNextRunToGoThrough(frmAreaCalc &window)
+    {
+        messages.clear();
+        window.Command1->click();
+        EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("\n").toStdString();
+        EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
+        expectWorkedExampleStored();
+    }
+
+    void expectWorkedExampleStored()
+    {
+        EXPECT_EQ(storedAreas(), (QList<StoredArea>{embankmentAt(k0), embankmentAt(k20), embankmentAt(k40)}));
+        for (const qint64 station : {k0, k20, k40})
+            expectSubAreas(subAreasAt(station), {{"填土", {0.6, 14.4}}, {"填石", {0.4, 9.6}}, {"挖方", {1, 0}}});
     }
 
     frmAreaCalc &open()
@@ -398,7 +456,7 @@ TEST_P(AreaCalcWindowTest, LineDataThatCannotBeUsedSkipsItsStationWithAMessage)
 }
 
 // A station whose areas cannot be computed, or whose sub-area the database refuses, keeps nothing of the
-// run, not even its area record; the stations after it are stored.
+// run, not even its area record; the stations after it are stored, and one message at the end lists both.
 TEST_P(AreaCalcWindowTest, AStationThatFailsIsStoredNotAtAllAndTheRunGoesOn)
 {
     const qint64 first = addStation("K0+000.00", 0);
@@ -410,9 +468,10 @@ TEST_P(AreaCalcWindowTest, AStationThatFailsIsStoredNotAtAllAndTheRunGoesOn)
     frmAreaCalc &window = open();
     choose(window, 0, 3, {{"填土", "100"}, {"挖方", "100"}});
     window.Command1->click();
-    ASSERT_EQ(messages.messages().size(), 2);
-    EXPECT_TRUE(messages.texts()[0].startsWith("K0+020.00: ")) << messages.texts()[0].toStdString();
-    EXPECT_TRUE(messages.texts()[1].startsWith("K0+040.00: ")) << messages.texts()[1].toStdString();
+    ASSERT_EQ(messages.messages().size(), 1);
+    const QString told = messages.texts()[0];
+    EXPECT_TRUE(told.startsWith("以下 2 项未能完成:\nK0+020.00: 断面")) << told.toStdString();
+    EXPECT_TRUE(told.contains("\nK0+040.00: 数据库错误: ")) << told.toStdString();
     EXPECT_EQ(storedAreas(), (QList<StoredArea>{embankmentAt(first), embankmentAt(last)}));
     EXPECT_EQ(rowCount("DBHDM_SUBAREA"), 4);
     EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
@@ -454,10 +513,194 @@ TEST_P(AreaCalcWindowTest, ABatchRefusedAtItsCommitStopsTheRunAndTheBatchesBefor
     choose(window, 0, count - 1, {{"填土", "100"}, {"挖方", "100"}});
     window.Command1->click();
     ASSERT_EQ(messages.messages().size(), 1);
-    EXPECT_TRUE(messages.texts()[0].startsWith(lastNames + ": ")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith("以下 1 项未能完成:\n" + lastNames + ": 数据库错误: "))
+        << messages.texts()[0].toStdString();
     EXPECT_EQ(messages.messages()[0].icon, MsgIcon::Critical);
     EXPECT_EQ(storedAreas(), firstBatch);
     EXPECT_EQ(status(window), (QStringList{"工程量计算失败 ", ""}));
+}
+
+// Each station is named in the status before any message of its own, so the user reads the right one.
+TEST_P(AreaCalcWindowTest, TheStatusNamesTheStationBeforeAnyOfItsMessages)
+{
+    addStation("K0+000.00", 0);
+    addStation("K0+020.00", 20, kFlat, {});
+    addStation("K0+040.00", 40, {}, kEmbankment);
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, workedShares);
+    QStringList namedAtMessage;
+    messages.watch([&](const Message &) { namedAtMessage << window.StatusPanel2->text(); });
+    window.Command1->click();
+    EXPECT_EQ(messages.texts(), (QStringList{kCurrentLineWrong, kPreviousLineWrong}));
+    EXPECT_EQ(namedAtMessage, (QStringList{"K0+020.00施工线1", "K0+040.00施工线1"}));
+}
+
+// A database that takes no writes (a file its user may not write, a server database set read-only) ends the
+// run at its first batch with one message, not one a station; nothing is stored and the status says failed.
+TEST_P(AreaCalcWindowTest, AReadOnlyDatabaseEndsTheRunAtOnceWithOneMessage)
+{
+    const int count = AreaRun::StationsPerCommit + 10;
+    addRoad(count);
+    std::optional<UnwritableFile> unwritable;
+    if (GetParam() == Engine::Desktop) {
+        unwritable.emplace(scratch->connectString().filePath);
+        ASSERT_TRUE(unwritable->error().isEmpty()) << unwritable->error().toStdString();
+    } else {
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER DATABASE \"%1\" SET default_transaction_read_only = on")
+                                .arg(scratch->connectString().database)));
+    }
+    frmAreaCalc &window = open();
+    choose(window, 0, count - 1, {{"填土", "100"}, {"挖方", "100"}});
+    window.Command1->click();
+    expectOneFailedRun(window, "数据库为只读，无法写入，运行已停止，此前保存的数据保留。\nK0+000.00 - K0+980.00: ");
+    unwritable.reset();
+    EXPECT_EQ(rowCount("DBHDM_AREA"), 0);
+}
+
+// Another program holds a write lock past the wait: the run waits once, not once a station, and ends.
+TEST_P(AreaCalcWindowTest, ALockHeldByAnotherProgramEndsTheRunAfterOneWait)
+{
+    addThreeStations();
+    Database otherProgram;
+    ASSERT_TRUE(otherProgram.open(scratch->connectString()));
+    if (GetParam() == Engine::Desktop) {
+        ASSERT_TRUE(otherProgram.exec("BEGIN IMMEDIATE"));
+    } else {
+        ASSERT_TRUE(otherProgram.exec("BEGIN"));
+        ASSERT_TRUE(otherProgram.exec("LOCK TABLE DBHDM_AREA IN EXCLUSIVE MODE"));
+    }
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, workedShares);
+    window.Command1->click();
+    expectOneFailedRun(window, "数据库被其他用户占用，等待超时，运行已停止，此前保存的数据保留。\n");
+    ASSERT_TRUE(otherProgram.exec("ROLLBACK"));
+    EXPECT_EQ(rowCount("DBHDM_AREA"), 0);
+}
+
+// Two copies of the program run over one project at once: the one that comes second, while the first has
+// read its range but stored nothing yet, is told once that the project is being computed and stores
+// nothing; the first stores each station's areas once and right.
+TEST_P(AreaCalcWindowTest, ASecondRunOverOneProjectIsToldOnceAndTheFirstStoresEachStationOnce)
+{
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, workedShares);
+    const AreaChoices sameChoices{project,     "K0+000.00",
+                                  "K0+040.00", QString::fromUtf8(GroundLineName),
+                                  "施工线1",   {{"填土", 60}, {"填石", 40}, {"挖方", 100}}};
+    Database otherProgram;
+    ASSERT_TRUE(otherProgram.open(scratch->connectString()));
+    std::optional<bool> secondCompleted;
+    QTimer::singleShot(
+        0, [&] { secondCompleted = AreaRun(otherProgram, sameChoices, messages, noRunProgress()).calculate(); });
+    window.Command1->click();
+    ASSERT_TRUE(secondCompleted.has_value());
+    EXPECT_FALSE(*secondCompleted);
+    EXPECT_EQ(messages.texts(), QStringList{"另一个土石方计算正在计算本工程，请等它结束后再计算"});
+    EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
+    expectWorkedExampleStored();
+}
+
+// The server stops during a run: the run ends at once, told that the connection was lost. Once the server
+// is back, the window's next run opens its connection again and goes through.
+TEST_P(AreaCalcWindowTest, AServerThatStopsEndsTheRunAndTheNextRunReopensTheConnection)
+{
+    if (GetParam() == Engine::Desktop)
+        GTEST_SKIP() << "a desktop file has no server to stop";
+    ThrowawayServer server;
+    std::optional<ScratchProjectDatabase> ownProject;
+    useOwnServer(server, ownProject);
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, workedShares);
+    QTimer::singleShot(0, [&] { EXPECT_TRUE(server.stop()) << server.error().toStdString(); });
+    window.Command1->click();
+    expectOneFailedRun(window, "与数据库服务器的连接已断开，运行已停止，此前保存的数据保留。\n");
+
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    expectTheNextRunToGoThrough(window);
+}
+
+// The link to the server's host drops during a run (its packets are lost, nothing answers): the program
+// notices by itself, tells the connection lost and ends the run; with the link back, the next run goes
+// through.
+TEST_P(AreaCalcWindowTest, AServerHostThatStopsAnsweringIsToldAsALostConnection)
+{
+    if (GetParam() == Engine::Desktop)
+        GTEST_SKIP() << "a desktop file has no link to drop";
+    PrivateNetwork network;
+    if (!network.error().isEmpty())
+        GTEST_SKIP() << "dropping a link needs root: " << network.error().toStdString();
+    ThrowawayServer server;
+    std::optional<ScratchProjectDatabase> ownProject;
+    useOwnServer(server, ownProject);
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, workedShares);
+    // A program that never notices would wait for ever: the link comes back after a while, and the run then
+    // goes through untold, which fails the test.
+    std::mutex guard;
+    std::condition_variable ended;
+    bool runEnded = false;
+    std::thread linkBack([&] {
+        std::unique_lock lock(guard);
+        if (!ended.wait_for(lock, std::chrono::minutes(3), [&] { return runEnded; }))
+            std::system("ip link set lo up");
+    });
+    QTimer::singleShot(0, [&] { EXPECT_TRUE(network.setLoopbackUp(false)); });
+    window.Command1->click();
+    {
+        const std::lock_guard lock(guard);
+        runEnded = true;
+    }
+    ended.notify_one();
+    linkBack.join();
+    expectOneFailedRun(window, "与数据库服务器的连接已断开，运行已停止，此前保存的数据保留。\n");
+
+    ASSERT_TRUE(network.setLoopbackUp(true));
+    expectTheNextRunToGoThrough(window);
+}
+
+// A project file whose pages are damaged is told as damaged when the run reads the damage, and nothing
+// more is written to it, by this window or any other connection of the program.
+TEST_P(AreaCalcWindowTest, ADamagedFileIsToldAsDamagedAndNothingMoreIsWrittenToIt)
+{
+    if (GetParam() == Engine::Server)
+        GTEST_SKIP() << "the server keeps its own pages";
+    addThreeStations();
+    const QString path = scratch->connectString().filePath;
+    const DbRows layout = *db.query("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                                    "WHERE name = 'DBHDM_POINT'");
+    ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db.close();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 page = layout.first().value(0).toLongLong();
+        const qint64 pageSize = layout.first().value(1).toLongLong();
+        // The points' page no longer says what kind of page it is.
+        ASSERT_TRUE(file.seek((page - 1) * pageSize));
+        ASSERT_EQ(file.write(QByteArray(8, '\xff')), 8);
+    }
+    const auto fileBytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray damaged = fileBytes();
+
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, workedShares);
+    window.Command1->click();
+    ASSERT_EQ(messages.messages().size(), 1) << messages.texts().join("\n").toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith("数据库文件已损坏")) << messages.texts()[0].toStdString();
+    EXPECT_EQ(status(window), (QStringList{kRunFailed, ""}));
+
+    Database otherWindow;
+    ASSERT_TRUE(otherWindow.open(scratch->connectString()));
+    EXPECT_FALSE(otherWindow.exec("DELETE FROM DBSTATION"));
+    EXPECT_EQ(otherWindow.lastError().kind, DbErrorKind::Damaged);
+    EXPECT_EQ(otherWindow.query("SELECT COUNT(*) FROM DBSTATION")->first().value(0).toInt(), 3);
+    EXPECT_EQ(fileBytes(), damaged);
 }
 
 // The sums are checked once, before the first station: a Yes stops the run before anything is written, a No

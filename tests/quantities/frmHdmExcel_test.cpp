@@ -633,7 +633,7 @@ TEST_P(QuantityTableWindowTest, ReportsATemplateItCannotOpenAndAClassThatCannotN
 }
 
 // A sheet whose cells cannot be written is told by its class, and the run goes on with the next class: it
-// never takes the program down.
+// never takes the program down. Both are told in one message, with a reason the user can read.
 TEST_P(QuantityTableWindowTest, ASheetThatCannotBeWrittenIsToldAndTheRunGoesOn)
 {
     if (GetParam() == Engine::Server)
@@ -644,9 +644,9 @@ TEST_P(QuantityTableWindowTest, ASheetThatCannotBeWrittenIsToldAndTheRunGoesOn)
     frmHdmExcel &window = open();
     chooseByLineNames(window, stationName(2), kStage1, kGround, {kSoil, kRock});
     EXPECT_TRUE(write(window.Command1).isEmpty());
-    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join('\n').toStdString();
-    EXPECT_TRUE(messages.texts()[0].startsWith(kSoil + ": ")) << messages.texts()[0].toStdString();
-    EXPECT_TRUE(messages.texts()[1].startsWith(kRock + ": ")) << messages.texts()[1].toStdString();
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('\n').toStdString();
+    const QString reason = QStringLiteral("数值为无穷大或无定义，无法写出");
+    EXPECT_EQ(messages.texts()[0], "以下 2 项未能完成:\n" + kSoil + ": " + reason + "\n" + kRock + ": " + reason);
     EXPECT_TRUE(window.isVisible());
 }
 

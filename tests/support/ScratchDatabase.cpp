@@ -21,15 +21,22 @@ ConnectString testServerConnect(const QString &database)
 
 ScratchProjectDatabase::ScratchProjectDatabase(Engine engine)
 {
-    if (engine == Engine::Desktop)
+    if (engine == Engine::Desktop) {
         makeDesktopFile();
-    else
-        makeServerDatabase();
+        return;
+    }
+    m_onTestServer = true;
+    makeServerDatabase(testServerConnect(kServerMaintenanceDatabase));
+}
+
+ScratchProjectDatabase::ScratchProjectDatabase(const ConnectString &maintenance)
+{
+    makeServerDatabase(maintenance);
 }
 
 ScratchProjectDatabase::~ScratchProjectDatabase()
 {
-    if (m_where.kind != ConnectString::Kind::Server)
+    if (!m_onTestServer)
         return;
     Database maintenance;
     if (maintenance.open(testServerConnect(kServerMaintenanceDatabase)))
@@ -43,19 +50,20 @@ void ScratchProjectDatabase::makeDesktopFile()
         m_where = ConnectString::desktopFile(path);
 }
 
-void ScratchProjectDatabase::makeServerDatabase()
+void ScratchProjectDatabase::makeServerDatabase(const ConnectString &maintenanceDatabase)
 {
     // Test programs run side by side, so the name carries the process and a random part.
     const QString name = QStringLiteral("terravol_test_%1_%2")
                              .arg(QCoreApplication::applicationPid())
                              .arg(QRandomGenerator::global()->generate());
     Database maintenance;
-    if (!maintenance.open(testServerConnect(kServerMaintenanceDatabase))
+    if (!maintenance.open(maintenanceDatabase)
         || !maintenance.exec(QStringLiteral("CREATE DATABASE \"%1\" ENCODING 'UTF8'").arg(name))) {
         m_error = maintenance.lastError().text;
         return;
     }
-    m_where = testServerConnect(name);
+    m_where = maintenanceDatabase;
+    m_where.database = name;
     Database db;
     if (!db.open(m_where))
         m_error = db.lastError().text;

@@ -22,6 +22,9 @@ class ScratchProjectDatabase
 {
 public:
     explicit ScratchProjectDatabase(Engine engine);
+    // On another server than the test server: its maintenance database, where the new one is made. It goes
+    // with its server.
+    explicit ScratchProjectDatabase(const ConnectString &maintenance);
     ~ScratchProjectDatabase();
     ScratchProjectDatabase(const ScratchProjectDatabase &) = delete;
     ScratchProjectDatabase &operator=(const ScratchProjectDatabase &) = delete;
@@ -32,10 +35,11 @@ public:
 
 private:
     void makeDesktopFile();
-    void makeServerDatabase();
+    void makeServerDatabase(const ConnectString &maintenance);
 
     QTemporaryDir m_dir;
     ConnectString m_where;
+    bool m_onTestServer = false;
     QString m_error;
 };
 

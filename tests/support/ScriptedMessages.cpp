@@ -5,6 +5,8 @@ namespace terravol::test {
 MsgAnswer ScriptedMessages::show(const Message &message)
 {
     m_messages.append(message);
+    if (m_watcher)
+        m_watcher(message);
     if (!m_script.isEmpty())
         return m_script.takeFirst();
     switch (message.buttons) {
@@ -27,6 +29,7 @@ void ScriptedMessages::clear()
 {
     m_messages.clear();
     m_script.clear();
+    m_watcher = nullptr;
 }
 
 ScriptedMessages &ScriptedMessages::instance()

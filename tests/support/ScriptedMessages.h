@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/messages/MessageService.h"
@@ -16,6 +17,8 @@ public:
     MsgAnswer show(const Message &message) override;
 
     void answerNext(MsgAnswer answer) { m_script.append(answer); }
+    // Called with each message as it is shown, for a test that looks at the program at that moment.
+    void watch(std::function<void(const Message &)> watcher) { m_watcher = std::move(watcher); }
     const QList<Message> &messages() const { return m_messages; }
     QStringList texts() const;
     void clear();
@@ -25,6 +28,7 @@ public:
 private:
     QList<Message> m_messages;
     QList<MsgAnswer> m_script;
+    std::function<void(const Message &)> m_watcher;
 };
 
 // Installs the scripted service for the whole test run and clears it before each test.

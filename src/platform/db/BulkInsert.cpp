@@ -172,7 +172,7 @@ class ClosedWriter : public BulkInsert::Writer
 {
 public:
     DbError add(const QVariantList &, bool &) override { return finish(); }
-    DbError finish() override { return {DbErrorKind::CannotConnect, QStringLiteral("The database is not open")}; }
+    DbError finish() override { return Database::notOpen(); }
 };
 
 } // namespace
@@ -201,8 +201,8 @@ DbError BulkInsert::add(const QVariantList &row)
     bool batchFull = false;
     const DbError error = writer().add(row, batchFull);
     if (error.isError())
-        m_db.noteFailure(error);
-    else if (batchFull)
+        return m_db.noteFailure(error);
+    if (batchFull)
         return finish();
     return error;
 }
@@ -214,9 +214,7 @@ DbError BulkInsert::finish()
             return e;
     }
     const DbError error = writer().finish();
-    if (error.isError())
-        m_db.noteFailure(error);
-    return error;
+    return error.isError() ? m_db.noteFailure(error) : error;
 }
 
 } // namespace terravol

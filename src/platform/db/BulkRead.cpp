@@ -310,16 +310,16 @@ QDateTime NativeValue::toDateTime() const
 
 DbError readSelect(Database &db, const QString &sql, const QVariantList &values, const NativeRowVisitor &take)
 {
+    if (!db.reopenIfLost())
+        return db.lastError();
     DbError failure;
     if (sqlite3 *file = native::fileHandle(db))
         failure = NativeReader::readFile(file, sql, values, take);
     else if (PGconn *server = native::serverHandle(db))
         failure = NativeReader::readServer(server, sql, values, take);
     else
-        failure = {DbErrorKind::CannotConnect, QStringLiteral("The database is not open")};
-    if (failure.isError())
-        db.noteFailure(failure);
-    return failure;
+        failure = Database::notOpen();
+    return failure.isError() ? db.noteFailure(failure) : failure;
 }
 
 DbError readRows(Database &db, const QString &table, const QList<ReadColumn> &columns, const QString &orderBy,
@@ -327,6 +327,8 @@ DbError readRows(Database &db, const QString &table, const QList<ReadColumn> &co
 {
     const QString select =
         QStringLiteral("SELECT %1 FROM %2 ORDER BY %3").arg(selectList(columns, db.isServer()), table, orderBy);
+    if (!db.reopenIfLost())
+        return db.lastError();
     DbError readFailure;
     DbError failure;
     if (sqlite3 *file = native::fileHandle(db))
@@ -334,9 +336,13 @@ DbError readRows(Database &db, const QString &table, const QList<ReadColumn> &co
     else if (PGconn *server = native::serverHandle(db))
         failure = readServer(server, QStringLiteral("COPY (%1) TO STDOUT").arg(select), columns, visit, readFailure);
     else
-        failure = readFailure = {DbErrorKind::CannotConnect, QStringLiteral("The database is not open")};
-    if (readFailure.isError())
-        db.noteFailure(readFailure);
+        failure = readFailure = Database::notOpen();
+    if (readFailure.isError()) {
+        // The read's own failure is answered as noted; a visitor's was noted where it met it.
+        const DbError noted = db.noteFailure(readFailure);
+        if (failure.kind == readFailure.kind && failure.text == readFailure.text)
+            failure = noted;
+    }
     return failure;
 }
 

@@ -2,11 +2,14 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTimeZone>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimeZone>
 #include <QUrl>
 #include <atomic>
+
+#include "platform/db/NativeHandles.h"
 
 namespace terravol {
 
@@ -37,19 +40,61 @@ constexpr int kShortestServerTimeout = 2;
 // Where no time-out is asked for: libpq alone waits until the network gives up, minutes on end with the
 // window frozen, when a server does not answer.
 constexpr int kDefaultServerTimeout = 15;
+// A host that stops answering is given up after about 30 seconds, both while the connection waits for an
+// answer (keepalive probes: 10 s of silence, then four probes 5 s apart) and while what it sent goes
+// unacknowledged (the user time-out). Without them the system waits a quarter of an hour or for ever.
+// The server gives up the session of a client that went silent a little sooner, so that whatever the
+// session held (its locks, an open transaction) is free again by the time the client has noticed. A lock
+// is waited for as long as on a desktop file.
+const QString kServerLinkOptions =
+    QStringLiteral("keepalives=1;keepalives_idle=10;keepalives_interval=5;keepalives_count=4;tcp_user_timeout=30000;"
+                   "options='-c tcp_keepalives_idle=5 -c tcp_keepalives_interval=5 -c tcp_keepalives_count=4 "
+                   "-c tcp_user_timeout=25000 -c lock_timeout=5s'");
+
+// The desktop files that a connection of the program found damaged, by their absolute paths.
+QSet<QString> &damagedFiles()
+{
+    static QSet<QString> files;
+    return files;
+}
+
+QString fileKey(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
+}
 
 } // namespace
 
-// PostgreSQL reports SQLSTATE codes; SQLite reports one code for every constraint and names the kind in
-// its message.
+// PostgreSQL reports SQLSTATE codes; SQLite reports result codes (extended or not: the primary code is the
+// low byte) and one code for every constraint, whose kind it names in its message.
 DbErrorKind Database::errorKind(const QString &nativeCode, const QString &databaseText, bool server)
 {
     if (server) {
-        if (nativeCode == QLatin1String("23503"))
-            return DbErrorKind::ForeignKey;
-        if (nativeCode == QLatin1String("23505"))
-            return DbErrorKind::UniqueIndex;
-        return DbErrorKind::Other;
+        static const QHash<QString, DbErrorKind> kinds{
+            {QStringLiteral("23503"), DbErrorKind::ForeignKey},
+            {QStringLiteral("23505"), DbErrorKind::UniqueIndex},
+            {QStringLiteral("25006"), DbErrorKind::ReadOnly},
+            {QStringLiteral("42501"), DbErrorKind::ReadOnly},
+            {QStringLiteral("53100"), DbErrorKind::DiskFull},
+            {QStringLiteral("55P03"), DbErrorKind::Locked},
+            {QStringLiteral("40P01"), DbErrorKind::Locked},
+            {QStringLiteral("57P01"), DbErrorKind::ConnectionLost},
+            {QStringLiteral("57P02"), DbErrorKind::ConnectionLost},
+            {QStringLiteral("57P03"), DbErrorKind::ConnectionLost},
+            {QStringLiteral("XX001"), DbErrorKind::Damaged},
+            {QStringLiteral("XX002"), DbErrorKind::Damaged},
+        };
+        if (nativeCode.startsWith(QLatin1String("08")))
+            return DbErrorKind::ConnectionLost;
+        return kinds.value(nativeCode, DbErrorKind::Other);
+    }
+    switch (nativeCode.toInt() & 0xff) {
+    case SQLITE_BUSY: return DbErrorKind::Locked;
+    case SQLITE_READONLY: return DbErrorKind::ReadOnly;
+    case SQLITE_FULL: return DbErrorKind::DiskFull;
+    case SQLITE_CORRUPT: return DbErrorKind::Damaged;
+    case SQLITE_NOTADB: return DbErrorKind::CannotConnect;
+    default: break;
     }
     if (databaseText.startsWith(QLatin1String("FOREIGN KEY constraint failed")))
         return DbErrorKind::ForeignKey;
@@ -67,6 +112,8 @@ Database::~Database()
 
 void Database::close()
 {
+    m_opened = false;
+    m_lost = false;
     m_statements.clear();
     m_unprepared = QSqlQuery();
     m_transactionFailures.clear();
@@ -96,26 +143,30 @@ bool Database::open(const ConnectString &where, int timeoutSeconds)
 {
     close();
     m_where = where;
+    m_timeoutSeconds = timeoutSeconds;
+    m_opened = false;
+    m_lost = false;
+    m_writesStopped = false;
     m_error = {};
     switch (where.kind) {
     case ConnectString::Kind::DesktopFile: {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        return openDesktopFile(db);
+        return m_opened = openDesktopFile(db);
     }
     case ConnectString::Kind::Server: {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
-        return openServer(db, timeoutSeconds);
+        return m_opened = openServer(db, timeoutSeconds);
     }
     case ConnectString::Kind::None: break;
     }
-    return fail(DbErrorKind::CannotConnect, QStringLiteral("No database chosen"));
+    return fail(DbErrorKind::CannotConnect, QStringLiteral("未选择数据库"));
 }
 
 bool Database::openDesktopFile(QSqlDatabase &db)
 {
     const QFileInfo file(m_where.filePath);
     if (m_where.filePath.isEmpty() || file.isDir())
-        return fail(DbErrorKind::CannotConnect, QStringLiteral("Not a database file: %1").arg(m_where.filePath));
+        return fail(DbErrorKind::CannotConnect, QStringLiteral("不是数据库文件: %1").arg(m_where.filePath));
 
     // mode=rw: a missing file is a failed open, never a new empty database.
     QUrl uri = QUrl::fromLocalFile(file.absoluteFilePath());
@@ -127,12 +178,13 @@ bool Database::openDesktopFile(QSqlDatabase &db)
 
     // Only settings of this connection, and a read that shows whether the file is a database at all: a file
     // that turns out not to be a project database is left exactly as it was. The journal mode is kept in the
-    // file itself, so it is set where a project file is made.
+    // file itself, so it is set where a project file is made. A file found damaged is told as such.
     for (const char *statement :
          {"PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL", "SELECT COUNT(*) FROM sqlite_master"}) {
         if (!exec(QString::fromLatin1(statement))) {
             db.close();
-            return fail(DbErrorKind::CannotConnect, m_error.text);
+            return fail(m_error.kind == DbErrorKind::Damaged ? DbErrorKind::Damaged : DbErrorKind::CannotConnect,
+                        m_error.text);
         }
     }
     return true;
@@ -147,9 +199,12 @@ bool Database::openServer(QSqlDatabase &db, int timeoutSeconds)
     db.setPassword(m_where.password);
     db.setDatabaseName(m_where.database);
     const int timeout = timeoutSeconds > 0 ? std::max(timeoutSeconds, kShortestServerTimeout) : kDefaultServerTimeout;
-    db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(timeout));
+    db.setConnectOptions(QStringLiteral("connect_timeout=%1;").arg(timeout) + kServerLinkOptions);
     if (!db.open())
         return fail(DbErrorKind::CannotConnect, db.lastError().text());
+    // The server's notices (a warning, its last words to a connection it ends) are for no one to read.
+    PQsetNoticeProcessor(
+        native::serverHandle(*this), [](void *, const char *) {}, nullptr);
     // Qt hands a date and time to the server as a UTC instant, which the server turns into its session's
     // wall time: with the session in this machine's zone, a time of day (a line's midnight) is stored as
     // it was typed, whatever zone the server runs in. A zone the server does not know leaves its own.
@@ -168,11 +223,67 @@ bool Database::failStatement(const QSqlError &error)
     return false;
 }
 
-void Database::noteFailure(const DbError &error)
+// A server says nothing of its own when the link to it went: the connection's state tells, and the driver
+// takes a connection whose state is bad for a closed one. What a server said to an idle connection (that it
+// is shutting down) is read without waiting.
+bool Database::connectionLost()
 {
+    if (!m_opened || !isServer())
+        return false;
+    PGconn *handle = native::serverHandle(*this);
+    if (handle && m_transactionFailures.empty()) {
+        // The server's last words, then the end of the connection behind them.
+        PQconsumeInput(handle);
+        PQisBusy(handle);
+        PQconsumeInput(handle);
+    }
+    return !handle || PQstatus(handle) == CONNECTION_BAD;
+}
+
+DbError Database::noteFailure(const DbError &failure)
+{
+    DbError error = failure;
+    if (error.kind != DbErrorKind::ConnectionLost && connectionLost())
+        error.kind = DbErrorKind::ConnectionLost;
+    if (error.kind == DbErrorKind::ConnectionLost)
+        m_lost = true;
+    if (!isServer() && error.kind == DbErrorKind::Damaged && isOpen()) {
+        damagedFiles().insert(fileKey(m_where.filePath));
+        keepDamagedFileUnwritten();
+    } else if (m_writesStopped && error.kind == DbErrorKind::ReadOnly) {
+        error = {DbErrorKind::Damaged, QStringLiteral("已停止写入损坏的数据库文件")};
+    }
     m_error = error;
     if (!m_transactionFailures.empty() && !m_transactionFailures.back().isError())
         m_transactionFailures.back() = error;
+    return error;
+}
+
+// The connection refuses writes from now on; reads go on.
+void Database::keepDamagedFileUnwritten()
+{
+    if (isServer() || m_writesStopped || !damagedFiles().contains(fileKey(m_where.filePath)))
+        return;
+    QSqlQuery(connection()).exec(QStringLiteral("PRAGMA query_only = ON"));
+    m_writesStopped = true;
+}
+
+DbError Database::notOpen()
+{
+    return {DbErrorKind::CannotConnect, QStringLiteral("数据库未打开")};
+}
+
+bool Database::reopenIfLost()
+{
+    if (!m_lost && !connectionLost())
+        return true;
+    if (!m_transactionFailures.empty())
+        return fail(DbErrorKind::ConnectionLost, QStringLiteral("事务进行中连接已断开"));
+    if (open(m_where, m_timeoutSeconds))
+        return true;
+    m_lost = true;
+    m_error.kind = DbErrorKind::ConnectionLost;
+    return false;
 }
 
 QSqlQuery *Database::preparedStatement(const QString &sql)
@@ -194,8 +305,11 @@ QSqlQuery *Database::preparedStatement(const QString &sql)
 bool Database::run(const QString &sql, const QVariantList &params, QSqlQuery *&q)
 {
     m_error = {};
+    if (!reopenIfLost())
+        return false;
     if (!isOpen())
-        return fail(DbErrorKind::CannotConnect, QStringLiteral("The database is not open"));
+        return fail(DbErrorKind::CannotConnect, notOpen().text);
+    keepDamagedFileUnwritten();
     // Statements without values include those a server cannot prepare (CREATE, ALTER ...); they run as
     // they are.
     if (params.isEmpty()) {
@@ -229,7 +343,8 @@ bool Database::exec(const QString &sql, const QVariantList &params)
 std::optional<DbRows> Database::query(const QString &sql, const QVariantList &params, QSqlRecord *columns)
 {
     DbRows rows;
-    if (!forEachRow(sql, params, [&](const QSqlQuery &row) { rows.append(row.record()); }, columns))
+    if (!forEachRow(
+            sql, params, [&](const QSqlQuery &row) { rows.append(row.record()); }, columns))
         return std::nullopt;
     return rows;
 }
@@ -281,7 +396,7 @@ std::optional<qint64> Database::insertReturningKey(const QString &insertSql, con
         if (!rows)
             return std::nullopt;
         if (rows->isEmpty()) {
-            fail(DbErrorKind::Other, QStringLiteral("The insertion gave no key"));
+            fail(DbErrorKind::Other, QStringLiteral("插入的记录没有得到主键"));
             return std::nullopt;
         }
         return rows->first().value(0).toLongLong();
@@ -299,14 +414,17 @@ std::optional<qint64> Database::insertReturningKey(const QString &insertSql, con
 bool Database::beginTransaction()
 {
     m_error = {};
+    if (!reopenIfLost())
+        return false;
     if (!isOpen())
-        return fail(DbErrorKind::CannotConnect, QStringLiteral("The database is not open"));
+        return fail(DbErrorKind::CannotConnect, notOpen().text);
+    keepDamagedFileUnwritten();
     const bool begun = m_transactionFailures.empty()
                            ? connection().transaction()
                            : exec(QStringLiteral("SAVEPOINT ") + savepointName(m_transactionFailures.size()));
     if (!begun) {
         if (!m_error.isError())
-            fail(DbErrorKind::Other, connection().lastError().text());
+            failStatement(connection().lastError());
         return false;
     }
     m_transactionFailures.emplace_back();
@@ -316,7 +434,7 @@ bool Database::beginTransaction()
 bool Database::commitTransaction()
 {
     if (m_transactionFailures.empty())
-        return fail(DbErrorKind::CannotConnect, QStringLiteral("The connection closed before the commit"));
+        return fail(DbErrorKind::CannotConnect, QStringLiteral("提交前连接已关闭"));
     const DbError failure = m_transactionFailures.back();
     if (failure.isError()) {
         rollbackTransaction();
@@ -329,7 +447,9 @@ bool Database::commitTransaction()
         level == 0 ? connection().commit() : exec(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(level));
     if (!committed) {
         const DbError refusal =
-            m_error.isError() ? m_error : DbError{DbErrorKind::Other, connection().lastError().text()};
+            m_error.isError()
+                ? m_error
+                : noteFailure({kindOf(connection().lastError(), isServer()), connection().lastError().text()});
         rollbackTransaction();
         m_error = refusal;
         return false;

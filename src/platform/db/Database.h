@@ -22,6 +22,12 @@ enum class DbErrorKind {
     ForeignKey,    // a row that other rows still reference, or a reference to a row that does not exist
     UniqueIndex,   // a unique index already holds the value
     Other,         // anything else: missing table, null in a not-null column, number out of range ...
+    // The database as a whole fails, whatever the statement: no later statement can do better.
+    ReadOnly,       // a file or a server that takes no writes
+    DiskFull,       // no room left where the database is kept
+    Locked,         // another connection held a lock past the wait
+    ConnectionLost, // the server closed the connection or stopped answering
+    Damaged,        // the file's pages are not those of a sound database
 };
 
 struct DbError
@@ -30,6 +36,8 @@ struct DbError
     QString text; // the database's own description, for the message box
 
     bool isError() const { return kind != DbErrorKind::None; }
+    // A failure of the database as a whole rather than of the rows a statement meant.
+    bool concernsWholeDatabase() const { return kind == DbErrorKind::CannotConnect || kind > DbErrorKind::Other; }
 };
 
 // Every row of a result, read at once, so the row count is known before the first row is used. A field is
@@ -46,6 +54,10 @@ using DbRows = QList<QSqlRecord>;
 //
 // Inside a Transaction (below) a statement that fails dooms the transaction: its commit rolls back. That is
 // what the server does anyway, and the desktop file is made to agree with it.
+//
+// A server connection that was lost (the server stopped, or its host stopped answering) is opened again by
+// the next statement outside a transaction. A desktop file found damaged takes no more writes from any
+// connection of the program: they fail as Damaged, reads go on.
 class Database
 {
 public:
@@ -56,11 +68,13 @@ public:
 
     // The time-out applies to servers; <= 0 means 15 seconds, and libpq waits at least two. A desktop file
     // is never created, nor changed, by opening it; a folder, an empty path or a file that is no database
-    // fails.
+    // fails. A server connection that stops hearing from its host for about 30 seconds fails as
+    // ConnectionLost, and a lock held by another connection for 5 seconds as Locked, as on a desktop file.
     bool open(const ConnectString &where, int timeoutSeconds = 0);
     void close();
     bool isOpen() const;
     bool isServer() const { return m_where.kind == ConnectString::Kind::Server; }
+    const ConnectString &where() const { return m_where; }
 
     bool exec(const QString &sql, const QVariantList &params = {});
     // columns, when given, receives the result's column names, also when there is no row.
@@ -71,8 +85,8 @@ public:
     // The rows one at a time, for reads too large to hold whole: take reads each row's values from the
     // statement by position (value(i)) and keeps what it needs. False after a failure, which may come after
     // some rows were taken. columns, when given, receives the column names before the first row.
-    bool forEachRow(const QString &sql, const QVariantList &params,
-                    const std::function<void(const QSqlQuery &)> &take, QSqlRecord *columns = nullptr);
+    bool forEachRow(const QString &sql, const QVariantList &params, const std::function<void(const QSqlQuery &)> &take,
+                    QSqlRecord *columns = nullptr);
     // Runs an INSERT and answers the key that the database gave the new row in keyColumn.
     std::optional<qint64> insertReturningKey(const QString &insertSql, const QVariantList &params,
                                              const QString &keyColumn);
@@ -84,15 +98,24 @@ public:
     QSqlDatabase connection() const;
 
     // For writers that talk to the engine itself on this connection (BulkInsert): a failure they met counts
-    // as a failed statement, and errorKind sorts their errors as the statements' are.
-    void noteFailure(const DbError &error);
+    // as a failed statement, and errorKind sorts their errors as the statements' are. Answers the failure as
+    // noted: one that lost the connection, or met a damaged file, is told as such.
+    DbError noteFailure(const DbError &error);
     static DbErrorKind errorKind(const QString &nativeCode, const QString &databaseText, bool server);
+    // What a call on a connection that is not open fails with.
+    static DbError notOpen();
+    // Opens a lost server connection again, unless a transaction was open on it (its work went with the
+    // connection; the transaction must end first). False, with lastError, when it stays lost.
+    bool reopenIfLost();
 
 private:
     friend class Transaction;
 
     bool openDesktopFile(QSqlDatabase &db);
     bool openServer(QSqlDatabase &db, int timeoutSeconds);
+    bool connectionLost();
+    // A file that any connection of the program found damaged takes no more writes from this one.
+    void keepDamagedFileUnwritten();
     bool fail(DbErrorKind kind, const QString &text);
     bool failStatement(const QSqlError &error);
     // Runs sql; q is the statement that ran, for reading its rows. False after a failure (lastError).
@@ -105,6 +128,10 @@ private:
 
     QString m_name;
     ConnectString m_where;
+    int m_timeoutSeconds = 0;
+    bool m_opened = false; // by the last open(), whatever became of the connection since
+    bool m_lost = false;
+    bool m_writesStopped = false;
     DbError m_error;
     QHash<QString, QSqlQuery> m_statements;
     QSqlQuery m_unprepared;

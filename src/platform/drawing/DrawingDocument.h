@@ -15,11 +15,12 @@
 namespace terravol {
 
 // A call the drawing refuses: an unknown command text, a line type that cannot be loaded, a property
-// value it cannot show. Callers that go on past a failed drawing step catch it.
+// value it cannot show. Callers that go on past a failed drawing step catch it. The drawing's own words
+// follow a phrase that the user reads.
 class DrawingError : public std::runtime_error
 {
 public:
-    explicit DrawingError(const QString &what) : std::runtime_error(what.toStdString()) {}
+    explicit DrawingError(const QString &what) : std::runtime_error(("绘图出错: " + what).toStdString()) {}
 };
 
 // A dash pattern in drawing units: dashes positive, gaps negative, scaled by LTSCALE and the entity's

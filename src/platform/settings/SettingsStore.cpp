@@ -19,7 +19,7 @@ void requireSodium()
 {
     static const bool ready = sodium_init() >= 0;
     if (!ready)
-        throw std::runtime_error("libsodium could not be initialised");
+        throw std::runtime_error("加密库 libsodium 无法初始化");
 }
 
 // Interactive limits: a hash takes a fraction of a second, which a settings save can afford.
@@ -31,7 +31,7 @@ QString hashSecret(const QString &secret)
     if (crypto_pwhash_str(hash, utf8.constData(), static_cast<unsigned long long>(utf8.size()),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE)
         != 0)
-        throw std::runtime_error("out of memory while hashing a password");
+        throw std::runtime_error("计算密码散列时内存不足");
     return QString::fromLatin1(hash);
 }
 

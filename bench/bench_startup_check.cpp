@@ -1,0 +1,81 @@
+// The open action's probe on a generated 100 km project file (5,000 stations), with and without the engine's
+// quick check of the file's pages, warm (the file in the system's cache) and cold (its pages evicted first).
+//   build/bin/bench_startup_check
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Medians.h"
+#include "ProjectGenerator.h"
+#include "data/ProjectSchema.h"
+#include "support/ScratchDatabase.h"
+
+namespace {
+
+using namespace terravol;
+
+constexpr int kRuns = 7;
+
+[[noreturn]] void fail(const QString &what)
+{
+    std::fprintf(stderr, "bench_startup_check: %s\n", qPrintable(what));
+    std::exit(1);
+}
+
+// The file's pages leave the system's cache, as after a restart of the machine.
+void evict(const QString &path)
+{
+    for (const QString &file : {path, path + "-wal", path + "-shm"}) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    test::ScratchProjectDatabase scratch(test::Engine::Desktop);
+    {
+        Database db;
+        const DbResult<bench::GeneratedProject> generated = bench::generateProjectIn(scratch, db);
+        if (!generated)
+            fail(generated.error().text);
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    const QString path = scratch.connectString().filePath;
+    const auto probe = [&](bool check) {
+        Database db;
+        if (!db.open(scratch.connectString(), 1) || ProjectSchema::probe(db).isError())
+            fail(db.lastError().text);
+        if (check) {
+            const std::optional<DbRows> rows = db.query("PRAGMA quick_check");
+            if (!rows || rows->first().value(0).toString() != "ok")
+                fail("quick_check: " + db.lastError().text);
+        }
+    };
+    std::printf("file %.1f MB\n", QFileInfo(path).size() / 1e6);
+    for (const bool cold : {false, true}) {
+        const auto prepare = [&] {
+            if (cold)
+                evict(path);
+        };
+        const bench::Spread plain = bench::spreadMs(
+            kRuns, [&] { probe(false); }, prepare);
+        const bench::Spread checked = bench::spreadMs(
+            kRuns, [&] { probe(true); }, prepare);
+        std::printf("%s probe            %8.1f %8.1f %8.1f ms\n", cold ? "cold" : "warm", plain.min, plain.median,
+                    plain.max);
+        std::printf("%s probe + check    %8.1f %8.1f %8.1f ms\n", cold ? "cold" : "warm", checked.min, checked.median,
+                    checked.max);
+    }
+    return 0;
+}

@@ -1,0 +1,187 @@
+#include "support/FaultMakers.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace terravol::test {
+
+namespace {
+
+const QString kLogin = QStringLiteral("terravol_test");
+const QString kServerUser = QStringLiteral("postgres");
+
+// The newest server of the machine's, as scripts/with-test-server.sh takes it.
+QString serverTools()
+{
+    QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCollator numeric;
+    numeric.setNumericMode(true);
+    std::sort(versions.begin(), versions.end(), numeric);
+    return versions.isEmpty() ? QString() : QStringLiteral("/usr/lib/postgresql/%1/bin").arg(versions.last());
+}
+
+bool runProgram(const QString &program, const QStringList &arguments, QString &error)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    error = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
+            + QString::fromLocal8Bit(process.readAll()).trimmed();
+    return false;
+}
+
+// Sets whether the calling thread may write files whatever their modes.
+bool overrideFileModes(bool override)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    if (override)
+        data[0].effective |= 1u << CAP_DAC_OVERRIDE;
+    else
+        data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+UnwritableFile::UnwritableFile(const QString &path) : m_path(path)
+{
+    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
+        m_error = QStringLiteral("cannot take the write permission from ") + path;
+        return;
+    }
+    m_privilegeGivenUp = ::geteuid() == 0;
+    if (m_privilegeGivenUp && !overrideFileModes(false))
+        m_error = QStringLiteral("root cannot give up writing whatever the file modes");
+}
+
+UnwritableFile::~UnwritableFile()
+{
+    if (m_privilegeGivenUp)
+        overrideFileModes(true);
+    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
+ThrowawayServer::ThrowawayServer()
+{
+    m_bin = serverTools();
+    if (m_bin.isEmpty()) {
+        m_error = QStringLiteral("no PostgreSQL server on this machine");
+        return;
+    }
+    m_asServerUser = ::geteuid() == 0;
+    m_password = QStringLiteral("pw-%1").arg(QRandomGenerator::global()->generate());
+    QFile passwordFile(m_dir.filePath(QStringLiteral("pwfile")));
+    if (!passwordFile.open(QIODevice::WriteOnly) || passwordFile.write(m_password.toUtf8() + '\n') < 0) {
+        m_error = QStringLiteral("cannot write ") + passwordFile.fileName();
+        return;
+    }
+    passwordFile.close();
+    if (m_asServerUser
+        && !runProgram(QStringLiteral("chown"), {QStringLiteral("-R"), kServerUser, m_dir.path()}, m_error))
+        return;
+    if (!runTool(QStringLiteral("initdb"),
+                 {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-U"), kLogin,
+                  QStringLiteral("--pwfile=") + passwordFile.fileName(), QStringLiteral("--auth-local=scram-sha-256"),
+                  QStringLiteral("--auth-host=scram-sha-256"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                  QStringLiteral("--locale=C.UTF-8")}))
+        return;
+    // Another program's server may hold a port: a few tries at others.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        m_port = 40000 + int(QRandomGenerator::global()->bounded(20000));
+        if (start()) {
+            m_sharedPort = qgetenv("PGPORT");
+            qputenv("PGPORT", QByteArray::number(m_port));
+            return;
+        }
+    }
+    m_port = 0;
+}
+
+ThrowawayServer::~ThrowawayServer()
+{
+    if (m_port == 0)
+        return;
+    qputenv("PGPORT", m_sharedPort);
+    runTool(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")),
+                                       QStringLiteral("-m"), QStringLiteral("immediate"), QStringLiteral("stop")});
+}
+
+bool ThrowawayServer::runTool(const QString &tool, const QStringList &arguments)
+{
+    const QString program = m_bin + QLatin1Char('/') + tool;
+    if (m_asServerUser)
+        return runProgram(QStringLiteral("runuser"),
+                          QStringList{QStringLiteral("-u"), kServerUser, QStringLiteral("--"), program} + arguments,
+                          m_error);
+    return runProgram(program, arguments, m_error);
+}
+
+bool ThrowawayServer::start()
+{
+    m_error.clear();
+    return runTool(
+        QStringLiteral("pg_ctl"),
+        {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-l"),
+         m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-o"),
+         QStringLiteral("-c listen_addresses=127.0.0.1 -c port=%1 -c unix_socket_directories=%2 -c fsync=off")
+             .arg(m_port)
+             .arg(m_dir.path()),
+         QStringLiteral("start")});
+}
+
+bool ThrowawayServer::stop()
+{
+    return runTool(QStringLiteral("pg_ctl"),
+                   {QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
+                    QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")});
+}
+
+ConnectString ThrowawayServer::connect(const QString &database) const
+{
+    return ConnectString::serverDatabase(QStringLiteral("127.0.0.1"), kLogin, m_password, database);
+}
+
+PrivateNetwork::PrivateNetwork()
+{
+    m_machineNetwork = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (m_machineNetwork < 0 || ::unshare(CLONE_NEWNET) != 0) {
+        m_error = QStringLiteral("no network of the test's own: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    if (!setLoopbackUp(true))
+        m_error = QStringLiteral("the loopback link does not come up");
+}
+
+PrivateNetwork::~PrivateNetwork()
+{
+    if (m_machineNetwork < 0)
+        return;
+    ::setns(m_machineNetwork, CLONE_NEWNET);
+    ::close(m_machineNetwork);
+}
+
+bool PrivateNetwork::setLoopbackUp(bool up)
+{
+    QString error;
+    return runProgram(QStringLiteral("ip"),
+                      {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
+                       up ? QStringLiteral("up") : QStringLiteral("down")},
+                      error);
+}
+
+} // namespace terravol::test

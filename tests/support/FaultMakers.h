@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "platform/db/ConnectString.h"
+
+namespace terravol::test {
+
+// A PostgreSQL cluster of one test's own on loopback, which the test may stop and start again, unlike the
+// shared test server that every test program uses. When the test runs as root the server runs as the
+// server's own user, which it insists on. While it lives it is the server "127.0.0.1" reaches (libpq's
+// PGPORT names its port).
+class ThrowawayServer
+{
+public:
+    // Makes the cluster and starts it; error() says why when it could not be had.
+    ThrowawayServer();
+    ~ThrowawayServer();
+    ThrowawayServer(const ThrowawayServer &) = delete;
+    ThrowawayServer &operator=(const ThrowawayServer &) = delete;
+
+    const QString &error() const { return m_error; }
+    // Stops the server as its administrator would: every connection to it is ended at once.
+    bool stop();
+    bool start();
+    ConnectString connect(const QString &database) const;
+
+private:
+    bool runTool(const QString &tool, const QStringList &arguments);
+
+    QTemporaryDir m_dir;
+    QString m_bin;
+    QString m_password;
+    int m_port = 0;
+    QByteArray m_sharedPort;
+    bool m_asServerUser = false;
+    QString m_error;
+};
+
+// The calling thread, and the programs it starts from then on, on a network of their own that has only a
+// loopback link, which the test takes down (packets are lost without a word, as on a link that dropped)
+// and up again. Only root may make one; error() says so otherwise. The thread goes back to the machine's
+// network when the object goes.
+class PrivateNetwork
+{
+public:
+    PrivateNetwork();
+    ~PrivateNetwork();
+    PrivateNetwork(const PrivateNetwork &) = delete;
+    PrivateNetwork &operator=(const PrivateNetwork &) = delete;
+
+    const QString &error() const { return m_error; }
+    bool setLoopbackUp(bool up);
+
+private:
+    int m_machineNetwork = -1;
+    QString m_error;
+};
+
+// A file that the test's own process cannot write while the object lives, as a file of another user's
+// would be: its modes forbid writing, and a test that runs as root gives up, on the calling thread, the
+// privilege that passes over them. Both come back when the object goes.
+class UnwritableFile
+{
+public:
+    explicit UnwritableFile(const QString &path);
+    ~UnwritableFile();
+    UnwritableFile(const UnwritableFile &) = delete;
+    UnwritableFile &operator=(const UnwritableFile &) = delete;
+
+    const QString &error() const { return m_error; }
+
+private:
+    QString m_path;
+    bool m_privilegeGivenUp = false;
+    QString m_error;
+};
+
+} // namespace terravol::test
