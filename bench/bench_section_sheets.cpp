@@ -416,10 +416,10 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
     // So is the limit's.
     eraseDrawing();
     const QString limitFile = directory.filePath(QStringLiteral("limit.dxf"));
-    SheetLimit sheetLimit(db, project, choices);
     Counts laidOut{};
+    // Made anew each time, so that its peak is not met by rows a run before it read.
     const auto atTheLimit = [&] {
-        laidOut = sheetLimit.layOut(layout);
+        laidOut = SheetLimit(db, project, choices).layOut(layout);
         bench::writeBytes(limitFile, bytes);
     };
     const bench::Spread limit = bench::spreadMs(kRuns, atTheLimit);
