@@ -22,7 +22,8 @@ namespace {
     std::exit(1);
 }
 
-qint64 touchFileRows(sqlite3 *file, const QString &sql, const QVariantList &values)
+// The statement prepared on the file with its values bound.
+sqlite3_stmt *fileStatement(sqlite3 *file, const QString &sql, const QVariantList &values)
 {
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(file, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
@@ -33,6 +34,12 @@ qint64 touchFileRows(sqlite3 *file, const QString &sql, const QVariantList &valu
         else
             sqlite3_bind_int64(statement, i + 1, values[i].toLongLong());
     }
+    return statement;
+}
+
+qint64 touchFileRows(sqlite3 *file, const QString &sql, const QVariantList &values)
+{
+    sqlite3_stmt *statement = fileStatement(file, sql, values);
     qint64 touched = 0;
     double sum = 0;
     const int columns = sqlite3_column_count(statement);
@@ -51,7 +58,8 @@ qint64 touchFileRows(sqlite3 *file, const QString &sql, const QVariantList &valu
     return sum == -1 ? 0 : touched;
 }
 
-qint64 touchServerRows(PGconn *server, const QString &sql, const QVariantList &values)
+// The rows of the SELECT run on the server with its values bound, as text.
+PGresult *serverRows(PGconn *server, const QString &sql, const QVariantList &values)
 {
     QByteArray numbered = sql.toUtf8();
     for (int i = 1; numbered.contains('?'); ++i)
@@ -66,6 +74,12 @@ qint64 touchServerRows(PGconn *server, const QString &sql, const QVariantList &v
                                     nullptr, nullptr, 0);
     if (PQresultStatus(result) != PGRES_TUPLES_OK)
         fail(QString::fromUtf8(PQresultErrorMessage(result)));
+    return result;
+}
+
+qint64 touchServerRows(PGconn *server, const QString &sql, const QVariantList &values)
+{
+    PGresult *result = serverRows(server, sql, values);
     qint64 touched = 0;
     double sum = 0;
     for (int row = 0; row < PQntuples(result); ++row)
@@ -78,6 +92,40 @@ qint64 touchServerRows(PGconn *server, const QString &sql, const QVariantList &v
     return sum == -1 ? 0 : touched;
 }
 
+class FileValues : public NativeValues
+{
+public:
+    explicit FileValues(sqlite3_stmt *statement) : m_statement(statement) {}
+    qint64 integer(int column) const override { return sqlite3_column_int64(m_statement, column); }
+    double number(int column) const override { return sqlite3_column_double(m_statement, column); }
+    std::string_view text(int column) const override
+    {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return {bytes, std::size_t(sqlite3_column_bytes(m_statement, column))};
+    }
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+class ServerValues : public NativeValues
+{
+public:
+    ServerValues(const PGresult *result, int row) : m_result(result), m_row(row) {}
+    qint64 integer(int column) const override { return std::strtoll(value(column), nullptr, 10); }
+    double number(int column) const override { return std::strtod(value(column), nullptr); }
+    std::string_view text(int column) const override
+    {
+        return {value(column), std::size_t(PQgetlength(m_result, m_row, column))};
+    }
+
+private:
+    const char *value(int column) const { return PQgetvalue(m_result, m_row, column); }
+
+    const PGresult *m_result;
+    int m_row;
+};
+
 } // namespace
 
 qint64 touchRows(Database &db, const QString &sql, const QVariantList &values)
@@ -86,6 +134,27 @@ qint64 touchRows(Database &db, const QString &sql, const QVariantList &values)
         return touchFileRows(file, sql, values);
     if (PGconn *server = native::serverHandle(db))
         return touchServerRows(server, sql, values);
+    fail(QStringLiteral("the database is not open"));
+}
+
+void eachRow(Database &db, const QString &sql, const QVariantList &values,
+             const std::function<void(const NativeValues &)> &take)
+{
+    if (sqlite3 *file = native::fileHandle(db)) {
+        sqlite3_stmt *statement = fileStatement(file, sql, values);
+        const FileValues row(statement);
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            take(row);
+        sqlite3_finalize(statement);
+        return;
+    }
+    if (PGconn *server = native::serverHandle(db)) {
+        PGresult *result = serverRows(server, sql, values);
+        for (int row = 0; row < PQntuples(result); ++row)
+            take(ServerValues(result, row));
+        PQclear(result);
+        return;
+    }
     fail(QStringLiteral("the database is not open"));
 }
 

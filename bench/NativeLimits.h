@@ -3,7 +3,9 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,19 @@ namespace terravol::bench {
 // and touches every value of every row (each number taken, each text's bytes looked at). Answers the
 // number of values that were not NULL.
 qint64 touchRows(Database &db, const QString &sql, const QVariantList &values);
+
+// One row of such a SELECT, its columns counted from 0.
+class NativeValues
+{
+public:
+    virtual ~NativeValues() = default;
+    virtual qint64 integer(int column) const = 0;
+    virtual double number(int column) const = 0;
+    virtual std::string_view text(int column) const = 0;
+};
+// Runs a SELECT as touchRows does and hands each row to take as the engine finds it.
+void eachRow(Database &db, const QString &sql, const QVariantList &values,
+             const std::function<void(const NativeValues &)> &take);
 
 // The parts of a zip file (a workbook), by name, their bytes uncompressed.
 using ZipParts = std::vector<std::pair<std::string, std::string>>;

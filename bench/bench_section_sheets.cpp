@@ -4,13 +4,15 @@
 // beforehand, so it neither reads the database nor lays anything out). Both sides' entities are counted by
 // kind, and ezdxf's file read back, before the times are reported. Peak memory is the process's resident
 // peak during our runs (reset before each layout), and ezdxf's during its runs.
-// The limit in the same run: the rows the sheets are drawn from read through the engine's own client library
-// (every value touched), and our file's very bytes written through a plain buffered writer; it leaves out the
-// layout itself, so it is a floor that no drawing run can reach.
+// The limit in the same run: the rows the sheets are drawn from read through the engine's own client library,
+// the sheets laid out from them by the same core calls the program makes, and our file's very bytes written
+// through a plain buffered writer (see SheetLimit).
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -18,12 +20,15 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Medians.h"
 #include "NativeLimits.h"
 #include "ProjectGenerator.h"
+#include "core/SheetTable.h"
 #include "data/StationRange.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DxfWriter.h"
@@ -187,36 +192,200 @@ SectionSheetChoices choicesFor(const bench::GeneratedProject &project)
     return choices;
 }
 
-// The rows a drawing run reads of the range: its stations, their lines and every point of those lines.
-void readSheetRows(Database &db, const bench::GeneratedProject &project)
+Counts &operator+=(Counts &counts, const DrawingPlan &plan)
 {
-    const QVariantList range =
-        stationsInRangeValues(StationRange{project.projectId, project.chainages.first(), project.chainages.last()});
-    bench::touchRows(db,
-                     QStringLiteral("SELECT s.STATION_ID, s.PROJECT_ID, s.STATION_NAME, s.STATION FROM DBSTATION s "
-                                    "WHERE ")
-                         + kStationsInRange,
-                     range);
-    bench::touchRows(db,
-                     QStringLiteral("SELECT l.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, l.LINE_NAME, l.LINE_DATE FROM "
-                                    "DBHDM_LINE l JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
-                         + kStationsInRange,
-                     range);
-    bench::touchRows(db,
-                     QStringLiteral("SELECT p.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, p.DISTANCE, p.ELEVATION FROM "
-                                    "DBHDM_POINT p JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
-                                    "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
-                         + kStationsInRange,
-                     range);
+    for (const PlanEntity &entity : plan)
+        ++counts[entity.index()];
+    return counts;
+}
+
+// What this machine does at best for a layout's drawing. The rows the sheets are drawn from (the range's
+// stations, their lines, every point of those lines, the line types) are read through the engine's own
+// client library into the core's own types, each section's lines, extents, areas and table points found as
+// the program finds them, and every sheet laid out by the same core calls the program makes. It leaves out
+// the drawing document and the turning of the entities into DXF text, which are the program's own work: the
+// file's bytes are written as they are.
+class SheetLimit
+{
+public:
+    SheetLimit(Database &db, const bench::GeneratedProject &project, const SectionSheetChoices &choices)
+        : m_db(db), m_choices(choices), m_sheet(sheetGeometry(choices.sheet)),
+          m_range(stationsInRangeValues(
+              StationRange{project.projectId, project.chainages.first(), project.chainages.last()})),
+          m_projectName(choices.projectName.toStdString()), m_printDate(choices.printDate.toStdString()),
+          m_maker(choices.maker.toStdString()), m_scaleText(choices.scaleText.toStdString())
+    {}
+
+    // Reads the rows and lays the sheets out; answers the entities laid out, by kind.
+    Counts layOut(SheetLayout layout)
+    {
+        read();
+        Counts counts{};
+        if (layout == SheetLayout::OnePerSheet)
+            onePerSheet(counts);
+        else
+            severalPerSheet(counts);
+        return counts;
+    }
+
+private:
+    struct Station
+    {
+        std::string name;
+        TableLineIds ids;
+    };
+
+    void read()
+    {
+        std::unordered_map<std::string, qint64> types;
+        bench::eachRow(
+            m_db, QStringLiteral("SELECT LINE_TYPE_ID, LINE_NAME FROM DBLINE_TYPE"), {},
+            [&](const bench::NativeValues &row) { types.try_emplace(std::string(row.text(1)), row.integer(0)); });
+        const auto typeOf = [&](const std::string &name) {
+            const auto found = types.find(name);
+            return found == types.end() ? -1 : found->second;
+        };
+        const TableLineIds roleTypes{typeOf(DesignLineName), typeOf(GroundLineName), typeOf(m_choices.boxes.current),
+                                     typeOf(m_choices.boxes.previous)};
+
+        m_stations.clear();
+        std::unordered_map<qint64, std::size_t> stationAt;
+        bench::eachRow(m_db,
+                       QStringLiteral("SELECT s.STATION_ID, s.STATION_NAME FROM DBSTATION s WHERE ") + kStationsInRange
+                           + QStringLiteral(" ORDER BY s.STATION, s.STATION_ID"),
+                       m_range, [&](const bench::NativeValues &row) {
+                           stationAt.emplace(row.integer(0), m_stations.size());
+                           m_stations.push_back({std::string(row.text(1)), {}});
+                       });
+        // Each role takes the first line of its type, as the program's lookup by name does.
+        bench::eachRow(m_db,
+                       QStringLiteral("SELECT l.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID FROM DBHDM_LINE l "
+                                      "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                           + kStationsInRange + QStringLiteral(" ORDER BY l.LINE_ID"),
+                       m_range, [&](const bench::NativeValues &row) {
+                           TableLineIds &ids = m_stations[stationAt.at(row.integer(1))].ids;
+                           const qint64 type = row.integer(2);
+                           for (auto role : {&TableLineIds::design, &TableLineIds::ground, &TableLineIds::current,
+                                             &TableLineIds::previous})
+                               if (roleTypes.*role == type && ids.*role == -1)
+                                   ids.*role = row.integer(0);
+                       });
+        // The generated project stores each line's points in order.
+        m_points.clear();
+        HdmxPoints *line = nullptr;
+        qint64 lineId = -1;
+        bench::eachRow(m_db,
+                       QStringLiteral("SELECT p.LINE_ID, p.DISTANCE, p.ELEVATION FROM DBHDM_POINT p "
+                                      "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
+                                      "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
+                           + kStationsInRange,
+                       m_range, [&](const bench::NativeValues &row) {
+                           if (!line || row.integer(0) != lineId) {
+                               lineId = row.integer(0);
+                               line = &m_points[lineId];
+                           }
+                           line->push_back({row.number(1), row.number(2)});
+                       });
+    }
+
+    const HdmxPoints &pointsOf(qint64 lineId) const
+    {
+        static const HdmxPoints none;
+        const auto found = m_points.find(lineId);
+        return found == m_points.end() ? none : found->second;
+    }
+
+    // A role without a line of its own shows the station's ground line.
+    const HdmxPoints &rolePoints(const Station &station, qint64 lineId) const
+    {
+        return pointsOf(lineId == -1 ? station.ids.ground : lineId);
+    }
+
+    SectionLines sectionLines(const Station &station) const
+    {
+        return {rolePoints(station, station.ids.design), rolePoints(station, station.ids.ground),
+                rolePoints(station, station.ids.current), rolePoints(station, station.ids.previous)};
+    }
+
+    std::optional<SectionExtents> extentsOf(const Station &station) const
+    {
+        return proxyMaxMin(rolePoints(station, station.ids.design), rolePoints(station, station.ids.ground));
+    }
+
+    void onePerSheet(Counts &counts) const
+    {
+        std::int64_t sheetIndex = 0;
+        for (const Station &station : m_stations) {
+            const std::optional<SectionExtents> extents = extentsOf(station);
+            if (!extents)
+                continue;
+            const PlanePoint corner = sheetCorner(sheetIndex++, m_sheet);
+            const SectionLines lines = sectionLines(station);
+            const std::optional<FillCutAreas> areas = sectionAreas(lines.previous, lines.current);
+            counts += planHdmDwg(singleSectionCentre(m_sheet, corner, *extents), station.name, lines, m_choices.boxes,
+                                 areas);
+            counts += planTkDwg(m_sheet, corner);
+            counts += planHdmTab(m_sheet, corner, tableContent(station, areas));
+        }
+    }
+
+    SheetTableContent tableContent(const Station &station, const std::optional<FillCutAreas> &areas) const
+    {
+        std::vector<std::pair<std::int64_t, const HdmxPoints *>> lines;
+        for (const std::int64_t id : tableLineIds(station.ids, tableMode(m_choices.boxes)))
+            lines.emplace_back(id, &pointsOf(id));
+        return {station.name, m_projectName, m_printDate,
+                m_maker,      m_scaleText,   m_choices.boxes,
+                areas,        station.ids,   orderedTablePoints(std::move(lines))};
+    }
+
+    void severalPerSheet(Counts &counts) const
+    {
+        std::vector<const Station *> drawn;
+        std::vector<SectionExtents> extents;
+        for (const Station &station : m_stations) {
+            if (const std::optional<SectionExtents> reach = extentsOf(station)) {
+                drawn.push_back(&station);
+                extents.push_back(*reach);
+            }
+        }
+        for (const StackedSheet &sheet : stackSections(m_sheet, extents)) {
+            counts += planTkDwg(m_sheet, sheet.corner);
+            for (const StackedSection &placed : sheet.sections) {
+                const Station &station = *drawn[placed.section];
+                counts += planHdmDwg(placed.centre, station.name, sectionLines(station), m_choices.boxes);
+            }
+        }
+    }
+
+    Database &m_db;
+    const SectionSheetChoices &m_choices;
+    const SheetGeometry m_sheet;
+    const QVariantList m_range;
+    const std::string m_projectName, m_printDate, m_maker, m_scaleText;
+    std::vector<Station> m_stations;
+    std::unordered_map<qint64, HdmxPoints> m_points;
+};
+
+// Erases the drawing and gives its memory back.
+void eraseDrawing()
+{
+    if (terravolMain().AcadDoc)
+        terravolMain().AcadDoc->ModelSpace().eraseAll();
+    malloc_trim(0);
 }
 
 void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProject &project, SheetLayout layout,
-                    const QTemporaryDir &directory)
+                    const QDir &directory)
 {
-    const char *name = layout == SheetLayout::OnePerSheet ? "one section per sheet" : "several per sheet";
-    const QString ours = directory.filePath(QStringLiteral("ours.dxf"));
+    const bool onePerSheet = layout == SheetLayout::OnePerSheet;
+    const char *name = onePerSheet ? "one section per sheet" : "several per sheet";
+    const QString ours = directory.filePath(
+        QStringLiteral("%1-%2.dxf").arg(QLatin1String(engine), QLatin1String(onePerSheet ? "one" : "several")));
     const SectionSheetChoices choices = choicesFor(project);
     std::vector<double> drawing, writing, total;
+    // The peak is this layout's own.
+    eraseDrawing();
     const double residentBefore = statusMegabytes("VmRSS:");
     resetPeak();
     for (int run = 0; run < kRuns; ++run) {
@@ -244,22 +413,29 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
     std::printf("    ezdxf / ours end to end: %.1f (aim: at least 10)\n", yardstick.seconds / median(total));
 
     const std::string bytes = bench::fileBytes(ours);
+    // So is the limit's.
+    eraseDrawing();
     const QString limitFile = directory.filePath(QStringLiteral("limit.dxf"));
+    Counts laidOut{};
+    // Made anew each time, so that its peak is not met by rows a run before it read.
     const auto atTheLimit = [&] {
-        readSheetRows(db, project);
+        laidOut = SheetLimit(db, project, choices).layOut(layout);
         bench::writeBytes(limitFile, bytes);
     };
     const bench::Spread limit = bench::spreadMs(kRuns, atTheLimit);
+    printCounts("laid out by the limit", laidOut);
+    if (laidOut != drawn)
+        fail(QStringLiteral("the limit laid out other entities"));
     if (bench::fileBytes(limitFile) != bytes)
         fail(QStringLiteral("the limit wrote other bytes"));
     std::sort(total.begin(), total.end());
-    std::printf("    ours min/median/max %.0f/%.0f/%.0f ms; limit (native reads, the same %.0f MB written) "
-                "%.0f/%.0f/%.0f ms, peak %.0f MB; ours / limit %.2f\n",
+    std::printf("    ours min/median/max %.0f/%.0f/%.0f ms; limit (native reads, the core's layout, the same %.0f MB "
+                "written) %.0f/%.0f/%.0f ms, peak %.0f MB; ours / limit %.2f\n",
                 total.front() * 1000, median(total) * 1000, total.back() * 1000, bytes.size() / 1e6, limit.min,
                 limit.median, limit.max, bench::peakMb(atTheLimit), median(total) * 1000 / limit.median);
 }
 
-void onEngine(test::Engine engine)
+void onEngine(test::Engine engine, const QDir &directory)
 {
     const char *name = engine == test::Engine::Desktop ? "desktop" : "server";
     test::ScratchProjectDatabase scratch(engine);
@@ -269,7 +445,6 @@ void onEngine(test::Engine engine)
         fail(project.error().text);
     std::printf("%s: generated %lld stations, %lld lines, %lld points\n", name,
                 qlonglong(project->stationNames.size()), project->lines, project->points);
-    QTemporaryDir directory;
     for (SheetLayout layout : {SheetLayout::OnePerSheet, SheetLayout::SeveralPerSheet})
         layoutEndToEnd(name, db, *project, layout, directory);
 }
@@ -281,9 +456,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    onEngine(test::Engine::Desktop);
+    // A folder given on the command line keeps the files our runs wrote, to compare them with another build's.
+    QTemporaryDir scratch;
+    const QDir directory(argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path());
+    onEngine(test::Engine::Desktop, directory);
     if (test::testServerConfigured())
-        onEngine(test::Engine::Server);
+        onEngine(test::Engine::Server, directory);
     else
         std::printf("server: skipped (run through scripts/with-test-server.sh)\n");
     return 0;

@@ -81,6 +81,12 @@ std::optional<FillCutAreas> sectionAreas(const HdmxPoints &previous, const HdmxP
 DrawingPlan planHdmDwg(PlanePoint centre, const std::string &station, const SectionLines &lines,
                        const LineBoxes &boxes)
 {
+    return planHdmDwg(centre, station, lines, boxes, sectionAreas(lines.previous, lines.current));
+}
+
+DrawingPlan planHdmDwg(PlanePoint centre, const std::string &station, const SectionLines &lines,
+                       const LineBoxes &boxes, const std::optional<FillCutAreas> &areas)
+{
     const double designCentre = centreElevation(lines.design, 0);
     double lastCentre = 0;
     DrawingPlan plan;
@@ -106,7 +112,7 @@ DrawingPlan planHdmDwg(PlanePoint centre, const std::string &station, const Sect
     const double bottom = centre.y - (designCentre > lastCentre ? drop : 0) - kCentreLineOverrun;
     plan.push_back(PlanLine{{centre.x, top}, {centre.x, bottom}, {kColorRed, "CENTER", {}, {}}});
     plan.push_back(leftText("桩号:" + station, {centre.x - kLabelOffset, top}, kSectionTextHeight));
-    if (const std::optional<FillCutAreas> areas = sectionAreas(lines.previous, lines.current)) {
+    if (areas) {
         plan.push_back(leftText("填=" + twoDecimals(areas->fill) + "   挖=" + twoDecimals(areas->cut),
                                 {centre.x - kLabelOffset, bottom}, kSectionTextHeight));
     }

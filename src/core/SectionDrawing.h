@@ -67,5 +67,8 @@ struct LineBoxes {
 // when sectionAreas gives none).
 DrawingPlan planHdmDwg(PlanePoint centre, const std::string &station, const SectionLines &lines,
                        const LineBoxes &boxes);
+// The same with the areas given, for a caller that has them already: sectionAreas is the costly part.
+DrawingPlan planHdmDwg(PlanePoint centre, const std::string &station, const SectionLines &lines,
+                       const LineBoxes &boxes, const std::optional<FillCutAreas> &areas);
 
 } // namespace terravol

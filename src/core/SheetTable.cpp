@@ -1,5 +1,7 @@
 #include "core/SheetTable.h"
 
+#include <algorithm>
+
 namespace terravol {
 
 namespace {
@@ -162,11 +164,29 @@ std::vector<std::int64_t> tableLineIds(const TableLineIds &ids, TableMode mode)
     return {ids.design, ids.ground, ids.current, ids.previous};
 }
 
+std::vector<TablePoint> orderedTablePoints(std::vector<std::pair<std::int64_t, const HdmxPoints *>> lines)
+{
+    std::ranges::sort(lines, {}, &std::pair<std::int64_t, const HdmxPoints *>::first);
+    const auto sameLine = [](const auto &a, const auto &b) { return a.first == b.first; };
+    lines.erase(std::unique(lines.begin(), lines.end(), sameLine), lines.end());
+    std::vector<TablePoint> points;
+    for (const auto &[id, linePoints] : lines) {
+        for (const PlanePoint &point : *linePoints)
+            points.push_back({point.x, point.y, id});
+    }
+    std::ranges::stable_sort(points, {}, &TablePoint::offset);
+    return points;
+}
+
 DrawingPlan planHdmTab(const SheetGeometry &sheet, PlanePoint corner, const SheetTableContent &content)
 {
     const InnerBorder inner = innerBorder(sheet, corner);
     const TableMode mode = tableMode(content.boxes);
     DrawingPlan plan;
+    // At most an offset and an elevation a point besides the bands, so that the plan is not moved as it grows.
+    constexpr std::size_t kBandEntities = 16;
+    plan.reserve(kBandEntities + 2 * std::size_t(rowCount(mode)) + 2 + std::size_t(sheet.columnCount)
+                 + 2 * content.points.size());
     addHeader(plan, sheet, corner, inner, content);
     addFooter(plan, sheet, inner, content);
     addGrid(plan, sheet, inner, content, mode);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/SheetLayout.h"
@@ -35,6 +36,11 @@ struct TablePoint {
     double elevation = 0;
     std::int64_t lineId = 0;
 };
+
+// The table's points from its lines, each given by its id and points (an id given twice counts once):
+// ordered by offset, points of one offset line by line, each line in its own order, so that a vertical step
+// of a line stays together.
+std::vector<TablePoint> orderedTablePoints(std::vector<std::pair<std::int64_t, const HdmxPoints *>> lines);
 
 struct SheetTableContent {
     std::string station;

@@ -50,10 +50,13 @@ public:
                 if (!section)
                     return;
                 const PlanePoint corner = sheetCorner(sheetIndex++, m_sheet);
+                // The section's label and its table show the same areas.
+                const std::optional<FillCutAreas> areas =
+                    sectionAreas(section->lines.previous, section->lines.current);
                 draw(planHdmDwg(singleSectionCentre(m_sheet, corner, section->extents), station.name.toStdString(),
-                                section->lines, m_choices.boxes));
+                                section->lines, m_choices.boxes, areas));
                 draw(planTkDwg(m_sheet, corner));
-                draw(planHdmTab(m_sheet, corner, tableContent(*section)));
+                draw(planHdmTab(m_sheet, corner, tableContent(*section, areas)));
             });
         }
     }
@@ -153,7 +156,7 @@ private:
         return true;
     }
 
-    SheetTableContent tableContent(const PreparedSection &section) const
+    SheetTableContent tableContent(const PreparedSection &section, const std::optional<FillCutAreas> &areas) const
     {
         SheetTableContent content;
         content.station = section.station->name.toStdString();
@@ -162,26 +165,18 @@ private:
         content.maker = m_choices.maker.toStdString();
         content.scaleText = m_choices.scaleText.toStdString();
         content.boxes = m_choices.boxes;
-        content.areas = sectionAreas(section.lines.previous, section.lines.current);
+        content.areas = areas;
         content.lineIds = section.ids;
         content.points = tablePoints(section.ids);
         return content;
     }
 
-    // The points of the table's lines ordered by offset; points of one offset line by line, each line in
-    // its own order, so that a vertical step of a line stays together.
     std::vector<TablePoint> tablePoints(const TableLineIds &ids) const
     {
-        std::vector<std::int64_t> lineIds = tableLineIds(ids, tableMode(m_choices.boxes));
-        std::ranges::sort(lineIds);
-        lineIds.erase(std::unique(lineIds.begin(), lineIds.end()), lineIds.end());
-        std::vector<TablePoint> points;
-        for (const std::int64_t id : lineIds) {
-            for (const PlanePoint &point : m_range.pointsOf(id).points)
-                points.push_back({point.x, point.y, id});
-        }
-        std::ranges::stable_sort(points, {}, &TablePoint::offset);
-        return points;
+        std::vector<std::pair<std::int64_t, const HdmxPoints *>> lines;
+        for (const std::int64_t id : tableLineIds(ids, tableMode(m_choices.boxes)))
+            lines.emplace_back(id, &m_range.pointsOf(id).points);
+        return orderedTablePoints(std::move(lines));
     }
 
     const SectionRange &m_range;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "core/PlanExpectations.h"
 #include "core/SheetTable.h"
 
@@ -178,6 +180,19 @@ TEST(SheetTable, APointGoesToTheFirstRoleItsLineHas)
 
     EXPECT_EQ(tableLineIds(ids, TableMode::FourLines), (std::vector<std::int64_t>{11, 12, 11, 14}));
     EXPECT_EQ(tableLineIds(kIds, tableMode({"地面线", "设计线"})), (std::vector<std::int64_t>{11, 12}));
+}
+
+TEST(SheetTable, TablePointsByOffsetEachLineOnceAndInItsOwnOrder)
+{
+    // Line 12 steps down at offset 0, line 11 comes first at a shared offset, and 11 given twice counts once.
+    const HdmxPoints design{{-2, 100}, {0, 101}, {3, 99}};
+    const HdmxPoints ground{{0, 98}, {0, 97}, {-2, 96}};
+    const std::vector<TablePoint> points = orderedTablePoints({{12, &ground}, {11, &design}, {11, &design}});
+    const std::vector<std::tuple<double, double, std::int64_t>> expected{{-2, 100, 11}, {-2, 96, 12}, {0, 101, 11},
+                                                                         {0, 98, 12},   {0, 97, 12},  {3, 99, 11}};
+    ASSERT_EQ(points.size(), expected.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ(std::tuple(points[i].offset, points[i].elevation, points[i].lineId), expected[i]) << i;
 }
 
 } // namespace

@@ -175,6 +175,21 @@ TEST(DrawingDocumentTest, RefusesCoordinatesAndSizesThatAreNotFinite)
     EXPECT_EQ(document.ltscale(), 1.0);
 }
 
+// Texts are kept in UTF-8 and measured unit by unit as Qt would measure the string: one to four bytes a
+// character, and a character beyond the basic plane as two units.
+TEST(DrawingDocumentTest, ATextIsMeasuredInTheUnitsOfItsString)
+{
+    const QString texts[] = {QStringLiteral("K0+100.00"), QStringLiteral("é桩号:𝄞-1"), QString()};
+    for (const QString &text : texts) {
+        std::u16string units;
+        forEachUtf16Unit(text.toStdString(), [&](char16_t unit) { units.push_back(unit); });
+        EXPECT_EQ(QString::fromStdU16String(units), text);
+    }
+    std::u16string cut;
+    forEachUtf16Unit("a\xE6\xA1", [&](char16_t unit) { cut.push_back(unit); });
+    EXPECT_EQ(cut, u"a\uFFFD");
+}
+
 TEST(DrawingDocumentTest, UpdateRedrawsTheWindow)
 {
     DrawingDocument document;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/drawing/DrawingDocument.h"
 
@@ -66,6 +67,10 @@ DrawingCanvas::DrawingCanvas(DrawingDocument &document, QWidget *parent) : QWidg
     setMinimumSize(200, 150);
     connect(&m_document, &DrawingDocument::changed, this, [this] {
         m_documentChanged = true;
+        // The index of an erased drawing goes at once rather than at the next repaint, so that it never
+        // shares the memory with the next drawing's entities.
+        if (m_document.ModelSpace().erasures() != m_erasures)
+            forgetIndex();
         update();
     });
 }
@@ -82,44 +87,53 @@ QPointF DrawingCanvas::toScreen(double x, double y) const
             height() / 2.0 - (y - m_centre.y()) * m_pixelsPerUnit};
 }
 
-DrawingCanvas::StyleFont &DrawingCanvas::styleFont(const QString &styleName)
+DrawingCanvas::StyleFont &DrawingCanvas::styleFont(int styleEntry)
 {
-    auto found = m_styleFonts.find(styleName);
-    if (found != m_styleFonts.end())
-        return *found;
-    StyleFont style;
+    if (std::size_t(styleEntry) >= m_styleFonts.size())
+        m_styleFonts.resize(std::size_t(styleEntry) + 1);
+    std::optional<StyleFont> &style = m_styleFonts[std::size_t(styleEntry)];
+    if (style)
+        return *style;
+    style.emplace();
     // The style's font first; the Noto CJK faces draw Chinese when that font is not on this machine.
     QStringList families{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
-    if (const TextStyle *textStyle = m_document.findTextStyle(styleName))
-        families.prepend(textStyle->font);
-    style.font.setFamilies(families);
-    style.font.setPixelSize(kLayoutPixelSize);
-    const QFontMetricsF metrics(style.font);
-    style.capHeight = metrics.capHeight();
-    style.ascent = metrics.ascent();
-    style.descent = metrics.descent();
-    return *m_styleFonts.insert(styleName, style);
+    families.prepend(m_document.textStyles()[std::size_t(styleEntry)].font);
+    style->font.setFamilies(families);
+    style->font.setPixelSize(kLayoutPixelSize);
+    const QFontMetricsF metrics(style->font);
+    style->capHeight = metrics.capHeight();
+    style->ascent = metrics.ascent();
+    style->descent = metrics.descent();
+    style->asciiAdvances.fill(std::numeric_limits<double>::quiet_NaN());
+    return *style;
 }
 
 // The sum of the characters' advances: kerning aside, the width Qt lays the text out in.
-double DrawingCanvas::advanceOf(StyleFont &style, const QString &text)
+double DrawingCanvas::advanceOf(StyleFont &style, const Text &text)
 {
     double advance = 0;
-    for (QChar c : text) {
-        auto found = style.advances.find(c.unicode());
+    forEachUtf16Unit(text.utf8(), [&](char16_t unit) {
+        double *ascii = unit < style.asciiAdvances.size() ? &style.asciiAdvances[unit] : nullptr;
+        if (ascii && !std::isnan(*ascii)) {
+            advance += *ascii;
+            return;
+        }
+        auto found = style.advances.find(unit);
         if (found == style.advances.end())
-            found = style.advances.insert(c.unicode(), QFontMetricsF(style.font).horizontalAdvance(c));
+            found = style.advances.insert(unit, QFontMetricsF(style.font).horizontalAdvance(QChar(unit)));
+        if (ascii)
+            *ascii = *found;
         advance += *found;
-    }
+    });
     return advance;
 }
 
 // A text's height is the height of its capitals, as in a CAD program.
 Box DrawingCanvas::boxOf(const Text &text)
 {
-    StyleFont &style = styleFont(text.styleName());
+    StyleFont &style = styleFont(text.styleEntry());
     const double unitsPerLayoutPixel = text.height() / style.capHeight;
-    const double width = advanceOf(style, text.textString()) * unitsPerLayoutPixel;
+    const double width = advanceOf(style, text) * unitsPerLayoutPixel;
     const bool centred = text.alignment() == kAlignmentMiddleCenter;
     const DrawingPoint anchor = centred ? text.textAlignmentPoint() : text.insertionPoint();
     const double left = centred ? anchor.x - width / 2 : anchor.x;
@@ -145,6 +159,14 @@ Box DrawingCanvas::boxOf(const Entity &entity)
     return boxOf(static_cast<const Text &>(entity));
 }
 
+void DrawingCanvas::forgetIndex()
+{
+    m_index.clear();
+    m_styleFonts.clear();
+    m_indexed = 0;
+    m_erasures = m_document.ModelSpace().erasures();
+}
+
 // Entities are only added between repaints, or all erased, in the drawing routines; anything else that
 // changed the drawing (a text style, a text moved after it was shown) has the index built anew.
 void DrawingCanvas::updateIndex()
@@ -153,12 +175,9 @@ void DrawingCanvas::updateIndex()
     const auto &entities = modelSpace.entities();
     const bool onlyAdded = modelSpace.erasures() == m_erasures && entities.size() >= m_indexed
                            && (entities.size() > m_indexed || !m_documentChanged);
-    if (!onlyAdded) {
-        m_index.clear();
-        m_styleFonts.clear();
-        m_indexed = 0;
-        m_erasures = modelSpace.erasures();
-    }
+    if (!onlyAdded)
+        forgetIndex();
+    m_index.reserve(entities.size() - m_indexed);
     for (; m_indexed < entities.size(); ++m_indexed) {
         const Entity &entity = *entities[m_indexed];
         m_index.add(boxOf(entity), static_cast<std::uint8_t>(entity.color() == kColorByLayer ? 0 : entity.color()));
@@ -228,13 +247,15 @@ QPen DrawingCanvas::penFor(const Entity &entity) const
 {
     QPen pen(colorFor(entity.color()), penWidthFor(entity.lineweight()));
     pen.setCapStyle(Qt::FlatCap);
-    const Linetype *linetype = m_document.Linetypes().find(entity.linetype());
-    if (!linetype || linetype->pattern.empty())
+    if (entity.linetypeEntry() == kLinetypeByLayer)
+        return pen;
+    const Linetype &linetype = m_document.Linetypes().entries()[std::size_t(entity.linetypeEntry())];
+    if (linetype.pattern.empty())
         return pen;
     const double unitPixels = m_document.ltscale() * entity.linetypeScale() * m_pixelsPerUnit;
     QList<qreal> dashes;
     double patternPixels = 0;
-    for (double element : linetype->pattern) {
+    for (double element : linetype.pattern) {
         const double pixels = std::abs(element) * unitPixels;
         patternPixels += pixels;
         // Qt measures dashes in pen widths.
@@ -273,7 +294,7 @@ void DrawingCanvas::paintEntity(QPainter &painter, const Entity &entity)
 
 void DrawingCanvas::paintText(QPainter &painter, const Text &text)
 {
-    StyleFont &style = styleFont(text.styleName());
+    StyleFont &style = styleFont(text.styleEntry());
     const double scale = text.height() * m_pixelsPerUnit / style.capHeight;
     if (text.height() * m_pixelsPerUnit < kSmallestTextPixels) {
         const Box box = boxOf(text);
@@ -289,8 +310,7 @@ void DrawingCanvas::paintText(QPainter &painter, const Text &text)
     painter.translate(toScreen(anchor.x, anchor.y));
     painter.scale(scale, scale);
     painter.setFont(style.font);
-    const QPointF baselineStart =
-        centred ? QPointF(-advanceOf(style, text.textString()) / 2, style.capHeight / 2) : QPointF(0, 0);
+    const QPointF baselineStart = centred ? QPointF(-advanceOf(style, text) / 2, style.capHeight / 2) : QPointF(0, 0);
     painter.drawText(baselineStart, text.textString());
     painter.restore();
 }

@@ -6,7 +6,9 @@
 #include <QPointF>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/drawing/SpatialIndex.h"
@@ -50,15 +52,18 @@ private:
         double ascent = 0;
         double descent = 0;
         QHash<char16_t, double> advances;
+        // The advances of the characters a drawing's numbers are made of, looked up most; NaN until measured.
+        std::array<double, 128> asciiAdvances;
     };
 
     void updateIndex();
+    void forgetIndex();
     void fitExtents();
     Box visibleArea() const;
     Box boxOf(const Entity &entity);
     Box boxOf(const Text &text);
-    StyleFont &styleFont(const QString &styleName);
-    double advanceOf(StyleFont &style, const QString &text);
+    StyleFont &styleFont(int styleEntry);
+    double advanceOf(StyleFont &style, const Text &text);
     QPen penFor(const Entity &entity) const;
     void paintEntity(QPainter &painter, const Entity &entity);
     void paintText(QPainter &painter, const Text &text);
@@ -75,7 +80,8 @@ private:
     std::size_t m_indexed = 0;
     std::uint64_t m_erasures = 0;
     bool m_documentChanged = true;
-    QHash<QString, StyleFont> m_styleFonts;
+    // By the style's place in the drawing's text styles.
+    std::vector<std::optional<StyleFont>> m_styleFonts;
     std::vector<std::uint32_t> m_visible;
     QImage m_dotLayer;
 };

@@ -48,8 +48,7 @@ bool allEmpty(const QStringList &answers, qsizetype from)
 double estimatedWidth(const Text &text)
 {
     double ems = 0;
-    for (QChar c : text.textString())
-        ems += c.unicode() >= 0x2E80 ? 1.0 : 0.7;
+    forEachUtf16Unit(text.utf8(), [&](char16_t unit) { ems += unit >= 0x2E80 ? 1.0 : 0.7; });
     return ems * text.height();
 }
 
@@ -128,11 +127,16 @@ Line *DrawingSpace::AddLine(DrawingPoint startPoint, DrawingPoint endPoint)
 
 Text *DrawingSpace::AddText(const QString &textString, DrawingPoint insertionPoint, double height)
 {
+    return addUtf8Text(textString.toStdString(), insertionPoint, height);
+}
+
+Text *DrawingSpace::addUtf8Text(std::string utf8, DrawingPoint insertionPoint, double height)
+{
     if (!isPositiveNumber(height))
         throw DrawingError(QStringLiteral("Text height %1 is not a positive number").arg(height));
     requireFinite(insertionPoint);
-    return add(
-        std::make_unique<Text>(m_document, textString, insertionPoint, height, m_document.currentTextStyle().name));
+    return add(std::make_unique<Text>(m_document, std::move(utf8), insertionPoint, height,
+                                      int(m_document.currentTextStyleEntry())));
 }
 
 void DrawingSpace::eraseAll()
@@ -182,11 +186,6 @@ void DrawingDocument::SendCommand(const QString &text)
     }
 }
 
-const TextStyle &DrawingDocument::currentTextStyle() const
-{
-    return *findTextStyle(m_currentTextStyle);
-}
-
 const TextStyle *DrawingDocument::findTextStyle(const QString &name) const
 {
     return findByName(m_textStyles, name);
@@ -201,7 +200,7 @@ void DrawingDocument::defineTextStyle(const QString &name, const QString &font)
         style->font = font;
     else
         style = &m_textStyles.emplace_back(TextStyle{name, font});
-    m_currentTextStyle = style->name;
+    m_currentTextStyle = std::size_t(style - m_textStyles.data());
     signalChange();
 }
 

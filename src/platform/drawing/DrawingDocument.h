@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/drawing/DrawingEntities.h"
@@ -83,6 +84,8 @@ public:
     Line *AddLine(DrawingPoint startPoint, DrawingPoint endPoint);
     // In the document's current text style, aligned left on its base line.
     Text *AddText(const QString &textString, DrawingPoint insertionPoint, double height);
+    // The same for a text that is UTF-8 already, as the drawing routines make theirs.
+    Text *addUtf8Text(std::string utf8, DrawingPoint insertionPoint, double height);
 
     const std::vector<std::unique_ptr<Entity>> &entities() const { return m_entities; }
     void eraseAll();
@@ -123,7 +126,9 @@ public:
     void SendCommand(const QString &text);
 
     const std::vector<TextStyle> &textStyles() const { return m_textStyles; }
-    const TextStyle &currentTextStyle() const;
+    const TextStyle &currentTextStyle() const { return m_textStyles[m_currentTextStyle]; }
+    // Its place among textStyles().
+    std::size_t currentTextStyleEntry() const { return m_currentTextStyle; }
     const TextStyle *findTextStyle(const QString &name) const;
 
     // The paper a drawing run laid its sheets out for, which a saved file hands to whatever prints it; none
@@ -153,7 +158,7 @@ private:
     LinetypeTable m_linetypes;
     double m_ltscale = 1.0;
     std::vector<TextStyle> m_textStyles;
-    QString m_currentTextStyle;
+    std::size_t m_currentTextStyle = 0;
     std::optional<DrawingPaper> m_paper;
     std::uint64_t m_edits = 0;
     int m_openBatches = 0;

@@ -27,19 +27,25 @@ void Entity::setColor(int index)
 {
     if ((index < kColorRed || index > kColorWhite) && index != kColorByLayer)
         throw DrawingError(QStringLiteral("Colour index %1 is not one the drawing shows").arg(index));
-    m_color = index;
+    m_color = std::int16_t(index);
+}
+
+const QString &Entity::linetype() const
+{
+    static const QString byLayer = QStringLiteral("ByLayer");
+    return m_linetype == kLinetypeByLayer ? byLayer : m_document.Linetypes().entries()[m_linetype].name;
 }
 
 void Entity::setLinetype(const QString &name)
 {
     if (name.compare(QLatin1String("ByLayer"), Qt::CaseInsensitive) == 0) {
-        m_linetype = QStringLiteral("ByLayer");
+        m_linetype = kLinetypeByLayer;
         return;
     }
     const Linetype *linetype = m_document.Linetypes().find(name);
     if (!linetype)
         throw DrawingError(QStringLiteral("Line type \"%1\" is not loaded").arg(name));
-    m_linetype = linetype->name;
+    m_linetype = std::int16_t(linetype - m_document.Linetypes().entries().data());
 }
 
 void Entity::setLinetypeScale(double scale)
@@ -54,7 +60,7 @@ void Entity::setLineweight(int hundredthsOfMillimetre)
     if (hundredthsOfMillimetre != kLineweightByLayer
         && std::find(kLineweights.begin(), kLineweights.end(), hundredthsOfMillimetre) == kLineweights.end())
         throw DrawingError(QStringLiteral("Line weight %1 is not a standard weight").arg(hundredthsOfMillimetre));
-    m_lineweight = hundredthsOfMillimetre;
+    m_lineweight = std::int16_t(hundredthsOfMillimetre);
 }
 
 void Entity::Update()
@@ -62,17 +68,25 @@ void Entity::Update()
     m_document.notifyChanged();
 }
 
+const QString &Text::styleName() const
+{
+    return document().textStyles()[m_style].name;
+}
+
 void Text::setAlignment(int alignment)
 {
     if (alignment != kAlignmentLeft && alignment != kAlignmentMiddleCenter)
         throw DrawingError(QStringLiteral("Text alignment %1 is not supported").arg(alignment));
-    m_alignment = alignment;
+    m_alignment = std::uint8_t(alignment);
 }
 
 void Text::setTextAlignmentPoint(DrawingPoint point)
 {
     requireFinite(point);
-    m_alignmentPoint = point;
+    if (m_alignmentPoint)
+        *m_alignmentPoint = point;
+    else
+        m_alignmentPoint = std::make_unique<DrawingPoint>(point);
 }
 
 } // namespace terravol

@@ -3,13 +3,16 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "platform/drawing/DrawingDocument.h"
 
@@ -106,6 +109,16 @@ private:
     char m_buffer[kSize];
 };
 
+// The lines of the group codes below 1000, each right-aligned in three places and ended, made once.
+constexpr std::size_t kCodeLineSize = 4;
+constexpr auto kCodeLines = [] {
+    std::array<std::array<char, kCodeLineSize>, 1000> lines{};
+    for (std::size_t code = 0; code < lines.size(); ++code)
+        lines[code] = {code < 100 ? ' ' : char('0' + code / 100), code < 10 ? ' ' : char('0' + code / 10 % 10),
+                       char('0' + code % 10), '\n'};
+    return lines;
+}();
+
 class DxfBuilder
 {
 public:
@@ -116,6 +129,10 @@ public:
         m_entityHandles = m_styleHandles + unsigned(document.textStyles().size());
         m_handleSeed = m_entityHandles
                        + unsigned(document.ModelSpace().entities().size() + document.PaperSpace().entities().size());
+        for (const Linetype &linetype : document.Linetypes().entries())
+            m_linetypeNames.push_back(linetype.name.toStdString());
+        for (const TextStyle &style : document.textStyles())
+            m_styleNames.push_back(style.name.toStdString());
     }
 
     void build()
@@ -133,40 +150,46 @@ public:
 
 private:
     // A group code right-aligned in three places, its line ended.
-    void code(int groupCode)
+    static char *codeInto(char *at, int groupCode)
     {
-        char *at = m_out.room(8);
-        if (groupCode < 100)
-            *at++ = ' ';
-        if (groupCode < 10)
-            *at++ = ' ';
+        if (groupCode < int(kCodeLines.size())) {
+            std::memcpy(at, kCodeLines[std::size_t(groupCode)].data(), kCodeLineSize);
+            return at + kCodeLineSize;
+        }
         at = std::to_chars(at, at + 5, groupCode).ptr;
         *at++ = '\n';
-        m_out.fill(at);
+        return at;
     }
+    void code(int groupCode) { m_out.fill(codeInto(m_out.room(8), groupCode)); }
     void tag(int groupCode, std::string_view value)
     {
         code(groupCode);
         m_out.append(value);
         m_out.append("\n");
     }
-    // A number straight into the buffer.
+    // A number straight into the buffer after its code. Nought, the most frequent number of a drawing (every
+    // elevation z), goes without the shortest-form search.
     template<typename Number> void numberTag(int groupCode, Number value)
     {
-        code(groupCode);
-        char *at = m_out.room(32);
-        at = std::to_chars(at, at + 31, value).ptr;
+        char *at = codeInto(m_out.room(48), groupCode);
+        if (value == 0 && !std::signbit(double(value)))
+            *at++ = '0';
+        else
+            at = std::to_chars(at, at + 31, value).ptr;
         *at++ = '\n';
         m_out.fill(at);
     }
     // A DXF value is one line: a line break inside a text would end it early and break the file.
-    void tag(int groupCode, const QString &value)
+    void textTag(int groupCode, std::string_view utf8)
     {
-        QByteArray utf8 = value.toUtf8();
-        if (utf8.contains('\n') || utf8.contains('\r'))
-            utf8.replace('\n', ' ').replace('\r', ' ');
-        tag(groupCode, std::string_view(utf8.constData(), size_t(utf8.size())));
+        if (utf8.find_first_of("\r\n") == std::string_view::npos)
+            return tag(groupCode, utf8);
+        std::string oneLine(utf8);
+        std::replace_if(
+            oneLine.begin(), oneLine.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        tag(groupCode, oneLine);
     }
+    void tag(int groupCode, const QString &value) { textTag(groupCode, value.toStdString()); }
     void tag(int groupCode, const char *value) { tag(groupCode, std::string_view(value)); }
     void tag(int groupCode, int value) { numberTag(groupCode, value); }
     void tag(int groupCode, double value) { numberTag(groupCode, value); }
@@ -433,8 +456,8 @@ private:
         static constexpr const char *kTypes[] = {"LWPOLYLINE", "LINE", "TEXT"};
         object(kTypes[int(entity.kind())], handle, owner);
         entityLayer(inPaperSpace);
-        if (entity.linetype() != QLatin1String("ByLayer"))
-            tag(6, entity.linetype());
+        if (entity.linetypeEntry() != kLinetypeByLayer)
+            textTag(6, m_linetypeNames[std::size_t(entity.linetypeEntry())]);
         if (entity.color() != kColorByLayer)
             tag(62, entity.color());
         if (entity.lineweight() != kLineweightByLayer)
@@ -469,8 +492,8 @@ private:
         const DrawingPoint insertion = text.insertionPoint();
         point(10, insertion.x, insertion.y, insertion.z);
         tag(40, text.height());
-        tag(1, text.textString());
-        tag(7, text.styleName());
+        textTag(1, text.utf8());
+        textTag(7, m_styleNames[std::size_t(text.styleEntry())]);
         const bool centred = text.alignment() == kAlignmentMiddleCenter;
         if (centred) {
             tag(72, 1);
@@ -557,6 +580,9 @@ private:
     unsigned m_styleHandles;
     unsigned m_entityHandles;
     unsigned m_handleSeed;
+    // The names as the entities refer to them, in UTF-8 once.
+    std::vector<std::string> m_linetypeNames;
+    std::vector<std::string> m_styleNames;
     DxfOutput &m_out;
 };
 

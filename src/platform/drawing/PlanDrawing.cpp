@@ -43,8 +43,7 @@ struct Adder
     }
     Entity *operator()(const PlanText &planned) const
     {
-        Text *text =
-            space.AddText(QString::fromStdString(planned.text), drawingPoint(planned.insertion), planned.height);
+        Text *text = space.addUtf8Text(planned.text, drawingPoint(planned.insertion), planned.height);
         if (planned.alignment != kAlignmentLeft) {
             text->setAlignment(planned.alignment);
             text->setTextAlignmentPoint(drawingPoint(planned.alignmentPoint));

@@ -30,9 +30,12 @@ class SpatialIndex
 {
 public:
     void clear();
-    // Items are numbered from 0 in the order they are added; added items are found once settle() ran. The
-    // tag is a small value that small items are reported with (the canvas keeps a colour there).
+    // Items are numbered from 0 in the order they are added; added items are found once settle() ran, which
+    // places them in the grids. The tag is a small value that small items are reported with (the canvas
+    // keeps a colour there).
     void add(const Box &box, std::uint8_t tag);
+    // Room for as many more items.
+    void reserve(std::size_t items);
     void settle();
 
     std::size_t size() const { return m_boxes.size(); }
@@ -55,13 +58,15 @@ private:
     static constexpr std::int64_t kCoordinateBias = std::int64_t(1) << (kCoordinateBits - 1);
     static constexpr std::uint64_t kCoordinateMask = (std::uint64_t(1) << kCoordinateBits) - 1;
 
+    // Twelve bytes, not sixteen: a large drawing has millions.
+#pragma pack(push, 4)
     struct Cell
     {
         std::uint64_t key;
         std::uint32_t item;
-        std::uint8_t tag;
         bool operator<(const Cell &other) const { return key < other.key; }
     };
+#pragma pack(pop)
     struct FloatBox
     {
         float minX;
@@ -83,6 +88,10 @@ private:
     static GridSpan spanOf(const Box &box, int grid);
     static std::uint64_t keyOf(int grid, std::int64_t x, std::int64_t y);
 
+    static Box boxOf(const FloatBox &box);
+    // The cells of the items added since the last settle(), sorted.
+    std::vector<Cell> newCells() const;
+    static void sortCells(std::vector<Cell> &cells);
     static std::int64_t cellX(const Cell &cell);
     static std::int64_t cellY(const Cell &cell);
 
@@ -93,8 +102,10 @@ private:
     bool seenBefore(std::uint32_t item) const;
 
     std::vector<FloatBox> m_boxes;
+    std::vector<std::uint8_t> m_tags;
     std::vector<Cell> m_cells;
-    std::vector<Cell> m_unsettled;
+    // The items before it have their cells.
+    std::size_t m_settled = 0;
     // Where each grid's cells start in m_cells (one more entry than there are grids).
     std::vector<std::size_t> m_gridStarts;
     std::optional<Box> m_bounds;
@@ -122,7 +133,7 @@ template<class Take> void SpatialIndex::forEachCell(int grid, const GridSpan &sp
     }
     for (std::int64_t y = span.firstY; y <= span.lastY; ++y) {
         const std::uint64_t lastKey = keyOf(grid, span.lastX, y);
-        for (auto cell = std::lower_bound(first, last, Cell{keyOf(grid, span.firstX, y), 0, 0});
+        for (auto cell = std::lower_bound(first, last, Cell{keyOf(grid, span.firstX, y), 0});
              cell != last && cell->key <= lastKey; ++cell)
             take(*cell);
     }
@@ -144,7 +155,7 @@ void SpatialIndex::query(const Box &area, double smallSize, Large &&large, Dot &
         const double size = cellSize(grid);
         if (size <= smallSize) {
             forEachCell(grid, span, [&](const Cell &cell) {
-                dot((double(cellX(cell)) + 0.5) * size, (double(cellY(cell)) + 0.5) * size, cell.tag);
+                dot((double(cellX(cell)) + 0.5) * size, (double(cellY(cell)) + 0.5) * size, m_tags[cell.item]);
             });
         } else {
             forEachCell(grid, span, [&](const Cell &cell) {
