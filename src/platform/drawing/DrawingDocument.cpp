@@ -85,12 +85,12 @@ LinetypeTable::LinetypeTable() : m_entries{{QStringLiteral("Continuous"), QStrin
 void LinetypeTable::Load(const QString &name, const QString &fileName)
 {
     if (fileName.compare(kLinetypeFile, Qt::CaseInsensitive) != 0)
-        throw DrawingError(QStringLiteral("Line type file \"%1\" not found").arg(fileName));
+        throw DrawingError(QStringLiteral("找不到线型文件“%1”").arg(fileName));
     if (find(name))
-        throw DrawingError(QStringLiteral("Line type \"%1\" is already loaded").arg(name));
+        throw DrawingError(QStringLiteral("线型“%1”已经加载").arg(name));
     const Linetype *definition = findByName(linetypeLibrary(), name);
     if (!definition)
-        throw DrawingError(QStringLiteral("Line type \"%1\" is not in %2").arg(name, fileName));
+        throw DrawingError(QStringLiteral("线型“%1”不在 %2 中").arg(name, fileName));
     m_entries.push_back(*definition);
 }
 
@@ -110,7 +110,7 @@ template<class T> T *DrawingSpace::add(std::unique_ptr<T> entity)
 LwPolyline *DrawingSpace::AddLightWeightPolyline(const std::vector<double> &xyPairs)
 {
     if (xyPairs.size() < 4 || xyPairs.size() % 2 != 0)
-        throw DrawingError(QStringLiteral("A polyline needs x, y pairs of at least two vertices"));
+        throw DrawingError(QStringLiteral("多段线至少需要两个顶点的 x、y 坐标"));
     std::vector<DrawingPoint> vertices;
     vertices.reserve(xyPairs.size() / 2);
     for (size_t i = 0; i < xyPairs.size(); i += 2)
@@ -133,7 +133,7 @@ Text *DrawingSpace::AddText(const QString &textString, DrawingPoint insertionPoi
 Text *DrawingSpace::addUtf8Text(std::string utf8, DrawingPoint insertionPoint, double height)
 {
     if (!isPositiveNumber(height))
-        throw DrawingError(QStringLiteral("Text height %1 is not a positive number").arg(height));
+        throw DrawingError(QStringLiteral("文字高度 %1 不是正数").arg(height));
     requireFinite(insertionPoint);
     return add(std::make_unique<Text>(m_document, std::move(utf8), insertionPoint, height,
                                       int(m_document.currentTextStyleEntry())));
@@ -154,9 +154,9 @@ DrawingDocument::DrawingDocument(QObject *parent) : QObject(parent)
 void DrawingDocument::SetVariable(const QString &name, double value)
 {
     if (name.compare(QLatin1String("LTSCALE"), Qt::CaseInsensitive) != 0)
-        throw DrawingError(QStringLiteral("Unknown drawing variable \"%1\"").arg(name));
+        throw DrawingError(QStringLiteral("未知的图形变量“%1”").arg(name));
     if (!isPositiveNumber(value))
-        throw DrawingError(QStringLiteral("LTSCALE must be a positive number"));
+        throw DrawingError(QStringLiteral("LTSCALE 必须是正数"));
     m_ltscale = value;
     signalChange();
 }
@@ -164,7 +164,7 @@ void DrawingDocument::SetVariable(const QString &name, double value)
 void DrawingDocument::SendCommand(const QString &text)
 {
     if (!text.endsWith(QChar(13)))
-        throw DrawingError(QStringLiteral("The command \"%1\" is not ended by Enter").arg(text));
+        throw DrawingError(QStringLiteral("命令“%1”没有以回车结束").arg(text));
     QStringList answers = text.split(QChar(13));
     answers.removeLast();
 
@@ -174,7 +174,7 @@ void DrawingDocument::SendCommand(const QString &text)
         bool isNumber = false;
         const double scale = answers[1].toDouble(&isNumber);
         if (!isNumber)
-            throw DrawingError(QStringLiteral("LTSCALE \"%1\" is not a number").arg(answers[1]));
+            throw DrawingError(QStringLiteral("LTSCALE “%1”不是数值").arg(answers[1]));
         SetVariable(QStringLiteral("LTSCALE"), scale);
     } else if (isCommand(answers, "erase", 3) && answers[1].compare(QLatin1String("All"), Qt::CaseInsensitive) == 0
                && answers[2].isEmpty()) {
@@ -182,7 +182,7 @@ void DrawingDocument::SendCommand(const QString &text)
     } else {
         QString shown = text;
         shown.replace(QChar(13), QLatin1String("\\r"));
-        throw DrawingError(QStringLiteral("Unknown command \"%1\"").arg(shown));
+        throw DrawingError(QStringLiteral("未知命令“%1”").arg(shown));
     }
 }
 

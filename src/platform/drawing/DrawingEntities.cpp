@@ -17,16 +17,14 @@ constexpr std::array kLineweights{0,  5,  9,  13, 15, 18,  20,  25,  30,  35,  4
 void requireFinite(const DrawingPoint &point)
 {
     if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z))
-        throw DrawingError(QStringLiteral("The point (%1, %2, %3) is not a point of the drawing")
-                               .arg(point.x)
-                               .arg(point.y)
-                               .arg(point.z));
+        throw DrawingError(
+            QStringLiteral("点 (%1, %2, %3) 不是图形中的有效点").arg(point.x).arg(point.y).arg(point.z));
 }
 
 void Entity::setColor(int index)
 {
     if ((index < kColorRed || index > kColorWhite) && index != kColorByLayer)
-        throw DrawingError(QStringLiteral("Colour index %1 is not one the drawing shows").arg(index));
+        throw DrawingError(QStringLiteral("颜色号 %1 不是图形可显示的颜色").arg(index));
     m_color = std::int16_t(index);
 }
 
@@ -44,14 +42,14 @@ void Entity::setLinetype(const QString &name)
     }
     const Linetype *linetype = m_document.Linetypes().find(name);
     if (!linetype)
-        throw DrawingError(QStringLiteral("Line type \"%1\" is not loaded").arg(name));
+        throw DrawingError(QStringLiteral("线型“%1”未加载").arg(name));
     m_linetype = std::int16_t(linetype - m_document.Linetypes().entries().data());
 }
 
 void Entity::setLinetypeScale(double scale)
 {
     if (!isPositiveNumber(scale))
-        throw DrawingError(QStringLiteral("Line type scale %1 is not a positive number").arg(scale));
+        throw DrawingError(QStringLiteral("线型比例 %1 不是正数").arg(scale));
     m_linetypeScale = scale;
 }
 
@@ -59,7 +57,7 @@ void Entity::setLineweight(int hundredthsOfMillimetre)
 {
     if (hundredthsOfMillimetre != kLineweightByLayer
         && std::find(kLineweights.begin(), kLineweights.end(), hundredthsOfMillimetre) == kLineweights.end())
-        throw DrawingError(QStringLiteral("Line weight %1 is not a standard weight").arg(hundredthsOfMillimetre));
+        throw DrawingError(QStringLiteral("线宽 %1 不是标准线宽").arg(hundredthsOfMillimetre));
     m_lineweight = std::int16_t(hundredthsOfMillimetre);
 }
 
@@ -76,7 +74,7 @@ const QString &Text::styleName() const
 void Text::setAlignment(int alignment)
 {
     if (alignment != kAlignmentLeft && alignment != kAlignmentMiddleCenter)
-        throw DrawingError(QStringLiteral("Text alignment %1 is not supported").arg(alignment));
+        throw DrawingError(QStringLiteral("不支持文字对齐方式 %1").arg(alignment));
     m_alignment = std::uint8_t(alignment);
 }
 

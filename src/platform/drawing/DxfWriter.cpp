@@ -591,9 +591,7 @@ private:
 void saveDxf(const DrawingDocument &document, const QString &path)
 {
     QSaveFile file(path);
-    const auto refused = [&] {
-        return DrawingError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-    };
+    const auto refused = [&] { return DrawingError(QStringLiteral("无法写入 %1: %2").arg(path, file.errorString())); };
     if (!file.open(QIODevice::WriteOnly))
         throw refused();
     const auto out = std::make_unique<DxfOutput>(file);
