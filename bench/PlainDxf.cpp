@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
-#include <type_traits>
 
 #include "platform/drawing/DrawingDocument.h"
 
@@ -16,38 +16,72 @@ PlainDxfWriter::PlainDxfWriter(const std::string &path) : m_file(std::fopen(path
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
-    std::setvbuf(m_file, m_buffer, _IOFBF, sizeof m_buffer);
+    std::setvbuf(m_file, nullptr, _IONBF, 0);
 }
 
 PlainDxfWriter::~PlainDxfWriter()
 {
+    flush();
     std::fclose(m_file);
+}
+
+void PlainDxfWriter::flush()
+{
+    fwrite_unlocked(m_buffer, 1, m_used, m_file);
+    m_used = 0;
+}
+
+char *PlainDxfWriter::room(std::size_t size)
+{
+    if (sizeof m_buffer - m_used < size)
+        flush();
+    return m_buffer + m_used;
+}
+
+char *PlainDxfWriter::code(char *at, int code)
+{
+    if (code >= 1000)
+        at = std::to_chars(at, at + 5, code).ptr;
+    else {
+        *at++ = code < 100 ? ' ' : char('0' + code / 100);
+        *at++ = code < 10 ? ' ' : char('0' + code / 10 % 10);
+        *at++ = char('0' + code % 10);
+    }
+    *at++ = '\n';
+    return at;
 }
 
 void PlainDxfWriter::bytes(std::string_view bytes)
 {
+    flush();
     fwrite_unlocked(bytes.data(), 1, bytes.size(), m_file);
 }
 
 void PlainDxfWriter::tag(int code, std::string_view value)
 {
-    char start[8];
-    char *at = start;
-    if (code < 100)
-        *at++ = ' ';
-    if (code < 10)
-        *at++ = ' ';
-    at = std::to_chars(at, start + sizeof start - 1, code).ptr;
+    if (value.size() > sizeof m_buffer / 2) {
+        m_used = std::size_t(this->code(room(8), code) - m_buffer);
+        bytes(value);
+        *room(1) = '\n';
+        ++m_used;
+        return;
+    }
+    char *at = this->code(room(value.size() + 8), code);
+    at = std::copy(value.begin(), value.end(), at);
     *at++ = '\n';
-    fwrite_unlocked(start, 1, std::size_t(at - start), m_file);
-    fwrite_unlocked(value.data(), 1, value.size(), m_file);
-    fputc_unlocked('\n', m_file);
+    m_used = std::size_t(at - m_buffer);
 }
 
 template<typename Number> void PlainDxfWriter::number(int code, Number value)
 {
-    char text[32];
-    tag(code, std::string_view(text, std::to_chars(text, text + sizeof text, value).ptr));
+    char *at = this->code(room(48), code);
+    // Nought, the most frequent number of a drawing (every elevation z), needs no shortest-form search.
+    if (value == 0 && !std::signbit(double(value)))
+        *at++ = '0';
+    else
+        at = std::to_chars(at, at + 32, value).ptr;
+    *at++ = '\n';
+    m_used = std::size_t(at - m_buffer);
 }
 
 void PlainDxfWriter::handle(int code, unsigned value)
