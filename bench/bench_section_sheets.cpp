@@ -451,6 +451,15 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
     }
     const double peak = statusMegabytes("VmHWM:");
     const Counts drawn = countsOf(*terravolMain().AcadDoc);
+    // The limit writes our drawing right after our runs, in the state of the machine they met (ezdxf's
+    // gigabytes not yet taken and given back).
+    const std::string bytes = bench::fileBytes(ours);
+    const QString limitFile = directory.filePath(QStringLiteral("limit.dxf"));
+    const DxfFrame frame = dxfFrame(bytes);
+    const bench::Spread limitWriting =
+        bench::spreadMs(kRuns, [&] { writeAtTheLimit(*terravolMain().AcadDoc, frame, limitFile); });
+    if (bench::fileBytes(limitFile) != bytes)
+        fail(QStringLiteral("the limit wrote other bytes"));
     const EzdxfResult yardstick = ezdxf(ours, directory.filePath(QStringLiteral("ezdxf.dxf")));
 
     std::printf("%s, %s:\n", engine, name);
@@ -466,13 +475,6 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
                 yardstick.peakMegabytes);
     std::printf("    ezdxf / ours end to end: %.1f (aim: at least 10)\n", yardstick.seconds / median(total));
 
-    const std::string bytes = bench::fileBytes(ours);
-    const QString limitFile = directory.filePath(QStringLiteral("limit.dxf"));
-    const DxfFrame frame = dxfFrame(bytes);
-    const bench::Spread limitWriting =
-        bench::spreadMs(kRuns, [&] { writeAtTheLimit(*terravolMain().AcadDoc, frame, limitFile); });
-    if (bench::fileBytes(limitFile) != bytes)
-        fail(QStringLiteral("the limit wrote other bytes"));
     // The limit's layout has a peak of its own.
     eraseDrawing();
     Counts laidOut{};
