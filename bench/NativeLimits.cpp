@@ -196,19 +196,6 @@ void writeZip(const QString &path, const ZipParts &parts, int level)
         fail(QStringLiteral("cannot write ") + path);
 }
 
-void writeBytes(const QString &path, const std::string &bytes)
-{
-    std::FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (!file)
-        fail(QStringLiteral("cannot write ") + path);
-    static char buffer[64 * 1024];
-    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
-    for (std::size_t at = 0; at < bytes.size(); at += 4096)
-        std::fwrite(bytes.data() + at, 1, std::min<std::size_t>(4096, bytes.size() - at), file);
-    if (std::fclose(file) != 0)
-        fail(QStringLiteral("cannot write ") + path);
-}
-
 std::string fileBytes(const QString &path)
 {
     QFile file(path);

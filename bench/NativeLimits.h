@@ -39,8 +39,7 @@ ZipParts zipParts(const QString &path);
 // Writes the parts as a zip file, each deflated at `level`.
 void writeZip(const QString &path, const ZipParts &parts, int level);
 
-// Writes bytes to a file through a buffer of 64 kB, as a plain writer does.
-void writeBytes(const QString &path, const std::string &bytes);
+// A file's bytes, whole.
 std::string fileBytes(const QString &path);
 
 } // namespace terravol::bench

@@ -1,6 +1,6 @@
 // Writing the DXF file of a long drawing run: 5,000 one-section sheets of about 150 entities each, by our
 // writer (five times), by a plain buffered writer of the same entities with the same properties, handles and
-// subclass markers (std::to_chars into a 64 kB stdio buffer: the strongest yardstick, five times), by dxflib
+// subclass markers (PlainDxf.h, shared with the sheets' limit: the strongest yardstick, five times), by dxflib
 // (a native C++ writer of the same entities; three times to the file, and three times to /dev/null: dxflib
 // flushes its stream after most values, so without the file system it shows its best), and by ezdxf (it reads
 // our file first; only its writing is timed, three times). Before the times are reported, every file is read back and
@@ -17,16 +17,14 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <type_traits>
 #include <vector>
 
+#include "PlainDxf.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DxfWriter.h"
 
@@ -211,128 +209,21 @@ void writeWithDxflib(const DrawingDocument &document, const std::string &path)
     dw.close();
 }
 
-// The same entities, each with its handle, owner, layer, properties and subclass markers as ours, written by
-// a plain writer: numbers by std::to_chars into a line, each line through a 64 kB stdio buffer (unlocked, as
-// one thread writes). Only the
-// sections a reader needs around them.
-class PlainDxfWriter
+// The plain writer around the entities: only the sections a reader needs.
+void writePlainly(const DrawingDocument &document, const std::string &path)
 {
-public:
-    explicit PlainDxfWriter(const std::string &path) : m_file(std::fopen(path.c_str(), "wb"))
-    {
-        std::setvbuf(m_file, m_buffer, _IOFBF, sizeof m_buffer);
-    }
-    ~PlainDxfWriter() { std::fclose(m_file); }
-
-    void write(const DrawingDocument &document)
-    {
-        tag(0, "SECTION");
-        tag(2, "HEADER");
-        tag(9, "$ACADVER");
-        tag(1, "AC1021");
-        tag(0, "ENDSEC");
-        tag(0, "SECTION");
-        tag(2, "ENTITIES");
-        unsigned handle = 0x40;
-        for (const auto &entity : document.ModelSpace().entities())
-            writeEntity(*entity, handle++);
-        tag(0, "ENDSEC");
-        tag(0, "EOF");
-    }
-
-private:
-    void line(int code, std::string_view value)
-    {
-        char start[8];
-        char *at = start;
-        if (code < 100)
-            *at++ = ' ';
-        if (code < 10)
-            *at++ = ' ';
-        at = std::to_chars(at, start + sizeof start - 1, code).ptr;
-        *at++ = '\n';
-        fwrite_unlocked(start, 1, std::size_t(at - start), m_file);
-        fwrite_unlocked(value.data(), 1, value.size(), m_file);
-        fputc_unlocked('\n', m_file);
-    }
-    void tag(int code, const char *value) { line(code, value); }
-    void tag(int code, const QString &value)
-    {
-        const QByteArray utf8 = value.toUtf8();
-        line(code, std::string_view(utf8.constData(), std::size_t(utf8.size())));
-    }
-    template<typename Number> void number(int code, Number value, int base = 10)
-    {
-        char text[32];
-        if constexpr (std::is_floating_point_v<Number>)
-            line(code, std::string_view(text, std::to_chars(text, text + sizeof text, value).ptr));
-        else
-            line(code, std::string_view(text, std::to_chars(text, text + sizeof text, value, base).ptr));
-    }
-    void point(int code, const DrawingPoint &p)
-    {
-        number(code, p.x);
-        number(code + 10, p.y);
-        number(code + 20, p.z);
-    }
-    void writeEntity(const Entity &entity, unsigned handle)
-    {
-        static constexpr const char *kTypes[] = {"LWPOLYLINE", "LINE", "TEXT"};
-        tag(0, kTypes[int(entity.kind())]);
-        number(5, handle, 16);
-        tag(330, "1F");
-        tag(100, "AcDbEntity");
-        tag(8, "0");
-        if (entity.linetype() != QLatin1String("ByLayer"))
-            tag(6, entity.linetype());
-        if (entity.color() != kColorByLayer)
-            number(62, entity.color());
-        if (entity.lineweight() != kLineweightByLayer)
-            number(370, entity.lineweight());
-        if (entity.linetypeScale() != 1.0)
-            number(48, entity.linetypeScale());
-        switch (entity.kind()) {
-        case Entity::Kind::LwPolyline: {
-            const auto &polyline = static_cast<const LwPolyline &>(entity);
-            tag(100, "AcDbPolyline");
-            number(90, int(polyline.vertices().size()));
-            number(70, polyline.isClosed() ? 1 : 0);
-            for (const DrawingPoint &vertex : polyline.vertices()) {
-                number(10, vertex.x);
-                number(20, vertex.y);
-            }
-            break;
-        }
-        case Entity::Kind::Line: {
-            const auto &l = static_cast<const Line &>(entity);
-            tag(100, "AcDbLine");
-            point(10, l.startPoint());
-            point(11, l.endPoint());
-            break;
-        }
-        case Entity::Kind::Text: {
-            const auto &text = static_cast<const Text &>(entity);
-            tag(100, "AcDbText");
-            point(10, text.insertionPoint());
-            number(40, text.height());
-            tag(1, text.textString());
-            tag(7, text.styleName());
-            const bool centred = text.alignment() == kAlignmentMiddleCenter;
-            if (centred) {
-                number(72, 1);
-                point(11, text.textAlignmentPoint());
-            }
-            tag(100, "AcDbText");
-            if (centred)
-                number(73, 2);
-            break;
-        }
-        }
-    }
-
-    std::FILE *m_file;
-    char m_buffer[64 * 1024];
-};
+    bench::PlainDxfWriter out(path);
+    out.tag(0, "SECTION");
+    out.tag(2, "HEADER");
+    out.tag(9, "$ACADVER");
+    out.tag(1, "AC1021");
+    out.tag(0, "ENDSEC");
+    out.tag(0, "SECTION");
+    out.tag(2, "ENTITIES");
+    out.modelSpace(document, 0x40, 0x1F);
+    out.tag(0, "ENDSEC");
+    out.tag(0, "EOF");
+}
 
 // Counts the entities of a DXF file as dxflib's reader finds them.
 class EntityCounter : public DL_CreationAdapter
@@ -442,8 +333,7 @@ int main(int argc, char **argv)
     const double ourSeconds = median(ourRuns);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    const std::vector<double> plainRuns =
-        secondsOf(kRuns, [&] { std::make_unique<PlainDxfWriter>(plainPath)->write(document); });
+    const std::vector<double> plainRuns = secondsOf(kRuns, [&] { writePlainly(document, plainPath); });
     const double dxflibSeconds = medianSeconds(kYardstickRuns, [&] { writeWithDxflib(document, dxflibPath); });
     const double dxflibNullSeconds = medianSeconds(kYardstickRuns, [&] { writeWithDxflib(document, "/dev/null"); });
     const EzdxfResult ezdxfResult = ezdxf(ours);

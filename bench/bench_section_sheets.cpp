@@ -4,9 +4,11 @@
 // beforehand, so it neither reads the database nor lays anything out). Both sides' entities are counted by
 // kind, and ezdxf's file read back, before the times are reported. Peak memory is the process's resident
 // peak during our runs (reset before each layout), and ezdxf's during its runs.
-// The limit in the same run: the rows the sheets are drawn from read through the engine's own client library,
-// the sheets laid out from them by the same core calls the program makes, and our file's very bytes written
-// through a plain buffered writer (see SheetLimit).
+// The limit in the same run, timed in two steps: the rows the sheets are drawn from read through the engine's
+// own client library and the sheets laid out from them by the same core calls the program makes (SheetLimit);
+// and the laid-out entities written with their numbers formatted by a plain buffered writer (PlainDxf.h), from
+// our drawing as our last run left it, its building not timed (writeAtTheLimit). The limit is the sum of the
+// two; its file is checked byte for byte against ours.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -16,17 +18,20 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "Medians.h"
 #include "NativeLimits.h"
+#include "PlainDxf.h"
 #include "ProjectGenerator.h"
 #include "core/SheetTable.h"
 #include "data/StationRange.h"
@@ -203,8 +208,7 @@ Counts &operator+=(Counts &counts, const DrawingPlan &plan)
 // stations, their lines, every point of those lines, the line types) are read through the engine's own
 // client library into the core's own types, each section's lines, extents, areas and table points found as
 // the program finds them, and every sheet laid out by the same core calls the program makes. It leaves out
-// the drawing document and the turning of the entities into DXF text, which are the program's own work: the
-// file's bytes are written as they are.
+// the drawing document, which is the program's own; the writing is timed apart (writeAtTheLimit).
 class SheetLimit
 {
 public:
@@ -367,6 +371,56 @@ private:
     std::unordered_map<qint64, HdmxPoints> m_points;
 };
 
+// Our file around its entities: the head (header, tables, blocks, up to the opening of the entities) and the
+// tail (the entities' end, the objects), a few kB, and the first entity's handle and owner.
+struct DxfFrame
+{
+    std::string head, tail;
+    unsigned firstHandle = 0, owner = 0;
+};
+
+DxfFrame dxfFrame(const std::string &bytes)
+{
+    const std::string opening = "  0\nSECTION\n  2\nENTITIES\n";
+    const std::string closing = "  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS\n";
+    const std::size_t start = bytes.find(opening), end = bytes.rfind(closing);
+    if (start == std::string::npos || end == std::string::npos)
+        fail(QStringLiteral("our file has no entities section"));
+    DxfFrame frame{bytes.substr(0, start + opening.size()), bytes.substr(end)};
+    // The first entity opens with its type, "  5", its handle, "330", its owner.
+    const QStringList lines =
+        QString::fromLatin1(bytes.substr(frame.head.size(), 64)).split(u'\n', Qt::KeepEmptyParts);
+    if (lines.size() < 6)
+        fail(QStringLiteral("our file's entities section is empty"));
+    frame.firstHandle = lines[3].toUInt(nullptr, 16);
+    frame.owner = lines[5].toUInt(nullptr, 16);
+    return frame;
+}
+
+// Writes the drawing's entities between our file's head and tail. The box around the entities, which the
+// header and the opening view hold, is worked out and formatted as any writer of them must, and checked
+// against the head.
+void writeAtTheLimit(const DrawingDocument &document, const DxfFrame &frame, const QString &path)
+{
+    const std::optional<DrawingExtents> box = document.extents();
+    if (!box)
+        fail(QStringLiteral("the drawing is empty"));
+    const auto formatted = [](double value) {
+        char text[32];
+        return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+    };
+    for (const auto &[name, x, y] :
+         {std::tuple{"$EXTMIN", box->minX, box->minY}, std::tuple{"$EXTMAX", box->maxX, box->maxY}}) {
+        if (frame.head.find(std::string(name) + "\n 10\n" + formatted(x) + "\n 20\n" + formatted(y) + "\n")
+            == std::string::npos)
+            fail(QStringLiteral("the head holds another box"));
+    }
+    bench::PlainDxfWriter out(path.toStdString());
+    out.bytes(frame.head);
+    out.modelSpace(document, frame.firstHandle, frame.owner);
+    out.bytes(frame.tail);
+}
+
 // Erases the drawing and gives its memory back.
 void eraseDrawing()
 {
@@ -397,6 +451,15 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
     }
     const double peak = statusMegabytes("VmHWM:");
     const Counts drawn = countsOf(*terravolMain().AcadDoc);
+    // The limit writes our drawing right after our runs, in the state of the machine they met (ezdxf's
+    // gigabytes not yet taken and given back).
+    const std::string bytes = bench::fileBytes(ours);
+    const QString limitFile = directory.filePath(QStringLiteral("limit.dxf"));
+    const DxfFrame frame = dxfFrame(bytes);
+    const bench::Spread limitWriting =
+        bench::spreadMs(kRuns, [&] { writeAtTheLimit(*terravolMain().AcadDoc, frame, limitFile); });
+    if (bench::fileBytes(limitFile) != bytes)
+        fail(QStringLiteral("the limit wrote other bytes"));
     const EzdxfResult yardstick = ezdxf(ours, directory.filePath(QStringLiteral("ezdxf.dxf")));
 
     std::printf("%s, %s:\n", engine, name);
@@ -412,27 +475,26 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
                 yardstick.peakMegabytes);
     std::printf("    ezdxf / ours end to end: %.1f (aim: at least 10)\n", yardstick.seconds / median(total));
 
-    const std::string bytes = bench::fileBytes(ours);
-    // So is the limit's.
+    // The limit's layout has a peak of its own.
     eraseDrawing();
-    const QString limitFile = directory.filePath(QStringLiteral("limit.dxf"));
     Counts laidOut{};
     // Made anew each time, so that its peak is not met by rows a run before it read.
-    const auto atTheLimit = [&] {
-        laidOut = SheetLimit(db, project, choices).layOut(layout);
-        bench::writeBytes(limitFile, bytes);
-    };
-    const bench::Spread limit = bench::spreadMs(kRuns, atTheLimit);
+    const auto layingOut = [&] { laidOut = SheetLimit(db, project, choices).layOut(layout); };
+    const bench::Spread limitLayout = bench::spreadMs(kRuns, layingOut);
     printCounts("laid out by the limit", laidOut);
     if (laidOut != drawn)
         fail(QStringLiteral("the limit laid out other entities"));
-    if (bench::fileBytes(limitFile) != bytes)
-        fail(QStringLiteral("the limit wrote other bytes"));
+    const bench::Spread limit{limitLayout.min + limitWriting.min, limitLayout.median + limitWriting.median,
+                              limitLayout.max + limitWriting.max};
     std::sort(total.begin(), total.end());
-    std::printf("    ours min/median/max %.0f/%.0f/%.0f ms; limit (native reads, the core's layout, the same %.0f MB "
-                "written) %.0f/%.0f/%.0f ms, peak %.0f MB; ours / limit %.2f\n",
-                total.front() * 1000, median(total) * 1000, total.back() * 1000, bytes.size() / 1e6, limit.min,
-                limit.median, limit.max, bench::peakMb(atTheLimit), median(total) * 1000 / limit.median);
+    std::printf("    limit: native reads and the core's layout %.0f/%.0f/%.0f ms, peak %.0f MB; the same %.0f MB "
+                "written, numbers formatted, %.0f/%.0f/%.0f ms\n",
+                limitLayout.min, limitLayout.median, limitLayout.max, bench::peakMb(layingOut), bytes.size() / 1e6,
+                limitWriting.min, limitWriting.median, limitWriting.max);
+    std::printf("    ours min/median/max %.0f/%.0f/%.0f ms; limit (the two steps' sums) %.0f/%.0f/%.0f ms; "
+                "ours / limit %.2f\n",
+                total.front() * 1000, median(total) * 1000, total.back() * 1000, limit.min, limit.median, limit.max,
+                median(total) * 1000 / limit.median);
 }
 
 void onEngine(test::Engine engine, const QDir &directory)

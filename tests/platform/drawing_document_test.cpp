@@ -293,6 +293,29 @@ TEST(DrawingCanvasTest, AfterAnEraseTheViewKnowsOnlyWhatWasDrawnSince)
     EXPECT_GT(canvas.toScreen(10, 50).y(), 300) << "the erased lines still count for the extents";
 }
 
+TEST(DrawingCanvasTest, ShowsADrawingBuiltInABatchOnceTheBatchCloses)
+{
+    DrawingDocument document;
+    DrawingCanvas canvas(document);
+    canvas.resize(400, 300);
+    const auto greenPixels = [&] {
+        return countPixels(canvas.grab().toImage().convertToFormat(QImage::Format_RGB32), isGreen);
+    };
+    canvas.zoomExtents();
+    {
+        DrawingBatch run(document);
+        for (int i = 0; i < 6; ++i)
+            document.ModelSpace().AddLine({0, double(i), 0}, {20, double(i), 0})->setColor(kColorGreen);
+        EXPECT_EQ(greenPixels(), 0) << "a half-built drawing was shown";
+        for (int i = 6; i < 12; ++i)
+            document.ModelSpace().AddLine({0, double(i), 0}, {2000, double(i), 0})->setColor(kColorGreen);
+    }
+    EXPECT_GT(greenPixels(), 100);
+    const double right = canvas.toScreen(2000, 0).x();
+    EXPECT_GT(right, 300) << "the view was not fitted to the whole drawing";
+    EXPECT_LE(right, 400) << "the view was not fitted to the whole drawing";
+}
+
 TEST(SpatialIndexTest, FindsExactlyTheItemsWhoseBoxesMeetAnArea)
 {
     std::mt19937 random(16);

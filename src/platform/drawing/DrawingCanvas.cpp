@@ -208,11 +208,15 @@ Box DrawingCanvas::visibleArea() const
 
 void DrawingCanvas::paintEvent(QPaintEvent *)
 {
+    QPainter painter(this);
+    painter.fillRect(rect(), kBackground);
+    // A half-built drawing is neither indexed nor shown: the batch signals a change when it closes, and the
+    // repaint that follows takes the whole drawing in one go.
+    if (m_document.batchOpen())
+        return;
     updateIndex();
     if (m_fitPending)
         fitExtents();
-    QPainter painter(this);
-    painter.fillRect(rect(), kBackground);
     painter.setRenderHint(QPainter::Antialiasing);
     m_visible.clear();
     bool dotted = false;

@@ -144,6 +144,8 @@ public:
     // Counts the changes of what is drawn, not of the set-up (LTSCALE, text styles, line types) that every
     // attach repeats, so that a viewer can tell whether the drawing has changed since it was saved.
     std::uint64_t edits() const { return m_edits; }
+    // While a DrawingBatch is open the drawing may be half built.
+    bool batchOpen() const { return m_openBatches > 0; }
 
 signals:
     void changed();
