@@ -106,18 +106,17 @@ DbError AreaRun::WAreaToDB(qint64 currentLineId, qint64 previousLineId, double &
     }
     CalcFillCutArea(previous.points, current.points, cut, fill);
 
-    AreaRunWriter &areas = m_writer;
     if (const auto stored = m_areas.constFind({currentLineId, previousLineId}); stored != m_areas.cend()) {
         if (!UpdateAllArea && !answeredYes(QStringLiteral("填或挖面积记录已存在,是否全部更新"))) {
             UpdateAllArea = false;
             return {};
         }
         UpdateAllArea = true;
-        if (DbError e = areas.setAreas(*stored, fill, cut); e.isError())
+        if (DbError e = m_writer.setAreas(*stored, fill, cut); e.isError())
             return e;
         areaId = *stored;
     } else {
-        const DbResult<qint64> added = areas.addArea({0, currentLineId, previousLineId, cut, fill});
+        const DbResult<qint64> added = m_writer.addArea({0, currentLineId, previousLineId, cut, fill});
         if (!added)
             return added.error();
         areaId = *added;
@@ -141,7 +140,6 @@ DbError AreaRun::MCalcSubArea(qint64 areaId, double fill, double cut)
             UpdateZero = false;
         }
     }
-    AreaRunWriter &areas = m_writer;
     for (const AreaTypeRatio &entry : m_entries) {
         const SubAreaValue value =
             ShareOf({entry.areaTypeId, entry.fillCut != FillOrCut::Fill, entry.percentage}, fill, cut);
@@ -149,7 +147,7 @@ DbError AreaRun::MCalcSubArea(qint64 areaId, double fill, double cut)
                                       [&](const SubAreaRow &r) { return r.areaTypeId == entry.areaTypeId; });
         if (row == stored.cend()) {
             if (const DbResult<qint64> added =
-                    areas.addSubArea({0, areaId, entry.areaTypeId, value.ratio, value.subArea});
+                    m_writer.addSubArea({0, areaId, entry.areaTypeId, value.ratio, value.subArea});
                 !added)
                 return added.error();
             continue;
@@ -159,12 +157,12 @@ DbError AreaRun::MCalcSubArea(qint64 areaId, double fill, double cut)
             break;
         }
         UpdateSubArea = true;
-        if (DbError e = areas.setSubArea(row->id, value.ratio, value.subArea); e.isError())
+        if (DbError e = m_writer.setSubArea(row->id, value.ratio, value.subArea); e.isError())
             return e;
         toZero.remove(row->id);
     }
     for (const qint64 id : toZero)
-        if (DbError e = areas.setSubArea(id, 0, 0); e.isError())
+        if (DbError e = m_writer.setSubArea(id, 0, 0); e.isError())
             return e;
     return {};
 }

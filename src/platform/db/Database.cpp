@@ -114,6 +114,7 @@ void Database::close()
 {
     m_opened = false;
     m_lost = false;
+    m_writesStopped = false;
     m_statements.clear();
     m_unprepared = QSqlQuery();
     m_transactionFailures.clear();
@@ -144,9 +145,6 @@ bool Database::open(const ConnectString &where, int timeoutSeconds)
     close();
     m_where = where;
     m_timeoutSeconds = timeoutSeconds;
-    m_opened = false;
-    m_lost = false;
-    m_writesStopped = false;
     m_error = {};
     switch (where.kind) {
     case ConnectString::Kind::DesktopFile: {
