@@ -19,7 +19,7 @@ namespace terravol {
 //     for (const ProjectRow &project : *projects) ...
 //
 // Calls that answer no value answer a DbError (kind None after a success).
-template<class T> class DbResult
+template<class T> class [[nodiscard]] DbResult
 {
 public:
     DbResult(T value) : m_value(std::move(value)) {}
@@ -43,6 +43,12 @@ private:
     std::optional<T> m_value;
     DbError m_error;
 };
+
+// A result passed over on purpose, where the program's behaviour is to go on silently: a step whose failure
+// the user meets at once in another form (a list read again after a told failure, a row left as stored), or
+// that leaves nothing wrong behind.
+inline void passOver(const DbError &) {}
+template<class T> void passOver(const DbResult<T> &) {}
 
 // The data layer's calls onto a connection, answering in its convention.
 DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList &params = {});

@@ -242,8 +242,9 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
         stored = *number;
     }
     const int row = index.row();
+    // A refused write of the row being left is told through writeRefused.
     if (m_pendingRow >= 0 && m_pendingRow != row)
-        submitPending();
+        passOver(submitPending());
     if (row >= m_rows.size() || shownValue(row, index.column()) == stored)
         return true;
     m_pendingRow = row;
@@ -352,7 +353,7 @@ void GridModel::showStoredRow(int row)
 
 DbResult<int> GridModel::appendStoredRow(qint64 key)
 {
-    submitPending();
+    passOver(submitPending()); // told through writeRefused
     DbError error;
     const std::optional<QVariantList> stored = readStoredRow(key, error);
     if (!stored)

@@ -11,7 +11,7 @@ namespace terravol::ProjectSchema {
 
 namespace {
 
-enum class Type { NumberedKey, PlainKey, Int, TinyInt, Text60, DateTime, Length, Ratio };
+enum class Type { NumberedKey, PlainKey, Int, TinyInt, Text60, DateTime, Length, Ratio }; // Text60: kNameLength
 enum class Null { Allowed, Refused, RefusedOnDesktop };
 
 struct Column
@@ -159,9 +159,10 @@ QString typeText(const Column &column, bool server)
     case Type::TinyInt:
         return checked(server ? QStringLiteral("smallint") : QStringLiteral("tinyint"), column,
                        QStringLiteral("%1 BETWEEN 0 AND 255"));
-    case Type::Text60:
-        return server ? QStringLiteral("varchar(60)")
-                      : checked(QStringLiteral("varchar(60)"), column, QStringLiteral("length(%1) <= 60"));
+    case Type::Text60: {
+        const QString type = QStringLiteral("varchar(%1)").arg(kNameLength);
+        return server ? type : checked(type, column, QStringLiteral("length(%1) <= ") + QString::number(kNameLength));
+    }
     case Type::DateTime: return server ? QStringLiteral("timestamp") : QStringLiteral("DATETIME");
     case Type::Length: return server ? QStringLiteral("numeric(12,3)") : QStringLiteral("REAL");
     case Type::Ratio: return server ? QStringLiteral("numeric(6,3)") : QStringLiteral("REAL");

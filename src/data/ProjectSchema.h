@@ -12,6 +12,10 @@ namespace terravol {
 // (required only in the file) and in DBUSER_MANAGE (server only).
 namespace ProjectSchema {
 
+// The characters every name column holds: contract sections, projects, stations, chainage breaks, line
+// types, lines, soil/rock classes.
+constexpr int kNameLength = 60;
+
 // The steps of laying the schema, in the order the server database creation runs them. Each step ends at
 // the first statement that the database refuses and answers that failure (kind None when every statement
 // went through); what it made before stays. On the desktop file the foreign keys are part of the tables,

@@ -7,9 +7,11 @@
 #include <QVBoxLayout>
 
 #include "data/ContractsAndProjects.h"
+#include "data/ProjectSchema.h"
 #include "platform/messages/MessageService.h"
 #include "project/frmProSet.h"
 #include "ui/DataGrid.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/TerravolMain.h"
 #include "ui/TopMost.h"
 #include "ui/WindowControls.h"
@@ -37,6 +39,7 @@ frmContract::frmContract() : OnceWindow(fixedDialogFlags())
                                     QStringLiteral("请输入合同段名称 ！"),
                                     QStringLiteral("合同段名称 [%1] 已经存在，请另取名称")});
     DataGrid1->setModel(&m_contracts);
+    DataGrid1->limitText({kContractName}, ProjectSchema::kNameLength);
     DataGrid1->setMinimumSize(260, 220);
 
     auto *buttons = new QFrame(this);
@@ -68,7 +71,9 @@ void frmContract::load()
     // Closing hands the projects window the contract sections as they are then, and chooses the last one.
     QPointer<frmProSet> projects = frmProSet::isLoaded() ? &frmProSet::instance() : nullptr;
     m_opener.open(projects, [this, projects] {
-        projects->fillContractList(ContractsAndProjects(m_db).contracts().valueOr({}));
+        const DbResult<QList<ContractRow>> contracts = ContractsAndProjects(m_db).contracts();
+        tellDatabaseFailure(contracts.error(), projects);
+        projects->fillContractList(contracts.valueOr({}));
         projects->cbContract_name->setCurrentIndex(projects->cbContract_name->count() - 1);
     });
     if (!m_db.open(terravolMain().ConnectString) || m_contracts.load(ContractsAndProjects::contractGrid()).isError()) {
@@ -81,7 +86,7 @@ void frmContract::load()
 
 void frmContract::onUnload()
 {
-    m_contracts.submitPending();
+    passOver(m_contracts.submitPending()); // told by the grid
     m_opener.close();
 }
 
@@ -91,11 +96,12 @@ void frmContract::addContract()
     const std::optional<QString> name = freeName(kNewContractName, NameCounter, [&catalog](const QString &candidate) {
         return catalog.contractNameTaken(candidate);
     });
-    // Keys start at 1: 0 is a contract section that was not added.
-    const qint64 added = name ? catalog.addContract(*name).valueOr(0) : 0;
+    DatabaseFailures failures(this);
+    const DbResult<qint64> added = name ? failures.told(catalog.addContract(*name)) : DbResult<qint64>(0);
     DataGrid1->setEnabled(true);
-    if (added > 0) {
-        const DbResult<int> row = m_contracts.appendStoredRow(added);
+    // Keys start at 1: 0 is a contract section that was not added.
+    if (added.valueOr(0) > 0) {
+        const DbResult<int> row = failures.told(m_contracts.appendStoredRow(*added));
         if (row)
             DataGrid1->goToRow(*row);
     }
@@ -108,9 +114,11 @@ void frmContract::deleteContract()
     if (m_contracts.rowCount() == 0)
         return;
     const DbError refused = m_contracts.removeStoredRow(current.isValid() ? current.row() : 0);
-    m_contracts.reload();
-    if (refused.isError())
+    const DbError reread = m_contracts.reload();
+    if (refused.kind == DbErrorKind::ForeignKey)
         showMessage(QStringLiteral("请先清除该合同段下其它信息"));
+    else
+        tellDatabaseFailure(refused.isError() ? refused : reread, this);
 }
 
 } // namespace terravol

@@ -16,6 +16,7 @@
 #include "platform/messages/MessageService.h"
 #include "project/frmProBase.h"
 #include "ui/DataGrid.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/KeyFilters.h"
 #include "ui/MessageReporter.h"
 #include "ui/ProgramPictures.h"
@@ -112,24 +113,30 @@ void frmLine::load()
     else if (m.PointFormLoaded)
         m_opener.open(loadedPointWindow(), [] { queryPointLineType(terravolMain().CurLineTypeName); });
     LineDTPicker->setDate(QDate::currentDate());
-    m_db.open(m.ConnectString);
+    DatabaseFailures failures(this);
+    // Without its connection every step below would fail again: told once, the window stays empty.
+    if (!m_db.open(m.ConnectString) && failures.tell(m_db.lastError())) {
+        for (QPushButton *button : {cmdAddRecord, cmdAddRecordAll, Command3})
+            button->setEnabled(false);
+        return;
+    }
 
     ContractsAndProjects catalog(m_db);
     const DbResult<std::optional<ProjectRow>> project = catalog.projectById(m.ProjectID);
     if (project && *project)
         cbProject_Name->setEditText((*project)->name);
-    else
+    else if (!failures.tell(project))
         showMessage(QStringLiteral("没有工程 ！"), MsgIcon::Exclamation);
     {
         const QSignalBlocker quiet(cbLine_Name);
-        for (const LineTypeRow &type : LinesAndPoints(m_db).lineTypes().valueOr({}))
+        for (const LineTypeRow &type : failures.told(LinesAndPoints(m_db).lineTypes()).valueOr({}))
             cbLine_Name->addItem(type.name);
         cbLine_Name->setCurrentIndex(cbLine_Name->count() > 0 ? 0 : -1);
     }
     Init();
     qint64 stationId = 0, lineTypeId = 0;
     Query(stationId, lineTypeId);
-    m_lines.load(LinesAndPoints::lineGrid(stationId));
+    failures.tell(m_lines.load(LinesAndPoints::lineGrid(stationId)));
     if (m.StationIndex >= 0 && m.StationIndex < cbStation_name->count()) {
         const QSignalBlocker quiet(cbStation_name);
         cbStation_name->setCurrentIndex(m.StationIndex);
@@ -153,7 +160,9 @@ void frmLine::Init()
 {
     const QSignalBlocker quiet(cbStation_name);
     cbStation_name->clear();
-    for (const StationRow &station : StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID).valueOr({}))
+    const DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID);
+    tellDatabaseFailure(stations.error(), this);
+    for (const StationRow &station : stations.valueOr({}))
         cbStation_name->addItem(station.name);
     cbStation_name->setCurrentIndex(cbStation_name->count() > 0 ? 0 : -1);
 }
@@ -183,7 +192,7 @@ void frmLine::refreshLineType()
 {
     qint64 stationId = 0, lineTypeId = 0;
     Query(stationId, lineTypeId);
-    m_lines.load(LinesAndPoints::lineGrid(stationId));
+    tellDatabaseFailure(m_lines.load(LinesAndPoints::lineGrid(stationId)), this);
     bool hasType = false;
     for (int row = 0; row < m_lines.rowCount(); ++row)
         hasType = hasType || m_lines.value(row, kLineTypeId).toLongLong() == lineTypeId;
@@ -199,9 +208,10 @@ void frmLine::addLine()
 {
     qint64 stationId = 0, lineTypeId = 0;
     Query(stationId, lineTypeId);
-    LinesAndPoints(m_db).addLine(stationId, lineTypeId, cbLine_Name->currentText(), pickedDate());
+    DatabaseFailures failures(this);
+    failures.tell(LinesAndPoints(m_db).addLine(stationId, lineTypeId, cbLine_Name->currentText(), pickedDate()));
     cmdAddRecord->setEnabled(false);
-    m_lines.reload();
+    failures.tell(m_lines.reload());
 }
 
 void frmLine::addLineAtEveryStation()

@@ -25,6 +25,7 @@
 #include "data/CurrentProject.h"
 #include "data/LinesAndPoints.h"
 #include "data/LongRun.h"
+#include "data/ProjectSchema.h"
 #include "data/StationBatch.h"
 #include "data/StationsAndBreaks.h"
 #include "platform/messages/MessageService.h"
@@ -32,11 +33,13 @@
 #include "project/frmProSet.h"
 #include "project/frmStation.h"
 #include "ui/DataGrid.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/KeyFilters.h"
 #include "ui/MessageReporter.h"
 #include "ui/ShellLinks.h"
 #include "ui/StatusPanels.h"
 #include "ui/TerravolMain.h"
+#include "ui/UniqueName.h"
 #include "ui/WindowControls.h"
 #include "ui/WindowLinks.h"
 
@@ -54,6 +57,7 @@ const QString kStationName1 = QStringLiteral("STATION_NAME1");
 const QString kStationName2 = QStringLiteral("STATION_NAME2");
 const QString kLineName = QStringLiteral("LINE_NAME");
 const QString kFillCut = QStringLiteral("FILL_CUT_ID");
+const QString kAreaTypeName = QStringLiteral("AREA_TYPE_NAME");
 const QString kNewName = QStringLiteral("NEW");
 
 // The delete-all question comes after the press and five ticks of 400 ms: the two seconds the button's
@@ -150,7 +154,11 @@ QWidget *frmProBase::buildBreakTab()
          GridColumn::show(kStationName1, QStringLiteral("断点前段桩号")),
          GridColumn::show(kStationName2, QStringLiteral("断点后段桩号")),
          GridColumn::show(QStringLiteral("STATION"), QStringLiteral("断点实际里程")).format(QStringLiteral("0.00#"))});
+    m_breaks.setRowCheck([](GridRowEdit &edit) {
+        return namesFit({edit.value(kStationName1).toString(), edit.value(kStationName2).toString()});
+    });
     DataGrid1->setModel(&m_breaks);
+    DataGrid1->limitText({kStationName1, kStationName2}, ProjectSchema::kNameLength);
     DataGrid1->horizontalHeader()->setDefaultSectionSize(130);
     cmdAddRecord = namedButton(QStringLiteral("cmdAddRecord"), QStringLiteral("增加断链 [&A]"), page);
     cmdDeleteRecord = namedButton(QStringLiteral("cmdDeleteRecord"), QStringLiteral("删除断链 [&D]"), page);
@@ -188,6 +196,8 @@ QWidget *frmProBase::buildLineTypeTab()
     // A name of a reserved line type is taken by no other type.
     m_lineTypes.setRowCheck([](GridRowEdit &edit) {
         const QString name = edit.value(kLineName).toString();
+        if (!namesFit({name}))
+            return false;
         if (isReservedLineName(name) && name != edit.storedValue(kLineName).toString()) {
             showMessage(QStringLiteral("[%1] 只能存在一个").arg(name), MsgIcon::Exclamation);
             edit.setValue(kLineName, kNewName);
@@ -195,6 +205,7 @@ QWidget *frmProBase::buildLineTypeTab()
         return true;
     });
     DataGrid2->setModel(&m_lineTypes);
+    DataGrid2->limitText({kLineName}, ProjectSchema::kNameLength);
     DataGrid2->setEditCheck([this](const QModelIndex &cell) { return mayEditLineType(cell); });
     Command1 = namedButton(QStringLiteral("Command1"), QStringLiteral("添加线名 [&A]"), page);
     cmdDelRecord = namedButton(QStringLiteral("cmdDelRecord"), QStringLiteral("删除线名 [&D]"), page);
@@ -209,9 +220,11 @@ QWidget *frmProBase::buildAreaTypeTab()
     auto *page = new QWidget(this);
     DataGrid3 = new DataGrid(QStringLiteral("DataGrid3"), page);
     m_areaTypes.setColumns({GridColumn::hide(QStringLiteral("AREA_TYPE_ID")),
-                            GridColumn::show(QStringLiteral("AREA_TYPE_NAME"), QStringLiteral("土石分类")),
+                            GridColumn::show(kAreaTypeName, QStringLiteral("土石分类")),
                             GridColumn::show(kFillCut, QStringLiteral("填挖类型"))});
+    m_areaTypes.setRowCheck([](GridRowEdit &edit) { return namesFit({edit.value(kAreaTypeName).toString()}); });
     DataGrid3->setModel(&m_areaTypes);
+    DataGrid3->limitText({kAreaTypeName}, ProjectSchema::kNameLength);
     DataGrid3->setItemDelegateForColumn(kFillCutColumn, new NoEditor(DataGrid3));
     DataGrid3->installEventFilter(this);
     cbFillCut = namedControl<QComboBox>(QStringLiteral("cbFillCut"), page);
@@ -224,7 +237,7 @@ QWidget *frmProBase::buildAreaTypeTab()
 
     connect(DataGrid3->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmProBase::ShowAreaTypeText);
     connect(DataGrid3, &QAbstractItemView::clicked, this, [this] {
-        m_areaTypes.submitPending();
+        passOver(m_areaTypes.submitPending()); // told by the grid
         ShowAreaTypeText();
     });
     connect(cbFillCut, &QComboBox::activated, this, &frmProBase::writeFillCutChoice);
@@ -303,7 +316,7 @@ void frmProBase::onUnload()
 {
     Timer1->stop();
     for (GridModel *grid : {&m_breaks, &m_lineTypes, &m_areaTypes})
-        grid->submitPending();
+        passOver(grid->submitPending()); // told by the grid
     terravolMain().ProBaseLoaded = false;
     enableMainToolbar();
 }
@@ -330,7 +343,7 @@ void frmProBase::mousePressEvent(QMouseEvent *event)
 
 void frmProBase::BeforeBreakStation()
 {
-    m_breaks.load(StationsAndBreaks::breakGrid(terravolMain().ProjectID));
+    tellDatabaseFailure(m_breaks.load(StationsAndBreaks::breakGrid(terravolMain().ProjectID)), this);
     if (m_breaks.rowCount() == 0)
         DataGrid1->setEnabled(false);
 }
@@ -339,7 +352,7 @@ void frmProBase::rereadBreaksKeepingCurrent()
 {
     const QModelIndex current = DataGrid1->currentIndex();
     const qint64 key = current.isValid() ? m_breaks.key(current.row()) : 0;
-    m_breaks.reload();
+    tellDatabaseFailure(m_breaks.reload(), this);
     const int row = m_breaks.rowOfKey(key);
     if (row >= 0)
         DataGrid1->setCurrentIndex(m_breaks.index(row, current.column()));
@@ -349,13 +362,11 @@ void frmProBase::addBreak()
 {
     const ChainageBreakRow added{0, terravolMain().ProjectID, QStringLiteral("K"), QStringLiteral("K"), 0.0};
     const DbResult<qint64> key = StationsAndBreaks(m_db).addBreak(added);
-    if (!key) {
-        showMessage(key.error().text, MsgIcon::Critical);
+    if (tellDatabaseFailure(key.error(), this))
         return;
-    }
     DataGrid1->setEnabled(true);
     const DbResult<int> row = m_breaks.appendStoredRow(*key);
-    if (row)
+    if (!tellDatabaseFailure(row.error(), this))
         DataGrid1->setCurrentIndex(m_breaks.index(*row, m_breaks.columnOf(kStationName1)));
     DataGrid1->setFocus();
 }
@@ -364,7 +375,7 @@ void frmProBase::deleteCurrentBreak()
 {
     if (m_breaks.rowCount() == 0)
         return;
-    m_breaks.removeStoredRow(DataGrid1->currentRowOrFirst());
+    tellDatabaseFailure(m_breaks.removeStoredRow(DataGrid1->currentRowOrFirst()), this);
     if (m_breaks.rowCount() == 0)
         DataGrid1->setEnabled(false);
 }
@@ -378,8 +389,9 @@ void frmProBase::Timer1_Timer()
     cmdDeleteRecord->setDown(false);
     if (showMessage(QStringLiteral("是否删除全部断链"), MsgIcon::Question, MsgButtons::YesNo, QStringLiteral("警告"))
         == MsgAnswer::Yes) {
-        StationsAndBreaks(m_db).deleteBreaksOf(terravolMain().ProjectID);
-        m_breaks.reload();
+        DatabaseFailures failures(this);
+        failures.tell(StationsAndBreaks(m_db).deleteBreaksOf(terravolMain().ProjectID));
+        failures.tell(m_breaks.reload());
     }
     m_pressCount = 0;
     raise();
@@ -390,7 +402,7 @@ void frmProBase::Timer1_Timer()
 // mix of new and stale chainages.
 void frmProBase::calculateBreaks()
 {
-    m_breaks.submitPending();
+    passOver(m_breaks.submitPending()); // told by the grid
     BeforeBreakStation();
     if (m_breaks.rowCount() == 0)
         return;
@@ -423,11 +435,24 @@ void frmProBase::calculateBreaks()
     DataGrid1->goToRow(m_breaks.rowCount() - 1);
 }
 
+// A row that others still use is kept with the tab's own message and the list read again; any other failure
+// says what happened.
+void frmProBase::refusedDelete(GridModel &grid, int row, const QString &stillUsed)
+{
+    const DbError refused = grid.removeStoredRow(row);
+    if (refused.kind != DbErrorKind::ForeignKey) {
+        tellDatabaseFailure(refused, this);
+        return;
+    }
+    showMessage(stillUsed);
+    tellDatabaseFailure(grid.reload(), this);
+}
+
 // ---- Line types
 
 void frmProBase::loadLineTypes()
 {
-    m_lineTypes.load(LinesAndPoints::lineTypeGrid());
+    tellDatabaseFailure(m_lineTypes.load(LinesAndPoints::lineTypeGrid()), this);
 }
 
 bool frmProBase::mayEditLineType(const QModelIndex &cell)
@@ -442,10 +467,10 @@ bool frmProBase::mayEditLineType(const QModelIndex &cell)
 void frmProBase::addLineType()
 {
     const DbResult<qint64> key = LinesAndPoints(m_db).addLineType(kNewName);
-    if (!key)
+    if (tellDatabaseFailure(key.error(), this))
         return;
     const DbResult<int> row = m_lineTypes.appendStoredRow(*key);
-    if (row)
+    if (!tellDatabaseFailure(row.error(), this))
         DataGrid2->goToRow(*row);
 }
 
@@ -456,18 +481,15 @@ void frmProBase::deleteLineType()
     const int row = DataGrid2->currentRowOrFirst();
     if (!mayEditLineType(m_lineTypes.index(row, m_lineTypes.columnOf(kLineName))))
         return;
-    if (m_lineTypes.removeStoredRow(row).isError()) {
-        showMessage(QStringLiteral("请先清除该线下其它关联信息"));
-        m_lineTypes.reload();
-    }
+    refusedDelete(m_lineTypes, row, QStringLiteral("请先清除该线下其它关联信息"));
 }
 
 // ---- Soil/rock classes
 
 void frmProBase::loadAreaTypes()
 {
-    m_areaTypes.load(AreasAndClasses::areaTypeGrid());
-    DataGrid3->setColumnWidth(m_areaTypes.columnOf(QStringLiteral("AREA_TYPE_NAME")), kClassNameWidth);
+    tellDatabaseFailure(m_areaTypes.load(AreasAndClasses::areaTypeGrid()), this);
+    DataGrid3->setColumnWidth(m_areaTypes.columnOf(kAreaTypeName), kClassNameWidth);
     DataGrid3->setEnabled(m_areaTypes.rowCount() > 0);
 }
 
@@ -475,13 +497,11 @@ void frmProBase::addAreaType()
 {
     cbFillCut->hide();
     const DbResult<qint64> key = AreasAndClasses(m_db).addAreaType(kNewName, FillOrCut::Fill);
-    if (!key) {
-        showMessage(key.error().text, MsgIcon::Critical);
+    if (tellDatabaseFailure(key.error(), this))
         return;
-    }
     const DbResult<int> row = m_areaTypes.appendStoredRow(*key);
     DataGrid3->setEnabled(true);
-    if (row)
+    if (!tellDatabaseFailure(row.error(), this))
         DataGrid3->goToRow(*row);
 }
 
@@ -491,10 +511,8 @@ void frmProBase::deleteAreaType()
         cbFillCut->hide();
         return;
     }
-    if (m_areaTypes.removeStoredRow(DataGrid3->currentRowOrFirst()).isError()) {
-        showMessage(QStringLiteral("不能删除该面积类型名称,因为已有面积数据与此名称关联"));
-        m_areaTypes.reload();
-    }
+    refusedDelete(m_areaTypes, DataGrid3->currentRowOrFirst(),
+                  QStringLiteral("不能删除该面积类型名称,因为已有面积数据与此名称关联"));
     ShowAreaTypeText();
 }
 
@@ -522,7 +540,7 @@ void frmProBase::writeFillCutChoice()
     if (!current.isValid() || current.column() != kFillCutColumn)
         return;
     m_areaTypes.setData(current, cbFillCut->currentIndex() == 0 ? 0 : 1);
-    m_areaTypes.submitPending();
+    passOver(m_areaTypes.submitPending()); // told by the grid
 }
 
 bool frmProBase::eventFilter(QObject *watched, QEvent *event)

@@ -84,6 +84,7 @@ private:
     void calculateBreaks();
     void rereadBreaksKeepingCurrent();
 
+    void refusedDelete(GridModel &grid, int row, const QString &stillUsed);
     void loadLineTypes();
     bool mayEditLineType(const QModelIndex &cell);
     void addLineType();

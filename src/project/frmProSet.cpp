@@ -13,9 +13,11 @@
 #include <QVBoxLayout>
 
 #include "data/CurrentProject.h"
+#include "data/ProjectSchema.h"
 #include "platform/messages/MessageService.h"
 #include "project/frmContract.h"
 #include "ui/DataGrid.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/KeyFilters.h"
 #include "ui/ProgramPictures.h"
 #include "ui/ShellLinks.h"
@@ -97,6 +99,7 @@ frmProSet::frmProSet() : OnceWindow(fixedDialogFlags())
                                    },
                                    kEmptyName, QStringLiteral("工程项目名称 [%1] 已经存在，请另取名称")});
     DataGrid1->setModel(&m_projects);
+    DataGrid1->limitText({kProjectName}, ProjectSchema::kNameLength);
     DataGrid1->setMinimumSize(320, 200);
 
     QFrame *buttons = frame(this);
@@ -142,12 +145,13 @@ void frmProSet::load()
         if (project && *project)
             showProject((*project)->id, (*project)->name);
     }
-    fillContractList(catalog.contracts().valueOr({}));
+    DatabaseFailures failures(this);
+    fillContractList(failures.told(catalog.contracts()).valueOr({}));
     if (*contract) {
         const QSignalBlocker quiet(cbContract_name);
         cbContract_name->setCurrentIndex(cbContract_name->findData(m.ContractID));
     }
-    m_projects.load(ContractsAndProjects::projectGrid(m.ContractID));
+    failures.tell(m_projects.load(ContractsAndProjects::projectGrid(m.ContractID)));
     DataGrid1->setEnabled(m_projects.rowCount() > 0);
 }
 
@@ -188,7 +192,7 @@ void frmProSet::cbContract_name_Click()
     const std::optional<qint64> contract = chosenContract();
     if (!contract)
         return;
-    m_projects.load(ContractsAndProjects::projectGrid(*contract));
+    tellDatabaseFailure(m_projects.load(ContractsAndProjects::projectGrid(*contract)), this);
     if (m_projects.rowCount() > 0)
         showProject(m_projects.key(0), m_projects.value(0, kProjectName).toString());
     else
@@ -215,10 +219,12 @@ void frmProSet::addProject()
     } else {
         const std::optional<QString> name = freeName(
             wanted, NameCounter, [&catalog](const QString &candidate) { return catalog.projectNameTaken(candidate); });
+        DatabaseFailures failures(this);
+        const DbResult<qint64> added =
+            name ? failures.told(catalog.addProject(*contract, *name)) : DbResult<qint64>(0);
         // Keys start at 1: 0 is a project that was not added.
-        const qint64 added = name ? catalog.addProject(*contract, *name).valueOr(0) : 0;
-        if (added > 0) {
-            const DbResult<int> row = m_projects.appendStoredRow(added);
+        if (added.valueOr(0) > 0) {
+            const DbResult<int> row = failures.told(m_projects.appendStoredRow(*added));
             if (row)
                 DataGrid1->goToRow(*row);
         }
@@ -232,10 +238,13 @@ void frmProSet::deleteProject()
     const QModelIndex current = DataGrid1->currentIndex();
     if (m_projects.rowCount() == 0)
         return;
-    if (m_projects.removeStoredRow(current.isValid() ? current.row() : 0).isError()) {
-        showMessage(QStringLiteral("请先清除该工程项下其它信息"));
-        m_projects.reload();
+    const DbError refused = m_projects.removeStoredRow(current.isValid() ? current.row() : 0);
+    if (refused.kind != DbErrorKind::ForeignKey) {
+        tellDatabaseFailure(refused, this);
+        return;
     }
+    showMessage(QStringLiteral("请先清除该工程项下其它信息"));
+    tellDatabaseFailure(m_projects.reload(), this);
 }
 
 bool frmProSet::proSaveReg()

@@ -9,12 +9,15 @@
 
 #include "data/ContractsAndProjects.h"
 #include "data/LongRun.h"
+#include "data/ProjectSchema.h"
 #include "data/StationsAndBreaks.h"
 #include "platform/messages/MessageService.h"
 #include "project/frmProBase.h"
 #include "ui/DataGrid.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/MessageReporter.h"
 #include "ui/TerravolMain.h"
+#include "ui/UniqueName.h"
 #include "ui/WindowControls.h"
 #include "ui/WindowLinks.h"
 
@@ -45,6 +48,7 @@ frmStation::frmStation() : OnceWindow(fixedDialogFlags())
     SetGrid();
     m_stations.setRowCheck([this](GridRowEdit &edit) { return checkName(edit); });
     DataGrid1->setModel(&m_stations);
+    DataGrid1->limitText({kStationName}, ProjectSchema::kNameLength);
     DataGrid1->setMinimumSize(320, 360);
 
     auto *buttons = new QFrame(this);
@@ -99,19 +103,19 @@ void frmStation::load()
     const DbResult<std::optional<ProjectRow>> project = catalog.projectById(m.ProjectID);
     if (project && *project)
         cbProject_name->setEditText((*project)->name);
-    m_stations.load(StationsAndBreaks::stationGrid(m.ProjectID));
+    tellDatabaseFailure(m_stations.load(StationsAndBreaks::stationGrid(m.ProjectID)), this);
 }
 
 void frmStation::onUnload()
 {
-    m_stations.submitPending();
+    passOver(m_stations.submitPending()); // told by the grid
     ClearEmptyStation();
     m_opener.close();
 }
 
 void frmStation::ClearEmptyStation()
 {
-    StationsAndBreaks(m_db).deleteNamelessStations(terravolMain().ProjectID);
+    tellDatabaseFailure(StationsAndBreaks(m_db).deleteNamelessStations(terravolMain().ProjectID), this);
 }
 
 // A name is stored in canonical form with its chainage; a name that cannot be placed, or that another
@@ -130,6 +134,9 @@ bool frmStation::checkName(GridRowEdit &edit)
         return false;
     }
     const QString canonical = canonicalStationName(name);
+    // The canonical form may be longer than what was typed.
+    if (!namesFit({canonical}))
+        return false;
     const DbResult<bool> taken = StationsAndBreaks(m_db).stationNameTaken(projectId, canonical, edit.key());
     if (taken && *taken)
         showMessage(QStringLiteral("桩号重复!"), MsgIcon::Critical);
@@ -143,17 +150,17 @@ bool frmStation::checkName(GridRowEdit &edit)
 void frmStation::addStation()
 {
     const DbResult<qint64> key = StationsAndBreaks(m_db).addStation(terravolMain().ProjectID, QString(), -1);
-    if (!key)
+    if (tellDatabaseFailure(key.error(), this))
         return;
     const DbResult<int> row = m_stations.appendStoredRow(*key);
-    if (row)
+    if (!tellDatabaseFailure(row.error(), this))
         DataGrid1->goToRow(*row);
     DataGrid1->setFocus();
 }
 
 void frmStation::deleteStation()
 {
-    m_stations.submitPending();
+    passOver(m_stations.submitPending()); // told by the grid
     const int row = DataGrid1->currentRowOrFirst();
     if (m_stations.rowCount() > 0) {
         const QString name = m_stations.value(row, kStationName).toString();
@@ -166,14 +173,14 @@ void frmStation::deleteStation()
         if (failed.isError())
             showMessage(QStringLiteral("删除桩号失败,未作任何删除: ") + failed.text, MsgIcon::Critical);
     }
-    m_stations.reload();
+    tellDatabaseFailure(m_stations.reload(), this);
     DataGrid1->goToRow(std::max(row - 1, 0));
     activateWindow();
 }
 
 void frmStation::recalculateChainages()
 {
-    m_stations.submitPending();
+    passOver(m_stations.submitPending()); // told by the grid
     const QModelIndex current = DataGrid1->currentIndex();
     const qint64 key = current.isValid() ? m_stations.key(current.row()) : 0;
     {
@@ -184,7 +191,7 @@ void frmStation::recalculateChainages()
         run.item(QStringLiteral("里程计算"),
                  [&] { return StationsAndBreaks(m_db).recomputeStationChainages(projectId, breaks, run.reporter()); });
     }
-    m_stations.reload();
+    tellDatabaseFailure(m_stations.reload(), this);
     DataGrid1->goToRow(m_stations.rowOfKey(key));
 }
 

@@ -8,12 +8,12 @@
 #include "core/NumberText.h"
 #include "core/SubAreaShares.h"
 #include "platform/db/WorkLock.h"
+#include "ui/DatabaseFailure.h"
 
 namespace terravol {
 
 namespace {
 
-const QString kDatabaseError = QStringLiteral("数据库错误，请检查");
 const QString kCurrentLineWrong = QStringLiteral("当前本期断面线数据有误，请检查！");
 const QString kPreviousLineWrong = QStringLiteral("当前前期断面线数据有误，请检查！");
 const QString kProjectBusy = QStringLiteral("另一个土石方计算正在计算本工程，请等它结束后再计算");
@@ -255,10 +255,9 @@ DbError AreaRun::calcStation(const StationRow &station)
     return {};
 }
 
-// A failure of the database as a whole says what happened; any other read failure is the database error.
 void AreaRun::tellReadFailure(const DbError &error)
 {
-    m_messages.show(Message{error.concernsWholeDatabase() ? failureText(error) : kDatabaseError, MsgIcon::Critical});
+    tellDatabaseFailure(error, nullptr, kDatabaseErrorText, MsgIcon::Critical, m_messages);
 }
 
 // The stations in batches, each named in the status before anything is told of it. A batch that cannot be

@@ -5,6 +5,7 @@
 #include "platform/workbook/Workbook.h"
 #include "quantities/RangeEnds.h"
 #include "quantities/TableLookups.h"
+#include "ui/DatabaseFailure.h"
 
 namespace terravol {
 
@@ -46,10 +47,8 @@ Worksheet *QuantityTableRun::write(Workbook &book)
         return nullptr;
     }
     const DbResult<TableLookups> lookups = TableLookups::read(m_db, {m_projectId, m_from, m_to});
-    if (!lookups) {
-        m_messages.show(Message{QStringLiteral("数据库错误，请检查\n") + lookups.error().text, MsgIcon::Critical});
+    if (tellDatabaseFailure(lookups.error(), nullptr, kDatabaseErrorText, MsgIcon::Critical, m_messages))
         return nullptr;
-    }
     Worksheet *first = nullptr;
     Worksheet *last = nullptr;
     for (const QString &type : m_choices.areaTypes) {

@@ -15,6 +15,7 @@
 #include "ui/CadLink.h"
 #include "ui/MessageReporter.h"
 #include "ui/TerravolMain.h"
+#include "ui/DatabaseFailure.h"
 
 namespace terravol {
 
@@ -209,9 +210,7 @@ void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLa
     document.setPaper(DrawingPaper{choices.sheet.length, choices.sheet.height, choices.sheet.scale});
 
     const DbResult<SectionRange> range = SectionRange::read(db, *ends);
-    if (!range) {
-        messages.show(Message{QStringLiteral("数据库错误，请检查")});
-    } else {
+    if (!tellDatabaseFailure(range.error(), nullptr, kDatabaseErrorText, MsgIcon::None, messages)) {
         DrawingBatch batch(document);
         SheetRun sheets(*range, choices, *main.AcadModelSpace, run, messages);
         if (layout == SheetLayout::OnePerSheet)

@@ -21,6 +21,7 @@
 #include "data/StationsAndBreaks.h"
 #include "platform/messages/MessageService.h"
 #include "quantities/AreaRun.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/KeyFilters.h"
 #include "ui/PointerFile.h"
@@ -149,7 +150,9 @@ void frmAreaCalc::load()
     }
 
     const TerravolMain &m = terravolMain();
-    const QList<StationRow> stations = StationsAndBreaks(m_db).stationsOf(m.ProjectID).valueOr({});
+    const DbResult<QList<StationRow>> stationRows = StationsAndBreaks(m_db).stationsOf(m.ProjectID);
+    tellDatabaseFailure(stationRows.error(), this);
+    const QList<StationRow> stations = stationRows.valueOr({});
     {
         const QSignalBlocker quietStart(cbStaStart);
         const QSignalBlocker quietEnd(cbStaEnd);
@@ -177,7 +180,9 @@ void frmAreaCalc::onUnload()
 
 void frmAreaCalc::QueryLineType()
 {
-    const QList<LineTypeRow> types = LinesAndPoints(m_db).lineTypes().valueOr({});
+    const DbResult<QList<LineTypeRow>> typeRows = LinesAndPoints(m_db).lineTypes();
+    tellDatabaseFailure(typeRows.error(), this);
+    const QList<LineTypeRow> types = typeRows.valueOr({});
     const QSignalBlocker quietCurrent(cbCurLine_name);
     const QSignalBlocker quietPrevious(cbPreLine_name);
     cbCurLine_name->clear();

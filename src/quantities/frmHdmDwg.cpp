@@ -18,6 +18,7 @@
 #include "data/LinesAndPoints.h"
 #include "data/StationsAndBreaks.h"
 #include "platform/messages/MessageService.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/KeyFilters.h"
 #include "ui/ProgramLocale.h"
@@ -243,8 +244,7 @@ void frmHdmDwg::connectControls()
 void frmHdmDwg::load()
 {
     txtTableMan->setText(organisationName());
-    const DbError lists = openCurrentProject(
-        m_db, [this] { return fillLists(); }, QStringLiteral("数据库错误，请检查"));
+    const DbError lists = openCurrentProject(m_db, [this] { return fillLists(); }, kDatabaseErrorText);
     if (lists.isError())
         return;
     applyDrawButtonRule();
@@ -277,7 +277,10 @@ DbError frmHdmDwg::fillLists()
         cbStaStart->addItem(station.name);
         cbStaEnd->addItem(station.name);
     }
-    for (const LineTypeRow &type : LinesAndPoints(m_db).lineTypes().valueOr({})) {
+    const DbResult<QList<LineTypeRow>> types = LinesAndPoints(m_db).lineTypes();
+    if (!types)
+        return types.error();
+    for (const LineTypeRow &type : *types) {
         cbSgxNew->addItem(type.name);
         cbSgxOld->addItem(type.name);
     }

@@ -21,6 +21,7 @@
 #include "data/StationsAndBreaks.h"
 #include "platform/messages/MessageService.h"
 #include "platform/workbook/Workbook.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/ExcelApplication.h"
 #include "ui/KeyFilters.h"
 #include "ui/ShellLinks.h"
@@ -173,11 +174,12 @@ void frmHdmExcel::load()
     }
     {
         const QSignalBlocker quietStart(cbStaStart), quietEnd(cbStaEnd), quietNew(cbSgxNew), quietOld(cbSgxOld);
-        for (const StationRow &station : StationsAndBreaks(m_db).stationsOf(m.ProjectID).valueOr({})) {
+        DatabaseFailures failures(this);
+        for (const StationRow &station : failures.told(StationsAndBreaks(m_db).stationsOf(m.ProjectID)).valueOr({})) {
             cbStaStart->addItem(station.name);
             cbStaEnd->addItem(station.name);
         }
-        for (const LineTypeRow &type : LinesAndPoints(m_db).lineTypes().valueOr({})) {
+        for (const LineTypeRow &type : failures.told(LinesAndPoints(m_db).lineTypes()).valueOr({})) {
             cbSgxNew->addItem(type.name);
             cbSgxOld->addItem(type.name);
         }

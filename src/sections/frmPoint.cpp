@@ -25,6 +25,7 @@
 #include "platform/messages/MessageService.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/KeyFilters.h"
 #include "ui/LinePreview.h"
 #include "ui/ProgramPictures.h"
@@ -48,7 +49,6 @@ const QString kNumberFormat = QStringLiteral("0.0#");
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 // What the centre elevation box shows for a line without a centre point.
 constexpr double kNoCentreElevation = -1;
-const QString kDatabaseError = QStringLiteral("数据库错误，请检查");
 constexpr int kHoldTick = 400;
 constexpr int kHoldTicksToAsk = 3;
 
@@ -273,7 +273,6 @@ void frmPoint::connectControls()
     connect(DataGrid1, &DataGrid::enterPastLastRow, this, [this] { appendPoint(true); });
     connect(DataGrid1, &QWidget::customContextMenuRequested, this, &frmPoint::popUpMenu);
     connect(&m_points, &GridModel::rowWritten, this, [this] { m_heightsStale = true; });
-    connect(&m_points, &GridModel::writeRefused, this, [this](int, const DbError &error) { report(error); });
     // After the grid's own handler, which has written the pending row by then.
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
         if (isGridOrEditor(from) && !isGridOrEditor(to))
@@ -810,10 +809,7 @@ void frmPoint::unreadableNumber()
 
 bool frmPoint::report(const DbError &error)
 {
-    if (!error.isError())
-        return false;
-    showMessage(kDatabaseError, MsgIcon::Critical);
-    return true;
+    return tellDatabaseFailure(error, this);
 }
 
 // ---- Keys and the popup menu ----

@@ -24,6 +24,7 @@
 #include "platform/messages/WaitCursor.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/KeyFilters.h"
 #include "ui/LinePreview.h"
 #include "ui/ShellLinks.h"
@@ -271,7 +272,7 @@ void frmPoint_Nv::load()
     if (*project)
         cbProject_name->setText((*project)->name);
     cbStation_name->clear();
-    for (const StationRow &station : StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID).valueOr({}))
+    for (const StationRow &station : valueOrTold(StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID), this, {}, kDatabaseFault))
         cbStation_name->addItem(station.name);
     QueryLineType(kGround);
     const qint64 lineId = intLineID(cbStation_name->currentText(), cbLine_name->currentText());
@@ -280,7 +281,7 @@ void frmPoint_Nv::load()
         Command1->setEnabled(false);
         return;
     }
-    const std::optional<LineRow> line = LinesAndPoints(m_db).line(lineId).valueOr(std::nullopt);
+    const std::optional<LineRow> line = valueOrTold(LinesAndPoints(m_db).line(lineId), this, {}, kDatabaseFault);
     dtpLine->setText((line ? line->date.date() : QDate::currentDate()).toString(kDateFormat));
     showLinePoints(lineId);
     LoadDmx_PointId12345();
@@ -318,7 +319,7 @@ void frmPoint_Nv::cbLine_name_Click()
     const QString lineType = cbLine_name->currentText();
     const qint64 lineId = intLineID(cbStation_name->currentText(), lineType);
     if (lineId != -1) {
-        if (const std::optional<LineRow> line = LinesAndPoints(m_db).line(lineId).valueOr(std::nullopt))
+        if (const std::optional<LineRow> line = valueOrTold(LinesAndPoints(m_db).line(lineId), this, {}, kDatabaseFault))
             dtpLine->setText(line->date.date().toString(kDateFormat));
         const bool construction = lineType != kGround && lineType != kDesign;
         setConstructionMode(construction);
@@ -341,7 +342,7 @@ void frmPoint_Nv::QueryLineType(const QString &lineTypeName)
     if (!station)
         return;
     cbLine_name->clear();
-    for (const LineTypeRow &type : LinesAndPoints(m_db).lineTypesAt(station->id).valueOr({}))
+    for (const LineTypeRow &type : valueOrTold(LinesAndPoints(m_db).lineTypesAt(station->id), this, {}, kDatabaseFault))
         cbLine_name->addItem(type.name);
     cbLine_name->setEditText(lineTypeName);
 }
@@ -355,10 +356,9 @@ qint64 frmPoint_Nv::intLineID(const QString &stationName, const QString &lineTyp
         station && *station ? lines.lineTypeNamed(lineTypeName) : DbResult<std::optional<LineTypeRow>>(std::nullopt);
     const DbResult<std::optional<LineRow>> line =
         type && *type ? lines.lineOfType((*station)->id, (*type)->id) : DbResult<std::optional<LineRow>>(std::nullopt);
-    if (!station || !type || !line) {
-        showMessage(kDatabaseFault, MsgIcon::Critical);
+    if (DatabaseFailures failures(this, kDatabaseFault);
+        failures.tell(station) || failures.tell(type) || failures.tell(line))
         return -1;
-    }
     if (!*station) {
         showMessage(QStringLiteral("当前工程无桩号 ！"), MsgIcon::Exclamation);
         return -1;
@@ -374,9 +374,8 @@ qint64 frmPoint_Nv::intLineID(const QString &stationName, const QString &lineTyp
 
 std::optional<StationRow> frmPoint_Nv::chosenStation()
 {
-    return StationsAndBreaks(m_db)
-        .stationNamed(terravolMain().ProjectID, cbStation_name->currentText())
-        .valueOr(std::nullopt);
+    return valueOrTold(StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, cbStation_name->currentText()),
+                       this, {}, kDatabaseFault);
 }
 
 qint64 frmPoint_Nv::Dmx_Id()
@@ -384,7 +383,8 @@ qint64 frmPoint_Nv::Dmx_Id()
     const std::optional<StationRow> station = chosenStation();
     if (!station)
         return 0;
-    const std::optional<LineRow> line = LinesAndPoints(m_db).lineNamed(station->id, kGround).valueOr(std::nullopt);
+    const std::optional<LineRow> line =
+        valueOrTold(LinesAndPoints(m_db).lineNamed(station->id, kGround), this, {}, kDatabaseFault);
     return line ? line->id : 0;
 }
 
@@ -396,10 +396,10 @@ qint64 frmPoint_Nv::oldSgxLine_Id()
     LinesAndPoints lines(m_db);
     // The design line is no stage of the construction: a period is raised over the ground line or over the
     // period before it.
-    const std::optional<LineTypeRow> design = lines.lineTypeNamed(kDesign).valueOr(std::nullopt);
+    const std::optional<LineTypeRow> design = valueOrTold(lines.lineTypeNamed(kDesign), this, {}, kDatabaseFault);
     const DbResult<std::optional<LineRow>> previous =
         lines.lineDatedBefore(station->id, QDate::fromString(dtpLine->text(), kDateFormat), design ? design->id : 0);
-    if (!previous)
+    if (tellDatabaseFailure(previous.error(), this, kDatabaseFault))
         return 0;
     if (!*previous) {
         showMessage(QStringLiteral("各施工线间的时间有误，请检查"), MsgIcon::Critical);
@@ -413,7 +413,7 @@ HdmPointRows frmPoint_Nv::pointsOf(qint64 lineId)
 {
     if (lineId <= 0)
         return {};
-    return LinesAndPoints(m_db).typedPoints(lineId).valueOr({});
+    return valueOrTold(LinesAndPoints(m_db).typedPoints(lineId), this, {}, kDatabaseFault);
 }
 
 HdmPointRows frmPoint_Nv::designLinePoints()
@@ -494,7 +494,7 @@ void frmPoint_Nv::setConstructionMode(bool construction)
 
 void frmPoint_Nv::showLinePoints(qint64 lineId)
 {
-    m_points.load(LinesAndPoints::pointGrid(lineId));
+    tellDatabaseFailure(m_points.load(LinesAndPoints::pointGrid(lineId)), this, kDatabaseFault);
 }
 
 void frmPoint_Nv::followPoints()
@@ -591,14 +591,14 @@ bool frmPoint_Nv::Record_Sgx()
 bool frmPoint_Nv::storeLines(const QList<std::pair<qint64, HdmPointRows>> &lines)
 {
     Transaction work(m_db);
-    bool stored = work.isActive();
+    DbError failure = work.isActive() ? DbError{} : m_db.lastError();
     LinesAndPoints writer(m_db);
     for (const auto &[lineId, points] : lines)
-        stored = stored && !writer.replacePoints(lineId, points).isError();
-    if (stored && work.commit())
-        return true;
-    showMessage(kDatabaseFault, MsgIcon::Critical);
-    return false;
+        if (!failure.isError())
+            failure = writer.replacePoints(lineId, points);
+    if (!failure.isError() && !work.commit())
+        failure = m_db.lastError();
+    return !tellDatabaseFailure(failure, this, kDatabaseFault);
 }
 
 void frmPoint_Nv::showRefusal(const InputRefusal &refusal)

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <algorithm>
 
 #include "data/GridModel.h"
+#include "ui/DatabaseFailure.h"
 
 namespace terravol {
 
@@ -31,7 +33,11 @@ void DataGrid::setModel(QAbstractItemModel *model)
     connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::applyHiddenColumns);
     connect(m_model, &QAbstractItemModel::headerDataChanged, this, &DataGrid::applyHiddenColumns);
     // After the view's own handler, which hands an open editor's text to the row being left.
-    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, m_model, [this] { m_model->submitPending(); });
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, m_model,
+            [this] { passOver(m_model->submitPending()); });
+    // Every write of the grid, whoever asks for it, is refused through here: told once, whatever the caller.
+    connect(m_model, &GridModel::writeRefused, this,
+            [this](int, const DbError &error) { tellDatabaseFailure(error, window()); });
     applyHiddenColumns();
 }
 
@@ -51,7 +57,7 @@ bool DataGrid::holds(const QWidget *widget) const
 void DataGrid::focusMoved(QWidget *from, QWidget *to)
 {
     if (m_model && holds(from) && !holds(to))
-        m_model->submitPending();
+        passOver(m_model->submitPending()); // told through writeRefused
 }
 
 int DataGrid::nextEditableColumn(int row, int after) const
@@ -87,7 +93,13 @@ void DataGrid::submitEdits()
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
     if (m_model)
-        m_model->submitPending();
+        passOver(m_model->submitPending()); // told through writeRefused
+}
+
+void DataGrid::limitText(const QStringList &columns, int length)
+{
+    for (const QString &column : columns)
+        m_textLengths.insert(column.toUpper(), length);
 }
 
 void DataGrid::setHeightInWholeRows(int least)
@@ -162,9 +174,19 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
         return false;
     const bool opened = QTableView::edit(index, trigger, event);
     // Watched after the delegate, so the grid sees its keys first.
-    if (QWidget *editor = opensEditor && opened ? indexWidget(index) : nullptr)
+    if (QWidget *editor = opensEditor && opened ? indexWidget(index) : nullptr) {
         editor->installEventFilter(this);
+        limitEditor(editor, index.column());
+    }
     return opened;
+}
+
+void DataGrid::limitEditor(QWidget *editor, int column) const
+{
+    auto *box = qobject_cast<QLineEdit *>(editor);
+    for (auto limit = m_textLengths.cbegin(); box && limit != m_textLengths.cend(); ++limit)
+        if (m_model->columnOf(limit.key()) == column)
+            box->setMaxLength(limit.value());
 }
 
 } // namespace terravol

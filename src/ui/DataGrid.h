@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
@@ -9,8 +10,8 @@
 namespace terravol {
 
 // The grid of every grid window, over a GridModel. It hides the columns the model hides, writes the pending
-// row when its current row changes and when it loses the focus, and shows no database message of its own
-// (the model reports refusals to the window). Enter moves on: to the next editable column of the row, else
+// row when its current row changes and when it loses the focus, and tells a write the database refuses in
+// front of its window (databaseFailureText). Enter moves on: to the next editable column of the row, else
 // to the first editable column of the next row; on the last row it emits enterPastLastRow instead, where a
 // window adds a row when it should.
 class DataGrid : public QTableView
@@ -30,6 +31,8 @@ public:
     // Asked before an editor opens on a cell; false keeps the cell from being edited (the check shows its own
     // message).
     void setEditCheck(std::function<bool(const QModelIndex &cell)> check) { m_editCheck = std::move(check); }
+    // The editors of these columns stop at length characters, what the columns hold.
+    void limitText(const QStringList &columns, int length);
     // Hands an open editor's text to the model and writes the pending row, as leaving the grid does, so that
     // what was typed is stored before the window shows something else.
     void submitEdits();
@@ -53,9 +56,11 @@ private:
     void focusMoved(QWidget *from, QWidget *to);
     bool holds(const QWidget *widget) const;
     int nextEditableColumn(int row, int after) const;
+    void limitEditor(QWidget *editor, int column) const;
 
     QPointer<GridModel> m_model;
     std::function<bool(const QModelIndex &cell)> m_editCheck;
+    QHash<QString, int> m_textLengths; // by column name
     int m_wholeRowsLeast = 0;
 };
 

@@ -34,8 +34,9 @@ void countProjectsIntoGate()
 {
     TerravolMain &main = terravolMain();
     Database db;
+    // Counted or not, the gate opens: whatever the count says, the work windows may be entered.
     if (db.open(main.ConnectString))
-        ContractsAndProjects(db).projectCount();
+        passOver(ContractsAndProjects(db).projectCount());
     main.ProjectReady = true;
 }
 

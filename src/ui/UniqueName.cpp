@@ -1,6 +1,8 @@
 #include "ui/UniqueName.h"
 
+#include "data/ProjectSchema.h"
 #include "platform/messages/MessageService.h"
+#include "ui/DatabaseFailure.h"
 
 namespace terravol {
 
@@ -23,6 +25,17 @@ std::optional<QString> freeName(const QString &wanted, NameCounter &counter,
     }
 }
 
+bool namesFit(const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (name.size() > ProjectSchema::kNameLength) {
+            showMessage(QStringLiteral("名称不能超过%1个字符").arg(ProjectSchema::kNameLength), MsgIcon::Exclamation);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool OwnName::operator()(GridRowEdit &edit) const
 {
     const QString name = edit.value(column).toString();
@@ -32,9 +45,12 @@ bool OwnName::operator()(GridRowEdit &edit) const
         showMessage(emptyMessage, MsgIcon::Exclamation);
         return false;
     }
+    if (!namesFit({name}))
+        return false;
     const DbResult<bool> inUse = taken(name, edit.key());
     if (inUse && *inUse)
         showMessage(takenMessage.arg(name), MsgIcon::Exclamation);
+    tellDatabaseFailure(inUse.error(), messageOwner());
     return inUse && !*inUse;
 }
 

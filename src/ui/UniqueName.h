@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -23,9 +24,14 @@ struct NameCounter
 std::optional<QString> freeName(const QString &wanted, NameCounter &counter,
                                 const std::function<DbResult<bool>(const QString &name)> &taken);
 
-// What a renamed row must keep: a name that is not empty (blanks alone count as empty) and that no other
-// row carries. Refusals are shown with emptyMessage or takenMessage (its %1 the name); a failed lookup
-// refuses silently. For the row check of a grid of named rows (GridModel::setRowCheck).
+// Whether the names fit their columns (ProjectSchema::kNameLength); when one is longer, the message says how
+// long a name may be.
+bool namesFit(const QStringList &names);
+
+// What a renamed row must keep: a name that is not empty (blanks alone count as empty), that fits its column,
+// and that no other row carries. Refusals are shown with emptyMessage, the length message or takenMessage
+// (its %1 the name); a failed lookup is told as a database failure. For the row check of a grid of named
+// rows (GridModel::setRowCheck).
 struct OwnName
 {
     QString column;

@@ -246,6 +246,61 @@ TEST_P(BaseDataWindowTest, ShortPressesDeleteOneBreakAndTwoSecondsAskToDeleteAll
     EXPECT_EQ(messages.texts(), QStringList{"是否删除全部断链"});
 }
 
+// A delete-all the database refuses keeps every break and says so, once, over the window that asked.
+TEST_P(BaseDataWindowTest, ARefusedDeleteOfAllBreaksIsTold)
+{
+    for (const char *name : {"AK1+000", "BK2+000"})
+        ASSERT_TRUE(stations.addBreak({0, project, "K0+000", name, 0}));
+    ASSERT_TRUE(refuseWrites(db, "DELETE", "DBBREAKSTATION", QString("OLD.PROJECT_ID = %1").arg(project)));
+    frmProBase &window = open();
+    messages.answerNext(MsgAnswer::Yes);
+    holdDelete(window);
+    ASSERT_EQ(messages.texts(), (QStringList{"是否删除全部断链", "数据库错误，请检查"}));
+    const Message told = messages.messages().last();
+    EXPECT_EQ(told.icon, MsgIcon::Critical);
+    EXPECT_EQ(told.owner, &window);
+    EXPECT_EQ(storedBreaks().size(), 2);
+    EXPECT_EQ(window.DataGrid1->gridModel()->rowCount(), 2);
+}
+
+// Every grid of names holds what its column holds: the editor stops at the column's length, and a longer
+// name that reaches the grid otherwise is refused with a message that says how long a name may be.
+TEST_P(BaseDataWindowTest, NamesStopAtTheLengthTheirColumnHolds)
+{
+    const qint64 breakRow = *stations.addBreak({0, project, "K0+000", "AK1+000", 0});
+    const qint64 stage = *lines.addLineType("一期施工");
+    const qint64 soil = *areas.addAreaType("土方", FillOrCut::Fill);
+    frmProBase &window = open();
+    const struct
+    {
+        int tab;
+        DataGrid *grid;
+        QString column;
+        qint64 key;
+    } cases[] = {{0, window.DataGrid1, "STATION_NAME1", breakRow},
+                 {0, window.DataGrid1, "STATION_NAME2", breakRow},
+                 {1, window.DataGrid2, "LINE_NAME", stage},
+                 {2, window.DataGrid3, "AREA_TYPE_NAME", soil}};
+    const QString longest(60, QChar(u'名'));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column.toStdString());
+        window.SSTab1->setCurrentIndex(c.tab);
+        GridModel *model = c.grid->gridModel();
+        const int row = model->rowOfKey(c.key);
+        typeIntoCell(c.grid, row, c.column, longest + "AB");
+        leaveTo(window.SSTab1);
+        EXPECT_TRUE(messages.texts().isEmpty());
+        EXPECT_EQ(model->value(row, c.column).toString(), longest);
+
+        ASSERT_TRUE(model->setData(model->index(row, model->columnOf(c.column)), "K" + longest));
+        EXPECT_TRUE(model->submitPending().isError());
+        EXPECT_EQ(messages.texts(), QStringList{"名称不能超过60个字符"});
+        EXPECT_EQ(model->value(row, c.column).toString(), longest);
+        messages.clear();
+    }
+    EXPECT_EQ(storedBreaks().first().first, longest);
+}
+
 TEST_P(BaseDataWindowTest, BatchEntryAddsTheMissingStationsOfTheRange)
 {
     ASSERT_TRUE(stations.addBreak({0, project, "K10+050", "AK10+000", 10050}));

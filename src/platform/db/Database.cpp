@@ -217,7 +217,8 @@ bool Database::openServer(QSqlDatabase &db, int timeoutSeconds)
 
 bool Database::failStatement(const QSqlError &error)
 {
-    noteFailure({kindOf(error, isServer()), error.text()});
+    // Kept in lastError(); the caller learns only that the statement failed.
+    [[maybe_unused]] const DbError kept = noteFailure({kindOf(error, isServer()), error.text()});
     return false;
 }
 

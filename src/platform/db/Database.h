@@ -30,7 +30,7 @@ enum class DbErrorKind {
     Damaged,        // the file's pages are not those of a sound database
 };
 
-struct DbError
+struct [[nodiscard]] DbError
 {
     DbErrorKind kind = DbErrorKind::None;
     QString text; // the database's own description, for the message box

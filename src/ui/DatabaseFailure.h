@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "data/DbResult.h"
+#include "platform/messages/MessageService.h"
+
+namespace terravol {
+
+// What a window says when a read or a write of the project database fails.
+inline const QString kDatabaseErrorText = QStringLiteral("数据库错误，请检查");
+
+// A failure of the database as a whole says what happened (read-only, disk full, a lock held, the connection
+// lost, the file damaged, with the engine's own text after it); any other failure is the window's own text.
+QString databaseFailureText(const DbError &error, const QString &text = kDatabaseErrorText);
+
+// Tells the failures of one action of a window: the first in one box in front of owner (the window whose
+// action raised it), the later ones not, since they mostly follow from the first. Answers whether the result
+// failed, told or not.
+//
+//     DatabaseFailures failures(this);
+//     for (const LineTypeRow &type : failures.told(LinesAndPoints(m_db).lineTypes()).valueOr({})) ...
+//     if (failures.tell(StationsAndBreaks(m_db).deleteBreaksOf(projectId))) return;
+class DatabaseFailures
+{
+public:
+    explicit DatabaseFailures(QWidget *owner, QString text = kDatabaseErrorText, MsgIcon icon = MsgIcon::Critical,
+                              MessageService &service = MessageService::current());
+
+    bool tell(const DbError &error);
+    template<class T> bool tell(const DbResult<T> &result) { return !result && tell(result.error()); }
+    // The result itself, its failure told: for a read whose value the window goes on with.
+    template<class T> const DbResult<T> &told(const DbResult<T> &result)
+    {
+        tell(result);
+        return result;
+    }
+
+private:
+    QPointer<QWidget> m_owner;
+    QString m_text;
+    MsgIcon m_icon;
+    MessageService &m_service;
+    bool m_told = false;
+};
+
+// The same for an action with one call: its failure told in front of owner.
+bool tellDatabaseFailure(const DbError &error, QWidget *owner, const QString &text = kDatabaseErrorText,
+                         MsgIcon icon = MsgIcon::Critical, MessageService &service = MessageService::current());
+
+// A read a window goes on without: its failure told in front of owner, and then the fallback.
+template<class T>
+T valueOrTold(const DbResult<T> &read, QWidget *owner, T fallback = T(), const QString &text = kDatabaseErrorText)
+{
+    tellDatabaseFailure(read.error(), owner, text);
+    return read.valueOr(std::move(fallback));
+}
+
+} // namespace terravol
