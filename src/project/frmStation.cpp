@@ -135,7 +135,7 @@ bool frmStation::checkName(GridRowEdit &edit)
     }
     const QString canonical = canonicalStationName(name);
     // The canonical form may be longer than what was typed.
-    if (!namesFit({canonical}))
+    if (!namesFit({canonical}, MsgIcon::Critical))
         return false;
     const DbResult<bool> taken = StationsAndBreaks(m_db).stationNameTaken(projectId, canonical, edit.key());
     if (taken && *taken)

@@ -244,7 +244,8 @@ void frmHdmDwg::connectControls()
 void frmHdmDwg::load()
 {
     txtTableMan->setText(organisationName());
-    const DbError lists = openCurrentProject(m_db, [this] { return fillLists(); }, kDatabaseErrorText);
+    const DbError lists = openCurrentProject(
+        m_db, [this] { return fillLists(); }, kDatabaseErrorText);
     if (lists.isError())
         return;
     applyDrawButtonRule();

@@ -378,10 +378,13 @@ void frmPoint::cbStation_name_Click()
         if (*line) {
             dtpLine->setText((*line)->date.toString(kDateFormat));
         } else {
-            // A station reached with a line type gets that line; a failed insert shows what is stored.
+            // A station reached with a line type gets that line; a failed insert is told and shows what is
+            // stored.
             const QDate date = QDate::fromString(dtpLine->text(), kDateFormat);
-            lines.addLineWithCentre(*stationId, (*type)->id, lineType,
-                                    QDateTime(date.isValid() ? date : QDate::currentDate(), QTime()));
+            report(lines
+                       .addLineWithCentre(*stationId, (*type)->id, lineType,
+                                          QDateTime(date.isValid() ? date : QDate::currentDate(), QTime()))
+                       .error());
         }
     }
     if (fillLineList(*stationId, lineType) == false && cbLine_name->count() > 0)

@@ -272,7 +272,8 @@ void frmPoint_Nv::load()
     if (*project)
         cbProject_name->setText((*project)->name);
     cbStation_name->clear();
-    for (const StationRow &station : valueOrTold(StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID), this, {}, kDatabaseFault))
+    for (const StationRow &station :
+         valueOrTold(StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID), this, {}, kDatabaseFault))
         cbStation_name->addItem(station.name);
     QueryLineType(kGround);
     const qint64 lineId = intLineID(cbStation_name->currentText(), cbLine_name->currentText());
@@ -319,7 +320,8 @@ void frmPoint_Nv::cbLine_name_Click()
     const QString lineType = cbLine_name->currentText();
     const qint64 lineId = intLineID(cbStation_name->currentText(), lineType);
     if (lineId != -1) {
-        if (const std::optional<LineRow> line = valueOrTold(LinesAndPoints(m_db).line(lineId), this, {}, kDatabaseFault))
+        if (const std::optional<LineRow> line =
+                valueOrTold(LinesAndPoints(m_db).line(lineId), this, {}, kDatabaseFault))
             dtpLine->setText(line->date.date().toString(kDateFormat));
         const bool construction = lineType != kGround && lineType != kDesign;
         setConstructionMode(construction);
@@ -342,7 +344,8 @@ void frmPoint_Nv::QueryLineType(const QString &lineTypeName)
     if (!station)
         return;
     cbLine_name->clear();
-    for (const LineTypeRow &type : valueOrTold(LinesAndPoints(m_db).lineTypesAt(station->id), this, {}, kDatabaseFault))
+    for (const LineTypeRow &type :
+         valueOrTold(LinesAndPoints(m_db).lineTypesAt(station->id), this, {}, kDatabaseFault))
         cbLine_name->addItem(type.name);
     cbLine_name->setEditText(lineTypeName);
 }

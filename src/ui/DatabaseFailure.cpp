@@ -16,7 +16,8 @@ bool DatabaseFailures::tell(const DbError &error)
     if (!error.isError())
         return false;
     if (!m_told)
-        m_service.show(Message{databaseFailureText(error, m_text), m_icon, MsgButtons::Ok, kApplicationTitle, m_owner});
+        m_service.show(
+            Message{databaseFailureText(error, m_text), m_icon, MsgButtons::Ok, kApplicationTitle, m_owner});
     m_told = true;
     return true;
 }

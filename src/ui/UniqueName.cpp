@@ -25,11 +25,11 @@ std::optional<QString> freeName(const QString &wanted, NameCounter &counter,
     }
 }
 
-bool namesFit(const QStringList &names)
+bool namesFit(const QStringList &names, MsgIcon icon)
 {
     for (const QString &name : names) {
         if (name.size() > ProjectSchema::kNameLength) {
-            showMessage(QStringLiteral("名称不能超过%1个字符").arg(ProjectSchema::kNameLength), MsgIcon::Exclamation);
+            showMessage(QStringLiteral("名称不能超过%1个字符").arg(ProjectSchema::kNameLength), icon);
             return false;
         }
     }

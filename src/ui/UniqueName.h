@@ -7,6 +7,7 @@
 
 #include "data/DbResult.h"
 #include "data/GridModel.h"
+#include "platform/messages/MessageService.h"
 
 namespace terravol {
 
@@ -24,9 +25,9 @@ struct NameCounter
 std::optional<QString> freeName(const QString &wanted, NameCounter &counter,
                                 const std::function<DbResult<bool>(const QString &name)> &taken);
 
-// Whether the names fit their columns (ProjectSchema::kNameLength); when one is longer, the message says how
-// long a name may be.
-bool namesFit(const QStringList &names);
+// Whether the names fit their columns (ProjectSchema::kNameLength); when one is longer, the message (with the
+// window's icon for its refused names) says how long a name may be.
+bool namesFit(const QStringList &names, MsgIcon icon = MsgIcon::Exclamation);
 
 // What a renamed row must keep: a name that is not empty (blanks alone count as empty), that fits its column,
 // and that no other row carries. Refusals are shown with emptyMessage, the length message or takenMessage

@@ -114,8 +114,9 @@ TEST_P(StationWindowTest, TypedNamesAreStoredCanonicalOrRefused)
          {" 桩号:AK9+990 有误! 请与断链表核对检查", "桩号[AK9+990]不符合桩号命名规则"},
          {"AK0010+250.50", 10300.5}},
         {"K-1+000", {"桩号[K-1+000]不符合桩号命名规则"}, {"AK0010+250.50", 10300.5}},
-        // A chainage too large to be a number.
-        {"K" + QString(308, '9'), {"桩号[K" + QString(308, '9') + "]不符合桩号命名规则"}, {"AK0010+250.50", 10300.5}},
+        // A chainage too large to be a number: the editor stops at the column's 60 characters, and the
+        // canonical form of what it took would not fit the column.
+        {"K" + QString(308, '9'), {"名称不能超过60个字符"}, {"AK0010+250.50", 10300.5}},
         {"AK10+250.50", {}, {"AK0010+250.50", 10300.5}},
         {"", {}, {"", 10300.5}},
     };

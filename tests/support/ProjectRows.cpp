@@ -1,5 +1,7 @@
 #include "support/ProjectRows.h"
 
+#include <gtest/gtest.h>
+
 #include <QDateTime>
 #include <QHash>
 
@@ -25,10 +27,11 @@ using Rows = QList<QVariantList>;
 Rows rowsOf(Database &db, const QString &table, const QList<ReadColumn> &columns)
 {
     Rows rows;
-    readRows(db, table, columns, columns.first().name, [&](const QVariantList &row) {
+    const DbError failure = readRows(db, table, columns, columns.first().name, [&](const QVariantList &row) {
         rows.append(row);
         return DbError{};
     });
+    EXPECT_FALSE(failure.isError()) << table.toStdString() << ": " << failure.text.toStdString();
     return rows;
 }
 
