@@ -59,7 +59,7 @@ TEST_P(GridModelTest, CountsEveryRowAndShowsColumnsAsLaidOut)
 
 TEST_P(GridModelTest, AnEditWaitsForItsRowToBeWrittenAndComesBackAsStored)
 {
-    model.load(ContractsAndProjects::projectGrid(contractId));
+    ASSERT_FALSE(model.load(ContractsAndProjects::projectGrid(contractId)).isError());
     QSignalSpy written(&model, &GridModel::rowWritten);
     const QString awkward = "K0'; DROP TABLE DBPROJECT; --";
     ASSERT_TRUE(model.setData(cell(0, "PROJECT_NAME"), awkward));
@@ -80,7 +80,7 @@ TEST_P(GridModelTest, AnEditWaitsForItsRowToBeWrittenAndComesBackAsStored)
 
 TEST_P(GridModelTest, ARefusedWriteReportsItsKindAndTheRowShowsWhatIsStored)
 {
-    model.load(ContractsAndProjects::projectGrid(contractId));
+    ASSERT_FALSE(model.load(ContractsAndProjects::projectGrid(contractId)).isError());
     QSignalSpy refused(&model, &GridModel::writeRefused);
     ASSERT_TRUE(model.setData(cell(0, "PROJECT_NAME"), "改名"));
     ASSERT_TRUE(model.setData(cell(0, "CONTRACT_ID"), "999"));
@@ -104,7 +104,7 @@ TEST_P(GridModelTest, ARefusedWriteReportsItsKindAndTheRowShowsWhatIsStored)
 
 TEST_P(GridModelTest, TheRowCheckMayRewriteOrRefuseTheValues)
 {
-    model.load(ContractsAndProjects::projectGrid(contractId));
+    ASSERT_FALSE(model.load(ContractsAndProjects::projectGrid(contractId)).isError());
     model.setRowCheck([](GridRowEdit &edit) {
         const QString name = edit.value("PROJECT_NAME").toString();
         edit.setValue("PROJECT_NAME", name.trimmed().toUpper());
@@ -122,7 +122,7 @@ TEST_P(GridModelTest, TheRowCheckMayRewriteOrRefuseTheValues)
 
 TEST_P(GridModelTest, NewRowsComeByTheirKeyAndARefusedDeleteKeepsTheRow)
 {
-    model.load(ContractsAndProjects::projectGrid(contractId));
+    ASSERT_FALSE(model.load(ContractsAndProjects::projectGrid(contractId)).isError());
     const qint64 added = *catalog.addProject(contractId, "支线");
     const DbResult<int> row = model.appendStoredRow(added);
     ASSERT_TRUE(row);
