@@ -28,7 +28,9 @@ protected:
         for (const char *name : {"AK1+000", "BK2+000"})
             ASSERT_TRUE(breaks.addBreak({0, project, "K0+000", name, 0}));
         model.setColumns({GridColumn::hide("BREAK_ID"), GridColumn::hide("PROJECT_ID")});
-        model.load({"SELECT * FROM DBBREAKSTATION ORDER BY STATION_NAME2", {}, "DBBREAKSTATION", "BREAK_ID"});
+        ASSERT_FALSE(
+            model.load({"SELECT * FROM DBBREAKSTATION ORDER BY STATION_NAME2", {}, "DBBREAKSTATION", "BREAK_ID"})
+                .isError());
         grid = new DataGrid("DataGrid1", &window);
         elsewhere = new QPushButton("elsewhere", &window);
         auto *layout = new QVBoxLayout(&window);
