@@ -172,7 +172,8 @@ void openingAGrid(const char *engine, Database &db, const bench::GeneratedProjec
                            GridColumn::show(QStringLiteral("STATION"), QStringLiteral("桩号里程"))
                                .readOnly()
                                .format(QStringLiteral("0.00"))});
-        model->load(stations);
+        if (const DbError failure = model->load(stations); failure.isError())
+            fail(failure.text);
     };
     const auto showGrid = [&] {
         loadModel();
