@@ -27,6 +27,7 @@
 #include "ui/DataGrid.h"
 #include "ui/KeyFilters.h"
 #include "ui/LinePreview.h"
+#include "ui/ProgramLocale.h"
 #include "ui/ProgramPictures.h"
 #include "ui/ShellLinks.h"
 #include "ui/TerravolMain.h"
@@ -45,7 +46,7 @@ const QString kDistance = QStringLiteral("DISTANCE");
 const QString kElevation = QStringLiteral("ELEVATION");
 const QString kDelta = QStringLiteral("DELTA");
 const QString kNumberFormat = QStringLiteral("0.0#");
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kDateFormat = programDateFormat();
 // What the centre elevation box shows for a line without a centre point.
 constexpr double kNoCentreElevation = -1;
 const QString kDatabaseError = QStringLiteral("数据库错误，请检查");

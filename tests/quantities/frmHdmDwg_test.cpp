@@ -224,6 +224,20 @@ TEST_P(DrawingWindowTest, OffersTheProjectsStationsAndLineTypesAndTheChoicesLast
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+// The pickers read as the sheets' print date and every other window's dates do, whatever the machine's locale.
+TEST_P(DrawingWindowTest, DatePickersShowTheProgramsOneDateForm)
+{
+    const QLocale machine;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    frmHdmDwg &window = open();
+    window.Option5->click();
+    window.dtpOld->setDate(QDate(2026, 12, 17));
+    window.dtpNew->setDate(QDate(2027, 1, 5));
+    const QStringList shown{window.dtpOld->text(), window.dtpNew->text()};
+    QLocale::setDefault(machine);
+    EXPECT_EQ(shown, (QStringList{"2026/12/17", "2027/1/5"}));
+}
+
 TEST_P(DrawingWindowTest, WithoutTheProjectOrItsStationsNothingCanBeDrawn)
 {
     saveCurrentProjectSetting(project + 1, 1);
