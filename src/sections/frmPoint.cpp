@@ -22,6 +22,7 @@
 #include "core/NumberText.h"
 #include "data/ContractsAndProjects.h"
 #include "data/StationsAndBreaks.h"
+#include "platform/desktop/WindowPlaces.h"
 #include "platform/messages/MessageService.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
@@ -127,7 +128,8 @@ EnteredPoint enteredPoint(const PointRow &row)
 
 } // namespace
 
-// Lines of 40 to 60 points want more rows than the design size shows: the window may be enlarged.
+// Lines of 40 to 60 points want more rows than the design size shows: the window may be enlarged, and it
+// opens again at the size and place the user left it at.
 frmPoint::frmPoint()
     : OnceWindow((fixedDialogFlags() & ~Qt::MSWindowsFixedSizeDialogHint) | Qt::WindowMaximizeButtonHint)
 {
@@ -135,6 +137,7 @@ frmPoint::frmPoint()
     buildControls();
     connectControls();
     move(kDesignPlace / kTwipsPerPixel);
+    keepWindowPlace(this, QStringLiteral("frmPoint"));
 }
 
 // Once the window starts to go it answers no event: its parts go first, and hiding it moves the focus.

@@ -221,6 +221,29 @@ TEST_P(PointWindowTest, OpensAtItsDesignSizeAndTheGridTakesTheRoomTheUserAdds)
     EXPECT_EQ(window.DataGrid1->size(), grid + QSize(100, 300));
 }
 
+// The user enlarges the window for the long lines once; it opens again as left, and always within the screen.
+TEST_P(PointWindowTest, OpensAgainAtTheSizeAndPlaceTheUserLeftItAtWithinTheScreen)
+{
+    const auto reopen = [this](frmPoint &window) -> frmPoint & {
+        window.cmdQuit->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return open();
+    };
+    frmPoint &window = open();
+    const QRect free = window.screen()->availableGeometry();
+    const QRect left(free.topLeft() + QPoint(40, 30), window.size() + QSize(100, 150));
+    window.resize(left.size());
+    window.move(left.topLeft());
+    frmPoint &again = reopen(window);
+    EXPECT_EQ(QRect(again.pos(), again.size()), left);
+
+    // Partly off the screen and larger than its free area: back within it.
+    again.resize(free.size() + QSize(200, 200));
+    again.move(free.bottomRight() - QPoint(50, 50));
+    frmPoint &within = reopen(again);
+    EXPECT_EQ(QRect(within.pos(), within.size()), free);
+}
+
 TEST_P(PointWindowTest, AStationReachedWithoutTheChosenLineTypeGetsThatLineWithItsCentrePoint)
 {
     frmPoint &window = open();
