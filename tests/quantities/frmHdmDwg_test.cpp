@@ -509,7 +509,7 @@ TEST_P(DrawingWindowTest, SheetsWithoutMarginsAreLaidOutFromTheirEdges)
         SCOPED_TRACE(c.layout->objectName().toStdString());
         c.layout->click();
         window.cmdHdmDwg->click();
-        EXPECT_TRUE(messages.texts().isEmpty());
+        ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join(' ').toStdString();
         EXPECT_EQ(sheetBorders(), std::vector<std::vector<DrawingPoint>>{sheetBorder(0)});
         const auto design = polylines(kColorRed);
         ASSERT_EQ(design.size(), 1u);
