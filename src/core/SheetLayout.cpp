@@ -24,6 +24,12 @@ bool isPositive(double value)
     return value > 0 && std::isfinite(value);
 }
 
+// A frame may lie on the sheet's edge.
+bool isMargin(double value)
+{
+    return value >= 0 && std::isfinite(value);
+}
+
 } // namespace
 
 double paperToDrawingUnits(double millimetres, double scale)
@@ -67,7 +73,7 @@ std::optional<LayoutRefusal> refuseSheet(const SheetInputs &inputs, SheetLayout 
                                                    {inputs.top, SheetBox::Top},
                                                    {inputs.bottom, SheetBox::Bottom}};
     for (const auto &[margin, box] : margins) {
-        if (!isPositive(margin))
+        if (!isMargin(margin))
             return LayoutRefusal{box, "图框边距不正确，请检查"};
     }
 

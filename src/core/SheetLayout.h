@@ -35,9 +35,9 @@ struct LayoutRefusal {
     bool operator==(const LayoutRefusal &) const = default;
 };
 
-// Why the boxes cannot make sheets of this layout, or none when they can: a scale, sheet size or margin
-// that is not above 0, margins that leave no room for a section, or (one section per sheet) a sheet too
-// small for the table at the scale's text height. Every layout run asks first, so it always ends.
+// Why the boxes cannot make sheets of this layout, or none when they can: a scale or sheet size that is not
+// above 0, a margin below 0, margins that leave no room for a section, or (one section per sheet) a sheet
+// too small for the table at the scale's text height. Every layout run asks first, so it always ends.
 std::optional<LayoutRefusal> refuseSheet(const SheetInputs &inputs, SheetLayout layout);
 
 // A paper measure in whole drawing units, a half going to the even neighbour.

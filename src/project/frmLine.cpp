@@ -19,6 +19,7 @@
 #include "ui/DatabaseFailure.h"
 #include "ui/KeyFilters.h"
 #include "ui/MessageReporter.h"
+#include "ui/ProgramLocale.h"
 #include "ui/ProgramPictures.h"
 #include "ui/TerravolMain.h"
 #include "ui/TopMost.h"
@@ -49,7 +50,7 @@ frmLine::frmLine() : OnceWindow(fixedDialogFlags())
     Label4 = namedLabel(QStringLiteral("Label4"), QStringLiteral("测量日期"), this);
     LineDTPicker = namedControl<QDateEdit>(QStringLiteral("LineDTPicker"), this);
     LineDTPicker->setCalendarPopup(true);
-    LineDTPicker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    LineDTPicker->setDisplayFormat(programDateFormat());
     auto *boxes = new QGridLayout;
     const QList<QPair<QLabel *, QWidget *>> rows = {{Label1, cbProject_Name},
                                                     {Label2, cbStation_name},
@@ -101,7 +102,7 @@ void frmLine::SetGrid()
                         GridColumn::show(kLineName, QStringLiteral("断面线线名称")).readOnly(),
                         GridColumn::show(QStringLiteral("LINE_DATE"), QStringLiteral("断面线日期"))
                             .readOnly()
-                            .formatDate(QStringLiteral("yyyy-MM-dd"))});
+                            .formatDate(programDateFormat())});
 }
 
 void frmLine::load()

@@ -45,6 +45,7 @@ QDateEdit *datePicker(const QString &objectName, QWidget *parent)
 {
     auto *picker = namedControl<QDateEdit>(objectName, parent);
     picker->setCalendarPopup(true);
+    picker->setDisplayFormat(programDateFormat());
     // As wide as the line lists in their place, so that the window keeps its size in either line mode.
     picker->setMinimumWidth(150);
     picker->setDate(QDate::currentDate());
@@ -374,7 +375,7 @@ std::optional<SectionSheetChoices> frmHdmDwg::checkedChoices(SheetLayout layout)
     choices.periodEnd = dtpNew->date();
     choices.scaleText = txtScale->text();
     choices.maker = txtTableMan->text();
-    choices.printDate = programLocale().toString(dtpNew->date(), QLocale::ShortFormat);
+    choices.printDate = programDateText(dtpNew->date());
     return choices;
 }
 

@@ -24,6 +24,7 @@
 #include "ui/DatabaseFailure.h"
 #include "ui/ExcelApplication.h"
 #include "ui/KeyFilters.h"
+#include "ui/ProgramLocale.h"
 #include "ui/ShellLinks.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowControls.h"
@@ -60,7 +61,7 @@ QDateEdit *datePicker(const QString &objectName, QWidget *parent)
 {
     auto *picker = namedControl<QDateEdit>(objectName, parent);
     picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    picker->setDisplayFormat(programDateFormat());
     return picker;
 }
 

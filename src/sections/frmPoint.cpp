@@ -22,12 +22,14 @@
 #include "core/NumberText.h"
 #include "data/ContractsAndProjects.h"
 #include "data/StationsAndBreaks.h"
+#include "platform/desktop/WindowPlaces.h"
 #include "platform/messages/MessageService.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
 #include "ui/DatabaseFailure.h"
 #include "ui/KeyFilters.h"
 #include "ui/LinePreview.h"
+#include "ui/ProgramLocale.h"
 #include "ui/ProgramPictures.h"
 #include "ui/ShellLinks.h"
 #include "ui/TerravolMain.h"
@@ -46,7 +48,7 @@ const QString kDistance = QStringLiteral("DISTANCE");
 const QString kElevation = QStringLiteral("ELEVATION");
 const QString kDelta = QStringLiteral("DELTA");
 const QString kNumberFormat = QStringLiteral("0.0#");
-const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+const QString kDateFormat = programDateFormat();
 // What the centre elevation box shows for a line without a centre point.
 constexpr double kNoCentreElevation = -1;
 constexpr int kHoldTick = 400;
@@ -126,7 +128,8 @@ EnteredPoint enteredPoint(const PointRow &row)
 
 } // namespace
 
-// Lines of 40 to 60 points want more rows than the design size shows: the window may be enlarged.
+// Lines of 40 to 60 points want more rows than the design size shows: the window may be enlarged, and it
+// opens again at the size and place the user left it at.
 frmPoint::frmPoint()
     : OnceWindow((fixedDialogFlags() & ~Qt::MSWindowsFixedSizeDialogHint) | Qt::WindowMaximizeButtonHint)
 {
@@ -134,6 +137,7 @@ frmPoint::frmPoint()
     buildControls();
     connectControls();
     move(kDesignPlace / kTwipsPerPixel);
+    keepWindowPlace(this, QStringLiteral("frmPoint"));
 }
 
 // Once the window starts to go it answers no event: its parts go first, and hiding it moves the focus.

@@ -16,8 +16,12 @@ const QString kHelpFile = QStringLiteral("terravol.html");
 void openHelpPage()
 {
     const QString page = QDir(QCoreApplication::applicationDirPath()).filePath(kHelpFile);
-    if (!QFileInfo::exists(page) || !openWithDesktopProgram(page, QStringLiteral("text/html")))
-        showMessage(QStringLiteral("无法打开帮助文件 ") + QDir::toNativeSeparators(page), MsgIcon::Critical);
+    const QString shownPath = QDir::toNativeSeparators(page);
+    if (!QFileInfo::exists(page))
+        showMessage(QStringLiteral("无法打开帮助文件 ") + shownPath, MsgIcon::Critical);
+    else if (!openWithDesktopProgram(page, QStringLiteral("text/html")))
+        showMessage(QStringLiteral("帮助文件在 %1，但桌面上没有可以打开它的网页浏览器").arg(shownPath),
+                    MsgIcon::Information);
 }
 
 } // namespace terravol

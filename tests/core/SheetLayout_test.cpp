@@ -87,8 +87,10 @@ TEST(SheetLayout, RefusesBoxesThatCannotMakeASheet)
          LayoutRefusal{SheetBox::Length, "图框长度不正确，请检查"}},
         {"negative height", with([](SheetInputs &i) { i.height = -210; }), several,
          LayoutRefusal{SheetBox::Height, "图框宽度不正确，请检查"}},
-        {"right margin 0", with([](SheetInputs &i) { i.right = 0; }), one,
-         LayoutRefusal{SheetBox::Right, "图框边距不正确，请检查"}},
+        {"right margin 0", with([](SheetInputs &i) { i.right = 0; }), one, std::nullopt},
+        {"no margins", with([](SheetInputs &i) { i.left = i.right = i.top = i.bottom = 0; }), one, std::nullopt},
+        {"no margins, several", with([](SheetInputs &i) { i.left = i.right = i.top = i.bottom = 0; }), several,
+         std::nullopt},
         {"bottom margin negative", with([](SheetInputs &i) { i.bottom = -1; }), several,
          LayoutRefusal{SheetBox::Bottom, "图框边距不正确，请检查"}},
         {"margins as wide as the sheet", with([](SheetInputs &i) { i.left = i.right = 150; }), several,
@@ -157,6 +159,22 @@ TEST(SheetLayout, SeveralPerSheetStacksColumnsFromTheBottomAndOpensTheNextSheet)
     const std::vector<StackedSheet> tallFirst = stackSections(sheet, {tall, narrow, narrow});
     ASSERT_EQ(tallFirst.size(), 1u);
     expectSheet(tallFirst[0], {0, 0}, {{0, {20, 42}}, {1, {35, 15}}, {2, {35, 31}}});
+}
+
+TEST(SheetLayout, ASheetWithoutMarginsIsLaidOutFromItsEdges)
+{
+    SheetInputs edgeToEdge = kA4;
+    edgeToEdge.left = edgeToEdge.right = edgeToEdge.top = edgeToEdge.bottom = 0;
+    const SheetGeometry sheet = sheetGeometry(edgeToEdge);
+    // The band runs from x = 0 to 74 and from y = 8 × 1.725 = 13.8 to 52 - 2 × 1.725 = 48.55.
+    expectNear(singleSectionCentre(sheet, sheetCorner(0, sheet), kSection), {29.6, 13.8 + 34.75 * 3 / 8});
+
+    // Six worked sections of 8 m stand one on another in the 52 m column; the seventh opens the next sheet.
+    const std::vector<StackedSheet> sheets = stackSections(sheet, std::vector<SectionExtents>(7, kSection));
+    ASSERT_EQ(sheets.size(), 2u);
+    expectSheet(sheets[0], {0, 0},
+                {{0, {20, 3}}, {1, {20, 11}}, {2, {20, 19}}, {3, {20, 27}}, {4, {20, 35}}, {5, {20, 43}}});
+    expectSheet(sheets[1], {74, 0}, {{6, {74 + 20, 3}}});
 }
 
 TEST(SheetLayout, ARoadOfFiveThousandSheetsKeepsEverySheetInPlace)

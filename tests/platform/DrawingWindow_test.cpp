@@ -1,6 +1,8 @@
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -127,6 +129,31 @@ TEST_F(CadWindowTest, MovesBesideAStripItWouldCover)
     const QPoint clear = window.pos();
     window.moveClearOf({screen.left(), screen.top(), 427, 67});
     EXPECT_EQ(window.pos(), clear);
+}
+
+// The drawing window of the next start opens where the user left this one, within the screen.
+TEST(DrawingWindowPlace, OpensAgainWhereTheUserLeftItWithinTheScreen)
+{
+    const auto forget = [] { QSettings(QStringLiteral("PROJECT")).remove(QStringLiteral("WINDOWS")); };
+    forget();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect left(free.topLeft() + QPoint(60, 50), QSize(500, 400));
+    const auto leave = [](const QRect &place) {
+        DrawingWindow window;
+        window.show();
+        window.resize(place.size());
+        window.move(place.topLeft());
+        EXPECT_TRUE(window.close()); // nothing drawn, nothing to ask
+    };
+    const auto opened = [] {
+        DrawingWindow window;
+        return QRect(window.pos(), window.size());
+    };
+    leave(left);
+    EXPECT_EQ(opened(), left);
+    leave(QRect(free.bottomRight() - QPoint(20, 20), free.size() + QSize(300, 300)));
+    EXPECT_EQ(opened(), free);
+    forget();
 }
 
 } // namespace

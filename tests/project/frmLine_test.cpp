@@ -70,7 +70,8 @@ TEST_P(LineWindowTest, OpensOnTheRememberedStationOverTheBaseDataWindow)
     EXPECT_EQ(window.cbStation_name->currentText(), "K0000+020.00");
     EXPECT_EQ(window.cbLine_Name->currentText(), "地面线");
     EXPECT_EQ(window.LineDTPicker->date(), QDate::currentDate());
-    EXPECT_EQ(shownLines(window), (QStringList{"地面线 2024-03-01", "设计线 2024-04-01"}));
+    // Dates in the program's one form, as every window shows them.
+    EXPECT_EQ(shownLines(window), (QStringList{"地面线 2024/3/1", "设计线 2024/4/1"}));
     const GridModel *grid = window.DataGrid1->gridModel();
     EXPECT_EQ(grid->headerData(grid->columnOf("LINE_NAME"), Qt::Horizontal).toString(), "断面线线名称");
     EXPECT_EQ(grid->headerData(grid->columnOf("LINE_DATE"), Qt::Horizontal).toString(), "断面线日期");
@@ -114,9 +115,10 @@ TEST_P(LineWindowTest, AddingALineFollowsTheChosenType)
     choose(window.cbLine_Name, "一期施工");
     ASSERT_TRUE(window.cmdAddRecord->isEnabled());
     window.LineDTPicker->setDate({2024, 6, 15});
+    EXPECT_EQ(window.LineDTPicker->text(), "2024/6/15");
     window.cmdAddRecord->click();
     EXPECT_FALSE(window.cmdAddRecord->isEnabled());
-    EXPECT_EQ(shownLines(window).last(), "一期施工 2024-06-15");
+    EXPECT_EQ(shownLines(window).last(), "一期施工 2024/6/15");
     const QList<LineRow> stored = *lines.linesOf(middle);
     EXPECT_EQ(stored.size(), 3);
     EXPECT_EQ(stored.last().lineTypeId, stage);

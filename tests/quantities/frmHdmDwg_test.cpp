@@ -224,6 +224,20 @@ TEST_P(DrawingWindowTest, OffersTheProjectsStationsAndLineTypesAndTheChoicesLast
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+// The pickers read as the sheets' print date and every other window's dates do, whatever the machine's locale.
+TEST_P(DrawingWindowTest, DatePickersShowTheProgramsOneDateForm)
+{
+    const QLocale machine;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    frmHdmDwg &window = open();
+    window.Option5->click();
+    window.dtpOld->setDate(QDate(2026, 12, 17));
+    window.dtpNew->setDate(QDate(2027, 1, 5));
+    const QStringList shown{window.dtpOld->text(), window.dtpNew->text()};
+    QLocale::setDefault(machine);
+    EXPECT_EQ(shown, (QStringList{"2026/12/17", "2027/1/5"}));
+}
+
 TEST_P(DrawingWindowTest, WithoutTheProjectOrItsStationsNothingCanBeDrawn)
 {
     saveCurrentProjectSetting(project + 1, 1);
@@ -449,7 +463,7 @@ TEST_P(RefusedBoxesTest, BoxesThatCannotMakeASheetAreRefusedBeforeTheDrawingIsTo
     const RefusedBoxes cases[] = {
         {"NoScale", false, "txtScale", "0", "绘图比例不正确，请检查"},
         {"NoLength", true, "txtLenth", "", "图框长度不正确，请检查"},
-        {"NoLeftMargin", true, "txtLeft", "0", "图框边距不正确，请检查"},
+        {"MarginsWiderThanTheSheet", true, "txtLeft", "300", "图框内放不下断面，请检查图框大小和边距"},
         {"NoRoomForTheTable", false, "txtHigh", "30", "图框内放不下断面表，请检查图框大小和边距"},
     };
     for (const RefusedBoxes &c : cases) {
@@ -474,6 +488,33 @@ TEST_P(RefusedBoxesTest, BoxesThatCannotMakeASheetAreRefusedBeforeTheDrawingIsTo
     window.cmdHdmDwg->click();
     EXPECT_TRUE(messages.texts().isEmpty());
     EXPECT_EQ(polylines(kColorRed).size(), 1u);
+}
+
+// A frame may lie on the sheet's edge: margins of 0 are drawn in either layout.
+TEST_P(DrawingWindowTest, SheetsWithoutMarginsAreLaidOutFromTheirEdges)
+{
+    addWorkedStation(QStringLiteral("K0+000.00"), 0);
+    frmHdmDwg &window = openOnTheStages();
+    for (QLineEdit *margin : {window.txtUp, window.txtDown, window.txtLeft, window.txtRight})
+        margin->setText(QStringLiteral("0"));
+    // One section per sheet: the band spans the whole sheet's width, from 8 rows above its lower edge to 2
+    // rows below its upper edge. Several per sheet: the column stands on the lower edge.
+    const struct
+    {
+        QRadioButton *layout;
+        DrawingPoint centre;
+    } cases[] = {{window.OptSingle, {74 * 20.0 / 50, 8 * 1.725 + (52 - 17.25) * 3 / 8, 0}},
+                 {window.OptMore, {20, 3, 0}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.layout->objectName().toStdString());
+        c.layout->click();
+        window.cmdHdmDwg->click();
+        ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join(' ').toStdString();
+        EXPECT_EQ(sheetBorders(), std::vector<std::vector<DrawingPoint>>{sheetBorder(0)});
+        const auto design = polylines(kColorRed);
+        ASSERT_EQ(design.size(), 1u);
+        expectNear(design[0], placed(kDesignLine, c.centre));
+    }
 }
 
 // What ezdxf reads from a file, with its audit's findings.

@@ -363,6 +363,7 @@ TEST_P(QuantityTableWindowTest, DatePickersNameTheLineDatedNearestAtTheirEndOfTh
     const int remembered = terravolMain().CurLineIndex;
 
     window.dtpNew->setDate(QDate(2024, 3, 20));
+    EXPECT_EQ(window.dtpNew->text(), QStringLiteral("2024/3/20")); // the program's one form of a date
     EXPECT_EQ(window.cbSgxNew->currentText(), kStage1);
     window.dtpNew->setDate(QDate(2023, 12, 1)); // before every line: the name stays
     EXPECT_EQ(window.cbSgxNew->currentText(), kStage1);

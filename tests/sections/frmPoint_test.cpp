@@ -183,7 +183,7 @@ TEST_P(PointWindowTest, OpensFromItsToolbarKeyAtTheRememberedStation)
     EXPECT_EQ(window.cbStation_name->count(), 3);
     EXPECT_EQ(window.cbStation_name->currentText(), "K0+040.00");
     EXPECT_EQ(window.cbLine_name->currentText(), kGround);
-    EXPECT_EQ(window.dtpLine->text(), "2024-03-09");
+    EXPECT_EQ(window.dtpLine->text(), "2024/3/9"); // the program's one form of a date
     EXPECT_EQ(window.txtCenStation->text(), "-1");
     EXPECT_FALSE(window.txtCenStation->isEnabled());
     EXPECT_TRUE(window.opElevation->isChecked());
@@ -199,7 +199,7 @@ TEST_P(PointWindowTest, OpensFromItsToolbarKeyAtTheRememberedStation)
     EXPECT_EQ(rowTexts(window, 1), (QStringList{"-5.0", "98.0"}));
     EXPECT_EQ(m.StationIndex, 0);
     goToLine(window, kDesign);
-    EXPECT_EQ(window.dtpLine->text(), "2024-03-05");
+    EXPECT_EQ(window.dtpLine->text(), "2024/3/5");
     EXPECT_EQ(rowTexts(window, 0), (QStringList{"-6.0", "100.5"}));
 
     window.cmdQuit->click();
@@ -219,6 +219,29 @@ TEST_P(PointWindowTest, OpensAtItsDesignSizeAndTheGridTakesTheRoomTheUserAdds)
     window.resize(window.size() + QSize(100, 300));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_EQ(window.DataGrid1->size(), grid + QSize(100, 300));
+}
+
+// The user enlarges the window for the long lines once; it opens again as left, and always within the screen.
+TEST_P(PointWindowTest, OpensAgainAtTheSizeAndPlaceTheUserLeftItAtWithinTheScreen)
+{
+    const auto reopen = [this](frmPoint &window) -> frmPoint & {
+        window.cmdQuit->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return open();
+    };
+    frmPoint &window = open();
+    const QRect free = window.screen()->availableGeometry();
+    const QRect left(free.topLeft() + QPoint(40, 30), window.size() + QSize(100, 150));
+    window.resize(left.size());
+    window.move(left.topLeft());
+    frmPoint &again = reopen(window);
+    EXPECT_EQ(QRect(again.pos(), again.size()), left);
+
+    // Partly off the screen and larger than its free area: back within it.
+    again.resize(free.size() + QSize(200, 200));
+    again.move(free.bottomRight() - QPoint(50, 50));
+    frmPoint &within = reopen(again);
+    EXPECT_EQ(QRect(within.pos(), within.size()), free);
 }
 
 TEST_P(PointWindowTest, AStationReachedWithoutTheChosenLineTypeGetsThatLineWithItsCentrePoint)
@@ -259,7 +282,7 @@ TEST_P(PointWindowTest, ALineMadeWhileOpeningIsDatedToday)
     const std::optional<LineRow> created = *lines.lineOfType(second, groundType);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->date.date(), QDate::currentDate());
-    EXPECT_EQ(window.dtpLine->text(), QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(window.dtpLine->text(), QDate::currentDate().toString("yyyy/M/d"));
 }
 
 TEST_P(PointWindowTest, AProjectWithoutStationsSaysSoOnceAndOffersNothing)

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,7 @@ protected:
 
     void TearDown() override
     {
+        recorder.programsForFiles = true;
         qputenv("PATH", savedPath);
         ProgramWindowTest::TearDown();
     }
@@ -61,6 +63,21 @@ TEST_F(AboutTest, HelpAndLinksGoToTheDesktop)
     EXPECT_EQ(recorder.urls.at(2).scheme(), QStringLiteral("mailto"));
     EXPECT_TRUE(about.Label2->text().endsWith(recorder.urls.at(2).path()));
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// The page is there all the same: the user is told where, as for a workbook that no program opens.
+TEST_F(AboutTest, WithoutABrowserTheHelpPageIsNamedWhereItLies)
+{
+    const QString page = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("terravol.html"));
+    ASSERT_TRUE(QFileInfo::exists(page));
+    recorder.programsForFiles = false;
+    frmAbout::instance().Command1->click();
+    ASSERT_EQ(
+        messages.texts(),
+        QStringList{
+            QStringLiteral("帮助文件在 %1，但桌面上没有可以打开它的网页浏览器").arg(QDir::toNativeSeparators(page))});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Information);
+    EXPECT_TRUE(recorder.urls.isEmpty());
 }
 
 TEST_F(AboutTest, F1OpensTheHelpPageFromEveryWindowOnceTheMainWindowIsUp)

@@ -7,6 +7,7 @@
 #include <QToolBar>
 
 #include "platform/desktop/DesktopPrograms.h"
+#include "platform/desktop/WindowPlaces.h"
 #include "platform/drawing/DrawingCanvas.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DxfWriter.h"
@@ -69,6 +70,7 @@ DrawingWindow::DrawingWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("断面图"));
     setCentralWidget(m_canvas);
     resize(1024, 720);
+    keepWindowPlace(this, QStringLiteral("DrawingWindow"));
 
     QToolBar *tools = addToolBar(QStringLiteral("绘图"));
     tools->setMovable(false);
