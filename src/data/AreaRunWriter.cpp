@@ -46,13 +46,23 @@ DbError AreaRunWriter::setAreas(qint64 areaId, double fill, double cut)
 
 DbResult<qint64> AreaRunWriter::addSubArea(const SubAreaRow &subArea)
 {
+    const qint64 standIn = m_nextStandIn--;
     m_rows.push_back({RowKind::NewSubArea, subArea.areaId, 0, subArea.areaTypeId, subArea.ratio.value_or(0),
-                      subArea.subArea.value_or(0)});
-    return m_nextStandIn--;
+                      subArea.subArea.value_or(0), standIn});
+    return standIn;
 }
 
 DbError AreaRunWriter::setSubArea(qint64 subAreaId, double ratio, double subArea)
 {
+    // A sub-area still queued takes the values in its own row: it is written once, with the last ones.
+    const auto queued = std::find_if(m_rows.rbegin(), m_rows.rend(), [&](const Row &row) {
+        return row.kind == RowKind::NewSubArea && row.standIn == subAreaId;
+    });
+    if (queued != m_rows.rend()) {
+        queued->first = ratio;
+        queued->second = subArea;
+        return {};
+    }
     m_rows.push_back({RowKind::SubAreaValues, subAreaId, 0, std::nullopt, ratio, subArea});
     return {};
 }
