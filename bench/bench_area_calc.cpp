@@ -306,9 +306,11 @@ public:
             appendRow(subAreaRows, {s.id}, {sub.ratio, sub.subArea});
         }
         execServer(server, "BEGIN");
-        execServer(server, "CREATE TEMP TABLE area_values (ID bigint, A double precision, B double precision) "
+        // Lengths go in as NUMERIC, as the run sends them: through a double, a length of 17 digits would be cut
+        // to 15 before the column rounds it, and end a millimetre away from the run's now and then.
+        execServer(server, "CREATE TEMP TABLE area_values (ID bigint, A numeric, B numeric) "
                            "ON COMMIT DROP");
-        execServer(server, "CREATE TEMP TABLE subarea_values (ID bigint, A double precision, B double precision) "
+        execServer(server, "CREATE TEMP TABLE subarea_values (ID bigint, A numeric, B numeric) "
                            "ON COMMIT DROP");
         copyServer(server, "COPY area_values FROM STDIN", areaRows);
         copyServer(server, "COPY subarea_values FROM STDIN", subAreaRows);
