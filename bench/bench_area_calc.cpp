@@ -1,7 +1,8 @@
 // The area calculation run over a generated 100 km road (5,000 stations, five lines of 40 to 60 points each,
 // three soil/rock classes), ground line to design line, through the calculation window's own button, on a
 // desktop file and on the server:
-//   - the first run, on an empty area table: 5,000 area records and 15,000 sub-areas inserted;
+//   - the first run, on empty area tables as a new database has them: 5,000 area records and 15,000
+//     sub-areas inserted; on the server also on tables emptied and vacuumed;
 //   - the rerun, every record and sub-area updated (each overwrite question answered Yes).
 // The limit of each, measured in the same run: the same points read by one native statement, the same areas
 // computed by the program's own core, and the same rows written in one transaction by native statements
@@ -11,6 +12,7 @@
 // figures and the Qt libraries).
 //   build/bin/bench_area_calc                                   the desktop file
 //   scripts/with-test-server.sh build/bin/bench_area_calc       and the server on loopback
+//   ... bench_area_calc --stations 20000 --server-only          a longer road, on the server alone
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
@@ -304,9 +306,11 @@ public:
             appendRow(subAreaRows, {s.id}, {sub.ratio, sub.subArea});
         }
         execServer(server, "BEGIN");
-        execServer(server, "CREATE TEMP TABLE area_values (ID bigint, A double precision, B double precision) "
+        // Lengths go in as NUMERIC, as the run sends them: through a double, a length of 17 digits would be cut
+        // to 15 before the column rounds it, and end a millimetre away from the run's now and then.
+        execServer(server, "CREATE TEMP TABLE area_values (ID bigint, A numeric, B numeric) "
                            "ON COMMIT DROP");
-        execServer(server, "CREATE TEMP TABLE subarea_values (ID bigint, A double precision, B double precision) "
+        execServer(server, "CREATE TEMP TABLE subarea_values (ID bigint, A numeric, B numeric) "
                            "ON COMMIT DROP");
         copyServer(server, "COPY area_values FROM STDIN", areaRows);
         copyServer(server, "COPY subarea_values FROM STDIN", subAreaRows);
@@ -464,12 +468,13 @@ frmAreaCalc &openWindow(const bench::GeneratedProject &generated)
     return window;
 }
 
-QStringList onEngine(test::Engine engine)
+QStringList onEngine(test::Engine engine, int stations)
 {
     const char *name = engine == test::Engine::Desktop ? "desktop" : "server";
     test::ScratchProjectDatabase scratch(engine);
     Database db;
     bench::ProjectShape shape;
+    shape.stations = stations;
     shape.areas = false;
     const DbResult<bench::GeneratedProject> generated = bench::generateProjectIn(scratch, db, shape);
     if (!generated)
@@ -549,15 +554,27 @@ int main(int argc, char **argv)
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
 
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype stationsAt = arguments.indexOf(QStringLiteral("--stations"));
+    const int stations = stationsAt > 0 ? arguments.value(stationsAt + 1).toInt() : bench::ProjectShape().stations;
+    if (stations < 2)
+        fail(QStringLiteral("--stations takes a number of stations, at least 2"));
+    const bool serverOnly = arguments.contains(QStringLiteral("--server-only"));
+    if (serverOnly && !test::testServerConfigured())
+        fail(QStringLiteral("--server-only needs the test server (run through scripts/with-test-server.sh)"));
+
     std::printf("%-8s %-28s %20s %8s  %20s %8s  %7s\n", "engine", "what (5 runs)", "ours min/median/max", "added",
                 "limit min/median/max", "added", "ours/limit");
-    const QStringList desktopRows = onEngine(test::Engine::Desktop);
-    if (test::testServerConfigured()) {
-        if (onEngine(test::Engine::Server) != desktopRows)
+    const QStringList desktopRows = serverOnly ? QStringList() : onEngine(test::Engine::Desktop, stations);
+    if (!test::testServerConfigured()) {
+        std::printf("server   skipped: no test server (run through scripts/with-test-server.sh)\n");
+        return 0;
+    }
+    const QStringList serverRows = onEngine(test::Engine::Server, stations);
+    if (!serverOnly) {
+        if (serverRows != desktopRows)
             fail(QStringLiteral("the two engines stored other areas"));
         std::printf("both     stored the same areas and sub-areas to the millimetre\n");
-    } else {
-        std::printf("server   skipped: no test server (run through scripts/with-test-server.sh)\n");
     }
     return 0;
 }

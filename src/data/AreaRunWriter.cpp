@@ -23,6 +23,12 @@ const QString kUpdateSubAreas = QStringLiteral(
     "UPDATE DBHDM_SUBAREA SET AREA_RATIO = v.FIRST_VALUE, SUBAREA = v.SECOND_VALUE FROM AREA_RUN_VALUES v "
     "WHERE v.ROW_KIND = ? AND DBHDM_SUBAREA.SUBAREA_ID = v.ROW_KEY");
 
+// The server checks the keys of each new row with a plan it makes at its first check in the session and then
+// keeps. Made while the area table looks empty to it (emptied and vacuumed), that plan scans the table, which
+// the run makes grow, at every row. With no scan to choose, the checks find their row through its index
+// whatever the tables' statistics; the setting ends with the transaction.
+const QString kChecksThroughIndexes = QStringLiteral("SET LOCAL enable_seqscan = off");
+
 QVariant nullableKey(std::optional<qint64> key)
 {
     return key ? QVariant(*key) : QVariant(QMetaType(QMetaType::LongLong));
@@ -46,13 +52,23 @@ DbError AreaRunWriter::setAreas(qint64 areaId, double fill, double cut)
 
 DbResult<qint64> AreaRunWriter::addSubArea(const SubAreaRow &subArea)
 {
+    const qint64 standIn = m_nextStandIn--;
     m_rows.push_back({RowKind::NewSubArea, subArea.areaId, 0, subArea.areaTypeId, subArea.ratio.value_or(0),
-                      subArea.subArea.value_or(0)});
-    return m_nextStandIn--;
+                      subArea.subArea.value_or(0), standIn});
+    return standIn;
 }
 
 DbError AreaRunWriter::setSubArea(qint64 subAreaId, double ratio, double subArea)
 {
+    // A sub-area still queued takes the values in its own row: it is written once, with the last ones.
+    const auto queued = std::find_if(m_rows.rbegin(), m_rows.rend(), [&](const Row &row) {
+        return row.kind == RowKind::NewSubArea && row.standIn == subAreaId;
+    });
+    if (queued != m_rows.rend()) {
+        queued->first = ratio;
+        queued->second = subArea;
+        return {};
+    }
     m_rows.push_back({RowKind::SubAreaValues, subAreaId, 0, std::nullopt, ratio, subArea});
     return {};
 }
@@ -129,6 +145,11 @@ DbError AreaRunWriter::insertNew(std::size_t firstRow, std::size_t endRow)
         newAreas += m_rows[i].kind == RowKind::NewArea ? 1 : 0;
         newSubAreas += m_rows[i].kind == RowKind::NewSubArea ? 1 : 0;
     }
+    if (newAreas + newSubAreas == 0)
+        return {};
+    if (m_db.isServer())
+        if (const DbError e = execute(m_db, kChecksThroughIndexes); e.isError())
+            return e;
     QHash<qint64, qint64> keys; // stand-in -> the record's key
     BulkInsert areas(m_db, QStringLiteral("DBHDM_AREA"),
                      {QStringLiteral("DBHDM_AREA_ID"), QStringLiteral("LINE_ID"), QStringLiteral("LINE_PRE_ID"),

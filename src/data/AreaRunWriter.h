@@ -17,7 +17,8 @@ namespace terravol {
 // stores nothing and the others are stored.
 //
 // The run queues a station's rows with the calls of AreasAndClasses, which answer as those do (a queued row
-// is never refused here); a new record's key stands for it until the batch is written.
+// is never refused here); a new row's key stands for it until the batch is written, and the values set on a
+// new sub-area's key go into its queued row.
 class AreaRunWriter
 {
 public:
@@ -52,15 +53,16 @@ public:
 private:
     enum class RowKind { NewArea, AreaValues, NewSubArea, SubAreaValues };
     // One queued row: a new record (key: its stand-in, other: the previous line), a new sub-area (key: its
-    // record, other: its class), or the values of a stored row (key: the row's).
+    // record, other: its class, standIn: its own), or the values of a stored row (key: the row's).
     struct Row
     {
         RowKind kind;
         qint64 key;
         qint64 lineId;
         std::optional<qint64> other;
-        double first;  // CUT_AREA or AREA_RATIO
-        double second; // FILL_AREA or SUBAREA
+        double first;       // CUT_AREA or AREA_RATIO
+        double second;      // FILL_AREA or SUBAREA
+        qint64 standIn = 0; // a new sub-area's
     };
     struct KeptStation
     {

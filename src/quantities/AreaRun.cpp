@@ -127,14 +127,16 @@ DbError AreaRun::WAreaToDB(qint64 currentLineId, qint64 previousLineId, double &
 
 DbError AreaRun::MCalcSubArea(qint64 areaId, double fill, double cut)
 {
-    const QList<SubAreaRow> stored = m_subAreas.value(areaId);
+    // The rows this station made join the stored ones: two ticked classes of one name are one class, and the
+    // second entry overwrites the row the first made.
+    QList<SubAreaRow> rows = m_subAreas.value(areaId);
     // Zeroing is done last, on the stored rows that this station does not write again: the station is one
     // transaction, so the outcome is the same as zeroing every row first.
     QSet<qint64> toZero;
-    if (!stored.isEmpty()) {
+    if (!rows.isEmpty()) {
         if (UpdateZero || answeredYes(QStringLiteral("分类面积已存在,是否要进行清零操作"))) {
             UpdateZero = true;
-            for (const SubAreaRow &row : stored)
+            for (const SubAreaRow &row : rows)
                 toZero.insert(row.id);
         } else {
             UpdateZero = false;
@@ -143,13 +145,15 @@ DbError AreaRun::MCalcSubArea(qint64 areaId, double fill, double cut)
     for (const AreaTypeRatio &entry : m_entries) {
         const SubAreaValue value =
             ShareOf({entry.areaTypeId, entry.fillCut != FillOrCut::Fill, entry.percentage}, fill, cut);
-        const auto row = std::find_if(stored.cbegin(), stored.cend(),
+        const auto row = std::find_if(rows.cbegin(), rows.cend(),
                                       [&](const SubAreaRow &r) { return r.areaTypeId == entry.areaTypeId; });
-        if (row == stored.cend()) {
-            if (const DbResult<qint64> added =
-                    m_writer.addSubArea({0, areaId, entry.areaTypeId, value.ratio, value.subArea});
-                !added)
+        if (row == rows.cend()) {
+            const SubAreaRow made{0, areaId, entry.areaTypeId, value.ratio, value.subArea};
+            const DbResult<qint64> added = m_writer.addSubArea(made);
+            if (!added)
                 return added.error();
+            rows.append(made);
+            rows.last().id = *added;
             continue;
         }
         if (!UpdateSubArea && !answeredYes(QStringLiteral("分类面积已存在,是否全部更新"))) {

@@ -410,6 +410,49 @@ TEST_P(AreaCalcWindowTest, ARerunKeepsWhatIsDeclinedAndAsksAgainAtTheNextStation
     expectSubAreas(subAreasAt(k40), {{"填土", {0.5, 12}}, {"填石", {0.5, 12}}, {"挖方", {1, 0}}});
 }
 
+// Two ticked classes of one name are one class: the second entry finds the row the first made and asks
+// before it overwrites it, as it would a stored one; a No leaves the station's later entries unwritten. The
+// station keeps its area record either way.
+TEST_P(AreaCalcWindowTest, TwoTickedClassesOfOneNameWriteOneRowTheSecondOverwritingTheFirst)
+{
+    ASSERT_TRUE(areas.addAreaType("填土", FillOrCut::Fill));
+    addThreeStations();
+    const struct
+    {
+        MsgAnswer answer;
+        QStringList questions;
+        StoredSubAreas stored;
+    } cases[] = {
+        {MsgAnswer::Yes, {kSubAreaExists}, {{"填土", {0.4, 9.6}}, {"挖方", {1, 0}}}},
+        {MsgAnswer::No, {kSubAreaExists, kSubAreaExists, kSubAreaExists}, {{"填土", {0.6, 14.4}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer == MsgAnswer::Yes ? "Yes" : "No");
+        ASSERT_TRUE(db.exec("DELETE FROM DBHDM_SUBAREA"));
+        ASSERT_TRUE(db.exec("DELETE FROM DBHDM_AREA"));
+        messages.clear();
+        frmAreaCalc &window = open();
+        choose(window, 0, 2, {{"挖方", "100"}});
+        // The first row of the name takes 60 %, the second 40 %.
+        QStringList percentages{"60", "40"};
+        for (int i = 0; i < window.lvArea_Ratio->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = window.lvArea_Ratio->topLevelItem(i);
+            if (row->text(0) == "填土") {
+                row->setCheckState(0, Qt::Checked);
+                row->setText(1, percentages.takeFirst());
+            }
+        }
+        for (qsizetype i = 0; i < c.questions.size(); ++i)
+            messages.answerNext(c.answer);
+        window.Command1->click();
+        EXPECT_EQ(messages.texts(), c.questions);
+        EXPECT_EQ(storedAreas(), (QList<StoredArea>{embankmentAt(k0), embankmentAt(k20), embankmentAt(k40)}));
+        for (const qint64 station : {k0, k20, k40})
+            expectSubAreas(subAreasAt(station), c.stored);
+        EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
+    }
+}
+
 TEST_P(AreaCalcWindowTest, AStartAfterTheEndWalksNoStation)
 {
     addThreeStations();
