@@ -135,10 +135,10 @@ TEST_P(ProjectsWindowTest, FinishingMakesTheChosenProjectCurrentByItsKey)
 }
 
 // A choice the settings cannot keep is told once, with the file and the reason, and holds for the run: the
-// point window opens on the project chosen, not on the one the file still names.
+// point window opens on the project chosen, not on one the file names.
 TEST_P(ProjectsWindowTest, AChoiceTheSettingsCannotKeepIsToldOnceAndHoldsForTheRun)
 {
-    UnsavableSettings unsavable(UnsavableSettings::Kind::ReadOnlyFile);
+    UnsavableSettings unsavable(UnsavableSettings::Kind::FolderInPlace);
     ASSERT_TRUE(unsavable.error().isEmpty()) << unsavable.error().toStdString();
     frmProSet &window = open();
     window.cbContract_name->setCurrentIndex(1);
@@ -146,13 +146,13 @@ TEST_P(ProjectsWindowTest, AChoiceTheSettingsCannotKeepIsToldOnceAndHoldsForTheR
     window.cmdQuit->click();
     open().cmdQuit->click();
 
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().first().startsWith("设置无法保存：设置文件只读。"));
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join("|").toStdString();
+    EXPECT_TRUE(messages.texts().first().startsWith("设置无法保存：设置文件的位置上是一个文件夹。"));
     EXPECT_TRUE(messages.texts().first().contains(unsavable.file()));
     EXPECT_EQ(terravolMain().ProjectID, link);
+    EXPECT_EQ(terravolMain().ContractID, second);
     EXPECT_TRUE(terravolMain().ProjectReady);
     EXPECT_EQ(frmPoint::instance().cbProject_name->currentText(), "连接线");
-    EXPECT_EQ(terravolMain().ContractID, second);
 }
 
 TEST_P(ProjectsWindowTest, NewProjectsGetNamesNoOtherProjectCarries)
