@@ -27,16 +27,22 @@ ConnectSettingValues readConnectSetting()
     };
 }
 
-void SaveConnectSetting(const ConnectSettingBoxes &boxes)
+SettingsSaveError saveConnectSetting(const QString &key, const QString &value)
 {
-    saveSetting(kConnectSection, QStringLiteral("DATABASE_NAME"), boxes.cbDataBase);
-    saveSetting(kConnectSection, QStringLiteral("SERVER_NAME"), boxes.cbServer_name);
-    saveSetting(kConnectSection, QStringLiteral("USER_NAME"), boxes.cbUser_name);
-    saveSetting(kConnectSection, QStringLiteral("DATABASE_TYPE"), boxes.cbDatabase_type);
-    saveSetting(kConnectSection, QStringLiteral("BKDATABASE_PATH"), boxes.BKDBPath);
-    saveProtectedSetting(kConnectSection, QStringLiteral("PASSWORD"), boxes.txtPassWord);
+    return saveSetting(kConnectSection, key, value);
+}
+
+SettingsSaveError SaveConnectSetting(const ConnectSettingBoxes &boxes)
+{
+    SettingsSaveError failure = saveConnectSetting(QStringLiteral("DATABASE_NAME"), boxes.cbDataBase);
+    failure.keepFirst(saveConnectSetting(QStringLiteral("SERVER_NAME"), boxes.cbServer_name));
+    failure.keepFirst(saveConnectSetting(QStringLiteral("USER_NAME"), boxes.cbUser_name));
+    failure.keepFirst(saveConnectSetting(QStringLiteral("DATABASE_TYPE"), boxes.cbDatabase_type));
+    failure.keepFirst(saveConnectSetting(QStringLiteral("BKDATABASE_PATH"), boxes.BKDBPath));
+    failure.keepFirst(saveProtectedSetting(kConnectSection, QStringLiteral("PASSWORD"), boxes.txtPassWord));
     if (boxes.txtAccess)
-        saveSetting(kConnectSection, QStringLiteral("CDACCESS"), *boxes.txtAccess);
+        failure.keepFirst(saveConnectSetting(QStringLiteral("CDACCESS"), *boxes.txtAccess));
+    return failure;
 }
 
 } // namespace terravol

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "platform/settings/SettingsStore.h"
+
 namespace terravol {
 
 inline const QString kConnectSection = QStringLiteral("CONNECT_CONTENT");
@@ -33,7 +35,10 @@ struct ConnectSettingBoxes
     std::optional<QString> txtAccess; // the transfer window's file; absent: "CDACCESS" is not written
 };
 
-// Writes the boxes as typed, the password protected.
-void SaveConnectSetting(const ConnectSettingBoxes &boxes);
+// Writes the boxes as typed, the password protected; answers the first key the file could not take (each
+// such text still holds for this run).
+SettingsSaveError SaveConnectSetting(const ConnectSettingBoxes &boxes);
+// One key of the section.
+SettingsSaveError saveConnectSetting(const QString &key, const QString &value);
 
 } // namespace terravol

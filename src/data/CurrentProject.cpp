@@ -32,10 +32,11 @@ qint64 currentContractIdSetting()
     return leadingNumber(getSetting(kContractSection, kContractKey, QStringLiteral("1")));
 }
 
-void saveCurrentProjectSetting(qint64 projectId, qint64 contractId)
+SettingsSaveError saveCurrentProjectSetting(qint64 projectId, qint64 contractId)
 {
-    saveSetting(kProjectSection, kProjectKey, QString::number(projectId));
-    saveSetting(kContractSection, kContractKey, QString::number(contractId));
+    SettingsSaveError failure = saveSetting(kProjectSection, kProjectKey, QString::number(projectId));
+    failure.keepFirst(saveSetting(kContractSection, kContractKey, QString::number(contractId)));
+    return failure;
 }
 
 } // namespace terravol

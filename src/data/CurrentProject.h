@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "platform/settings/SettingsStore.h"
+
 namespace terravol {
 
 // The current project and contract section as the settings name them, written by the projects window and
@@ -10,7 +12,8 @@ namespace terravol {
 qint64 currentProjectIdSetting();
 qint64 currentContractIdSetting();
 
-// Writes the project's key first, then the contract section's. -1 as the project: no current project.
-void saveCurrentProjectSetting(qint64 projectId, qint64 contractId);
+// Writes the project's key first, then the contract section's. -1 as the project: no current project. Answers
+// the first key the file could not take; the choice still holds for this run.
+SettingsSaveError saveCurrentProjectSetting(qint64 projectId, qint64 contractId);
 
 } // namespace terravol

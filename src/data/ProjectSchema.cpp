@@ -1,6 +1,7 @@
 #include "data/ProjectSchema.h"
 
 #include <QFile>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 
@@ -279,6 +280,24 @@ DbError probe(Database &db)
 {
     db.query(QStringLiteral("select * from DBCONTRACT"));
     return db.lastError();
+}
+
+DbResult<QStringList> missingTables(Database &db)
+{
+    const std::optional<DbRows> rows =
+        db.query(db.isServer() ? QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                "WHERE table_schema = current_schema()")
+                               : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (!rows)
+        return db.lastError();
+    QSet<QString> present;
+    for (const QSqlRecord &row : *rows)
+        present.insert(row.value(0).toString().toUpper());
+    QStringList missing;
+    for (const Table &table : tables())
+        if ((db.isServer() || !table.serverOnly) && !present.contains(QLatin1String(table.name)))
+            missing.append(QLatin1String(table.name));
+    return missing;
 }
 
 DbError followStoredKeys(Database &db)

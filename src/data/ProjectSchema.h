@@ -37,6 +37,9 @@ DbError create(Database &db);
 
 // Whether an open database is a project database: a read of DBCONTRACT (kind None when it answers).
 DbError probe(Database &db);
+// The tables of the schema that an open database lacks, in the schema's order; none in a project database.
+// Reads only the database's catalogue.
+DbResult<QStringList> missingTables(Database &db);
 
 // After rows were written with keys of their own (copies, generated projects), the next key the database
 // hands out for each numbered table follows the highest one stored. The desktop file does so by itself.

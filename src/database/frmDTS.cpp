@@ -173,7 +173,7 @@ void frmDTS::browse()
     }
     ConnectSettingBoxes boxes = frmDatabase::instance().boxes();
     boxes.txtAccess = txtAccess->text();
-    SaveConnectSetting(boxes);
+    tellUnsavedSettings(SaveConnectSetting(boxes));
 }
 
 void frmDTS::cmdDts_Click()

@@ -27,6 +27,7 @@
 #include "ui/CadLink.h"
 #include "ui/FileChooser.h"
 #include "ui/KeyFilters.h"
+#include "ui/ProjectDatabaseChecks.h"
 #include "ui/ShellLinks.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowControls.h"
@@ -77,11 +78,6 @@ std::optional<QStringList> loginListEntries(std::optional<QStringList> logins)
             if (login == QLatin1String("BUILTIN\\Administrators"))
                 login = QStringLiteral("Administrators");
     return logins;
-}
-
-void saveConnectSetting(const QString &key, const QString &value)
-{
-    saveSetting(kConnectSection, key, value);
 }
 
 } // namespace
@@ -230,7 +226,7 @@ ConnectSettingBoxes frmDatabase::boxes() const
 
 void frmDatabase::SaveReg()
 {
-    SaveConnectSetting(boxes());
+    tellUnsavedSettings(SaveConnectSetting(boxes()));
 }
 
 void frmDatabase::SetButton()
@@ -254,16 +250,17 @@ void frmDatabase::LoadDatabase()
         return;
     }
     // Each box's text is saved before its list is refilled, and put back from the settings afterwards.
-    saveConnectSetting(QStringLiteral("DATABASE_NAME"), cbDataBase->currentText());
+    SettingsSaveError unsaved = saveConnectSetting(QStringLiteral("DATABASE_NAME"), cbDataBase->currentText());
     refill(cbDataBase, serverDatabaseNames(master));
-    saveConnectSetting(QStringLiteral("USER_NAME"), cbUser_name->currentText());
+    unsaved.keepFirst(saveConnectSetting(QStringLiteral("USER_NAME"), cbUser_name->currentText()));
     refill(cbUser_name, loginListEntries(serverLoginNames(master)));
     const QString server = cbServer_name->currentText();
-    saveConnectSetting(QStringLiteral("SERVER_NAME"), server);
+    unsaved.keepFirst(saveConnectSetting(QStringLiteral("SERVER_NAME"), server));
     refill(cbServer_name, QStringList{server});
     master.close();
-    saveConnectSetting(QStringLiteral("DATABASE_TYPE"), cbDatabase_type->currentText());
+    unsaved.keepFirst(saveConnectSetting(QStringLiteral("DATABASE_TYPE"), cbDatabase_type->currentText()));
     GetReg();
+    tellUnsavedSettings(unsaved);
 }
 
 void frmDatabase::browse()
@@ -295,16 +292,19 @@ void frmDatabase::cmdLogDatabase_Click()
     else
         m.ConnectString = ConnectString::desktopFile(BKDBPath->text());
 
+    m.DBConnected = false;
+    if (!projectFileWritable(m.ConnectString))
+        return;
     Database probe;
     if (!probe.open(m.ConnectString, kProbeTimeoutSeconds)) {
         showMessage(QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"), MsgIcon::Exclamation);
-        m.DBConnected = false;
         return;
     }
-    if (ProjectSchema::probe(probe).isError()) {
+    const bool holdsContracts = !ProjectSchema::probe(probe).isError();
+    if (!holdsContracts)
         showMessage(QStringLiteral("所选项目数据库不是本软件数据库！"), MsgIcon::Critical);
+    if (!holdsContracts || !holdsProjectTables(probe)) {
         show();
-        m.DBConnected = false;
         return;
     }
     m.DBConnected = true;

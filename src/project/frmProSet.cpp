@@ -266,7 +266,8 @@ bool frmProSet::proSaveReg()
     if (!project)
         return false;
     m.ProjectID = *project ? (*project)->id : -1;
-    saveCurrentProjectSetting(m.ProjectID, m.ContractID);
+    // Settings that cannot be kept are told, not taken for a database failure: the choice holds for the run.
+    tellUnsavedSettings(saveCurrentProjectSetting(m.ProjectID, m.ContractID));
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "shell/frmSplash.h"
 #include "shell/frmToolBars.h"
 #include "ui/CadLink.h"
+#include "ui/ProjectDatabaseChecks.h"
 #include "ui/ShellLinks.h"
 #include "ui/WindowLinks.h"
 #include "ui/TerravolMain.h"
@@ -26,19 +27,32 @@ namespace terravol {
 
 namespace {
 
+// DBCONTRACT answers, and the other tables of the schema are there too.
+bool holdsProjectDatabase(Database &db)
+{
+    if (ProjectSchema::probe(db).isError()) {
+        showMessage(QStringLiteral("数据连接失败,请重新检查"));
+        return false;
+    }
+    return holdsProjectTables(db);
+}
+
 void startDesktopRoad()
 {
     TerravolMain &m = terravolMain();
     m.ConnectString = ConnectString::desktopFile(m.BKDatabasePath);
     m.DBConnected = false;
+    if (!projectFileWritable(m.ConnectString)) {
+        frmDatabase::instance().show();
+        return;
+    }
     Database db;
     if (!db.open(m.ConnectString)) {
         showMessage(QStringLiteral("数据连接失败,请检查数据库或数据库名"));
         frmDatabase::instance().show();
         return;
     }
-    if (ProjectSchema::probe(db).isError()) {
-        showMessage(QStringLiteral("数据连接失败,请重新检查"));
+    if (!holdsProjectDatabase(db)) {
         frmToolBars::instance().show();
         frmDatabase::instance().show();
         return;
@@ -106,7 +120,7 @@ bool Main()
 {
     installShellLinks();
     GetConnectSetting();
-    if (!claimSingleInstance()) {
+    if (claimSingleInstance() == InstanceClaim::HeldByAnotherCopy) {
         showMessage(QStringLiteral("本软件己经运行"), MsgIcon::Critical);
         return false;
     }

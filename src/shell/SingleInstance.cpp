@@ -11,26 +11,32 @@ namespace {
 
 std::unique_ptr<QLockFile> heldLock;
 
+// Empty when the user has no runtime folder and none can be made.
 QString lockPath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    QDir().mkpath(folder);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
     return QDir(folder).filePath(QStringLiteral("terravol.lock"));
 }
 
 } // namespace
 
-bool claimSingleInstance()
+InstanceClaim claimSingleInstance()
 {
     if (heldLock)
-        return true;
-    auto lock = std::make_unique<QLockFile>(lockPath());
+        return InstanceClaim::Claimed;
+    const QString path = lockPath();
+    if (path.isEmpty())
+        return InstanceClaim::CannotTell;
+    auto lock = std::make_unique<QLockFile>(path);
     // A copy that died without releasing leaves a lock that names no running process; that one is taken over.
     lock->setStaleLockTime(0);
     if (!lock->tryLock())
-        return false;
+        return lock->error() == QLockFile::LockFailedError ? InstanceClaim::HeldByAnotherCopy
+                                                           : InstanceClaim::CannotTell;
     heldLock = std::move(lock);
-    return true;
+    return InstanceClaim::Claimed;
 }
 
 void releaseSingleInstance()

@@ -2,6 +2,7 @@
 
 #include "data/ConnectSetting.h"
 #include "data/ContractsAndProjects.h"
+#include "platform/messages/MessageService.h"
 
 namespace terravol {
 
@@ -28,6 +29,18 @@ void GetConnectSetting()
     main.BKDatabasePath = values.bkDatabasePath;
     main.ServerName = values.serverName;
     main.UserName = values.userName;
+}
+
+void tellUnsavedSettings(const SettingsSaveError &failure)
+{
+    SettingsSaveError &told = terravolMain().UnsavedSettingsTold;
+    if (!failure.isError() || (failure.file == told.file && failure.reason == told.reason))
+        return;
+    told = failure;
+    showMessage(QStringLiteral(
+                    "设置无法保存：%1。\n设置文件：%2\n本次运行仍按所做的选择工作，程序再次启动时这些选择不再保留。")
+                    .arg(failure.reason, failure.file),
+                MsgIcon::Exclamation);
 }
 
 void countProjectsIntoGate()

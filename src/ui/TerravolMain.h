@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/db/ConnectString.h"
+#include "platform/settings/SettingsStore.h"
 #include "platform/workbook/Workbook.h"
 #include "ui/ExcelApplication.h"
 
@@ -48,6 +49,9 @@ struct TerravolMain
     bool ProBaseLoaded = false;
     bool PointFormLoaded = false;
 
+    // The settings failure told in this run: the same one is not told again at every save
+    SettingsSaveError UnsavedSettingsTold;
+
     // Spreadsheet: the application, the workbook a table run builds and the sheet it is writing
     std::shared_ptr<ExcelApplication> ExcelApp;
     std::shared_ptr<Workbook> ExcelBook;
@@ -70,6 +74,11 @@ inline TerravolMain &terravolMain()
 
 // Reads the connection settings into DatabaseType, DatabaseName, BKDatabasePath, ServerName and UserName.
 void GetConnectSetting();
+
+// Tells the user that settings could not be kept (the file and the reason) and that the choice holds for this
+// run only; once a run for one file and reason, however often the saves fail. Nothing after a save that went
+// through.
+void tellUnsavedSettings(const SettingsSaveError &failure);
 
 // Counts the projects of the database ConnectString names and opens the toolbar's gate (ProjectReady)
 // whatever the count: a database without projects must let the projects window make the first one, and

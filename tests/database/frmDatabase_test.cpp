@@ -14,11 +14,13 @@
 #include <QToolButton>
 
 #include "data/ConnectSetting.h"
+#include "data/ProjectSchema.h"
 #include "database/frmDatabase.h"
 #include "platform/settings/SettingsStore.h"
 #include "project/frmProSet.h"
 #include "shell/frmLogin.h"
 #include "shell/frmToolBars.h"
+#include "support/FaultMakers.h"
 #include "support/ProgramWindows.h"
 #include "support/ProjectDatabases.h"
 #include "ui/TerravolMain.h"
@@ -186,7 +188,7 @@ TEST_P(OpenActionTest, OpensTheDesktopFileOfThePathBox)
             window.cmdLogDatabase_Click();
         }
 
-        ASSERT_EQ(messages.texts(), QStringList{c.message}) << fromFinishButton;
+        ASSERT_EQ(messages.texts(), QStringList{QString(c.message).replace("{file}", path)}) << fromFinishButton;
         EXPECT_EQ(messages.messages().first().icon, c.icon);
         const TerravolMain &m = terravolMain();
         EXPECT_EQ(m.DBConnected, c.connected);
@@ -199,9 +201,10 @@ TEST_P(OpenActionTest, OpensTheDesktopFileOfThePathBox)
         EXPECT_EQ(frmProSet::isLoaded(), !c.connected);
         EXPECT_EQ(frmToolBars::isLoaded() && frmToolBars::instance().isVisible(), c.connected);
         if (!c.connected) {
-            EXPECT_EQ(window.isVisible(), fromFinishButton || c.file == DesktopFile::Foreign);
+            EXPECT_EQ(window.isVisible(),
+                      fromFinishButton || c.file == DesktopFile::Foreign || c.file == DesktopFile::ContractsOnly);
         }
-        EXPECT_EQ(QFileInfo::exists(path), c.file == DesktopFile::Project || c.file == DesktopFile::Foreign);
+        EXPECT_EQ(QFileInfo::exists(path), c.file != DesktopFile::Missing && c.file != DesktopFile::Empty);
         TearDown();
     }
 }
@@ -212,13 +215,16 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"ProjectFile", DesktopFile::Project, QStringLiteral("数据库连接成功"), MsgIcon::Information, true},
         OpenCase{"FileWithoutProjectTables", DesktopFile::Foreign, QStringLiteral("所选项目数据库不是本软件数据库！"),
                  MsgIcon::Critical, false},
+        OpenCase{"FileWithOnlyTheContractTable", DesktopFile::ContractsOnly, lacksProjectTables("{file}"),
+                 MsgIcon::Critical, false},
         OpenCase{"MissingFile", DesktopFile::Missing, QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"),
                  MsgIcon::Exclamation, false},
         OpenCase{"EmptyPath", DesktopFile::Empty, QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"),
                  MsgIcon::Exclamation, false}),
     [](const testing::TestParamInfo<OpenCase> &info) { return std::string(info.param.name); });
 
-// A file that turns out not to be a project database keeps every byte, and nothing is left beside it.
+// A file that turns out not to be a project database, wholly or in part, keeps every byte, and nothing is left
+// beside it.
 TEST_F(DatabaseWindowTest, AFailedOpenLeavesTheFileAsItWas)
 {
     const QString notOurs = QStringLiteral("所选项目数据库不是本软件数据库！");
@@ -231,11 +237,15 @@ TEST_F(DatabaseWindowTest, AFailedOpenLeavesTheFileAsItWas)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+    const QString contractsOnly = desktopFile(DesktopFile::ContractsOnly);
     const struct
     {
         QString path;
         QString message;
-    } cases[] = {{emptyFile, notOurs}, {textFile, cannotOpen}, {desktopFile(DesktopFile::Foreign), notOurs}};
+    } cases[] = {{emptyFile, notOurs},
+                 {textFile, cannotOpen},
+                 {desktopFile(DesktopFile::Foreign), notOurs},
+                 {contractsOnly, lacksProjectTables(contractsOnly)}};
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
@@ -251,6 +261,56 @@ TEST_F(DatabaseWindowTest, AFailedOpenLeavesTheFileAsItWas)
         EXPECT_EQ(readAll(c.path), before);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), filesBefore);
     }
+}
+
+// A file in a folder this user may not write is told as such, not as a wrong name, and not opened.
+TEST_F(DatabaseWindowTest, AProjectFileInAFolderThatCannotBeWrittenIsToldAsSuch)
+{
+    const QString folder = dir.filePath(QStringLiteral("project"));
+    const QString path = QDir(folder).filePath(QStringLiteral("road.db"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString error;
+    ASSERT_TRUE(ProjectSchema::createDesktopFile(path, &error)) << error.toStdString();
+    UnwritableFile unwritable(folder);
+    ASSERT_TRUE(unwritable.error().isEmpty()) << unwritable.error().toStdString();
+    frmDatabase &window = frmDatabase::instance();
+    window.show();
+    window.BKDBPath->setText(path);
+    window.cmdLogDatabase->click();
+
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("工程数据库文件所在的文件夹不可写")));
+    EXPECT_TRUE(messages.texts().first().contains(path));
+    EXPECT_FALSE(terravolMain().DBConnected);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_NE(readConnectSetting().bkDatabasePath, path);
+}
+
+// Settings the file cannot take are told once, with the file and the reason, and hold for the run: the
+// window opened again shows the path chosen.
+TEST_F(DatabaseWindowTest, SettingsThatCannotBeSavedAreToldOnceAndHoldForTheRun)
+{
+    const QString path = desktopFile(DesktopFile::Project);
+    UnsavableSettings unsavable(UnsavableSettings::Kind::FolderInPlace);
+    ASSERT_TRUE(unsavable.error().isEmpty()) << unsavable.error().toStdString();
+    for (int open = 0; open < 2; ++open) {
+        frmDatabase &window = frmDatabase::instance();
+        window.show();
+        window.BKDBPath->setText(path);
+        window.cmdLogDatabase->click();
+        EXPECT_FALSE(frmDatabase::isLoaded());
+    }
+
+    const QString connected = QStringLiteral("数据库连接成功");
+    EXPECT_EQ(
+        messages.texts(),
+        (QStringList{connected,
+                     QStringLiteral("设置无法保存：设置文件的位置上是一个文件夹。\n设置文件：") + unsavable.file()
+                         + QStringLiteral("\n本次运行仍按所做的选择工作，程序再次启动时这些选择不再保留。"),
+                     connected}));
+    EXPECT_EQ(messages.messages().at(1).icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(terravolMain().DBConnected);
+    EXPECT_EQ(frmDatabase::instance().BKDBPath->text(), path);
 }
 
 TEST_F(DatabaseWindowTest, OnlyTheExactServerTypeLeavesTheDesktopFile)

@@ -9,6 +9,8 @@
 #include "data/CurrentProject.h"
 #include "data/StationsAndBreaks.h"
 #include "project/frmProSet.h"
+#include "sections/frmPoint.h"
+#include "support/FaultMakers.h"
 #include "support/GridTyping.h"
 #include "support/ProgramWindows.h"
 #include "ui/DataGrid.h"
@@ -130,6 +132,27 @@ TEST_P(ProjectsWindowTest, FinishingMakesTheChosenProjectCurrentByItsKey)
     EXPECT_EQ(terravolMain().ContractID, first);
     EXPECT_TRUE(terravolMain().ProjectReady);
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// A choice the settings cannot keep is told once, with the file and the reason, and holds for the run: the
+// point window opens on the project chosen, not on one the file names.
+TEST_P(ProjectsWindowTest, AChoiceTheSettingsCannotKeepIsToldOnceAndHoldsForTheRun)
+{
+    UnsavableSettings unsavable(UnsavableSettings::Kind::FolderInPlace);
+    ASSERT_TRUE(unsavable.error().isEmpty()) << unsavable.error().toStdString();
+    frmProSet &window = open();
+    window.cbContract_name->setCurrentIndex(1);
+    ASSERT_EQ(window.txtProject_Name->text(), "连接线");
+    window.cmdQuit->click();
+    open().cmdQuit->click();
+
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join("|").toStdString();
+    EXPECT_TRUE(messages.texts().first().startsWith("设置无法保存：设置文件的位置上是一个文件夹。"));
+    EXPECT_TRUE(messages.texts().first().contains(unsavable.file()));
+    EXPECT_EQ(terravolMain().ProjectID, link);
+    EXPECT_EQ(terravolMain().ContractID, second);
+    EXPECT_TRUE(terravolMain().ProjectReady);
+    EXPECT_EQ(frmPoint::instance().cbProject_name->currentText(), "连接线");
 }
 
 TEST_P(ProjectsWindowTest, NewProjectsGetNamesNoOtherProjectCarries)

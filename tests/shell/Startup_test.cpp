@@ -12,12 +12,14 @@
 
 #include "data/ConnectSetting.h"
 #include "data/InstallationSettings.h"
+#include "data/ProjectSchema.h"
 #include "database/frmDatabase.h"
 #include "platform/settings/SettingsStore.h"
 #include "shell/Main.h"
 #include "shell/frmLogin.h"
 #include "shell/frmSplash.h"
 #include "shell/frmToolBars.h"
+#include "support/FaultMakers.h"
 #include "support/ProgramWindows.h"
 #include "support/ProjectDatabases.h"
 #include "ui/SplashProgress.h"
@@ -29,6 +31,12 @@ namespace {
 void saveConnection(const QString &key, const QString &value)
 {
     saveSetting(kConnectSection, key, value);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList visibleWindows()
@@ -75,6 +83,69 @@ TEST_F(StartupTest, ASecondCopyIsRefused)
     EXPECT_TRUE(QFileInfo::exists(firstCopy.fileName()));
 }
 
+// No runtime folder, and none can be made, nor a file in the working folder (the home disk full): whether
+// another copy runs cannot be told, and the program starts without a word about it.
+TEST_F(StartupTest, NoPlaceForTheSingleCopyLockLetsTheProgramStart)
+{
+    const QByteArray tmpDir = qgetenv("TMPDIR");
+    const QString workingFolder = QDir::currentPath();
+    const QString notAFolder = dir.filePath(QStringLiteral("plain-file"));
+    QFile(notAFolder).open(QIODevice::WriteOnly);
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    QDir::setCurrent(home);
+    bool started = false;
+    {
+        UnwritableFile fullHome(home);
+        ASSERT_TRUE(fullHome.error().isEmpty()) << fullHome.error().toStdString();
+        started = Main();
+    }
+    QDir::setCurrent(workingFolder);
+    qputenv("TMPDIR", tmpDir);
+
+    EXPECT_TRUE(started);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("数据连接失败,请检查数据库或数据库名")});
+    EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmDatabase")});
+}
+
+// A project file this user may read but not write is told as such, with what cannot be written, and not
+// opened: every window would fail at its first write.
+TEST_F(StartupTest, AProjectFileThatCannotBeWrittenIsToldAsSuch)
+{
+    const QString folder = dir.filePath(QStringLiteral("project"));
+    const QString path = QDir(folder).filePath(QStringLiteral("road.db"));
+    const struct
+    {
+        QString unwritable;
+        QString message;
+    } cases[] = {
+        {path, QStringLiteral("工程数据库文件只读，本软件无法写入：\n") + path},
+        {folder, QStringLiteral("工程数据库文件所在的文件夹不可写，本软件写入时要在其中建立日志文件：\n") + folder
+                     + QStringLiteral("\n数据库文件：") + path},
+    };
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString error;
+    ASSERT_TRUE(ProjectSchema::createDesktopFile(path, &error)) << error.toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.unwritable.toStdString());
+        TearDown();
+        SetUp();
+        saveConnection(QStringLiteral("DATABASE_TYPE"), kAccessType);
+        saveConnection(QStringLiteral("BKDATABASE_PATH"), path);
+        UnwritableFile unwritable(c.unwritable);
+        ASSERT_TRUE(unwritable.error().isEmpty()) << unwritable.error().toStdString();
+
+        ASSERT_TRUE(Main());
+
+        EXPECT_EQ(messages.texts(), QStringList{c.message});
+        EXPECT_EQ(messages.messages().first().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmDatabase")});
+        EXPECT_FALSE(terravolMain().DBConnected);
+    }
+}
+
 struct DesktopRoadCase
 {
     const char *name;
@@ -97,12 +168,13 @@ TEST_P(DesktopRoadTest, OpensTheFileOfTheSettings)
 {
     const DesktopRoadCase &c = GetParam();
     const QString path = desktopFile(c.file);
+    const QByteArray before = contentOf(path);
     saveConnection(QStringLiteral("DATABASE_TYPE"), kAccessType);
     saveConnection(QStringLiteral("BKDATABASE_PATH"), path);
 
     ASSERT_TRUE(Main());
 
-    EXPECT_EQ(messages.texts(), c.messages);
+    EXPECT_EQ(messages.texts(), c.messages.isEmpty() ? QStringList{lacksProjectTables(path)} : c.messages);
     EXPECT_EQ(visibleWindows(), c.windows);
     EXPECT_EQ(terravolMain().DBConnected, c.connected);
     EXPECT_EQ(terravolMain().ProjectReady, c.connected);
@@ -110,6 +182,8 @@ TEST_P(DesktopRoadTest, OpensTheFileOfTheSettings)
     EXPECT_EQ(QFileInfo::exists(path), c.file != DesktopFile::Missing);
     if (c.connected) {
         EXPECT_TRUE(frmToolBars::instance().Toolbar1->isEnabled());
+    } else {
+        EXPECT_EQ(contentOf(path), before);
     }
 }
 
@@ -123,6 +197,12 @@ INSTANTIATE_TEST_SUITE_P(
                     DesktopRoadCase{"FileWithoutProjectTables",
                                     DesktopFile::Foreign,
                                     {QStringLiteral("数据连接失败,请重新检查")},
+                                    {QStringLiteral("frmToolBars"), QStringLiteral("frmDatabase")},
+                                    false},
+                    // The message names the file and the tables it lacks.
+                    DesktopRoadCase{"FileWithOnlyTheContractTable",
+                                    DesktopFile::ContractsOnly,
+                                    {},
                                     {QStringLiteral("frmToolBars"), QStringLiteral("frmDatabase")},
                                     false},
                     DesktopRoadCase{"MissingFile",

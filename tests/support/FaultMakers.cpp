@@ -3,6 +3,8 @@
 #include <QCollator>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <cerrno>
@@ -42,6 +44,9 @@ bool runProgram(const QString &program, const QStringList &arguments, QString &e
     return false;
 }
 
+constexpr QFile::Permissions kReadable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+constexpr QFile::Permissions kEnterable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+
 // Sets whether the calling thread may write files whatever their modes.
 bool overrideFileModes(bool override)
 {
@@ -58,9 +63,9 @@ bool overrideFileModes(bool override)
 
 } // namespace
 
-UnwritableFile::UnwritableFile(const QString &path) : m_path(path)
+UnwritableFile::UnwritableFile(const QString &path) : m_path(path), m_folder(QFileInfo(path).isDir())
 {
-    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther)) {
+    if (!QFile::setPermissions(path, m_folder ? kReadable | kEnterable : kReadable)) {
         m_error = QStringLiteral("cannot take the write permission from ") + path;
         return;
     }
@@ -73,7 +78,44 @@ UnwritableFile::~UnwritableFile()
 {
     if (m_privilegeGivenUp)
         overrideFileModes(true);
-    QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(m_path, (m_folder ? kReadable | kEnterable : kReadable) | QFile::WriteOwner);
+}
+
+UnsavableSettings::UnsavableSettings(Kind kind) : m_file(QSettings(QStringLiteral("PROJECT")).fileName())
+{
+    if (kind == Kind::ReadOnlyFile) {
+        QFile file(m_file);
+        if (!file.open(QIODevice::Append)) {
+            m_error = QStringLiteral("cannot make ") + m_file;
+            return;
+        }
+        file.close();
+        m_readOnly.emplace(m_file);
+        m_error = m_readOnly->error();
+        return;
+    }
+    const QString kept = m_file + QStringLiteral(".kept");
+    QFile::remove(kept);
+    m_moved = QFileInfo::exists(m_file) && QFile::rename(m_file, kept);
+    if (QFileInfo::exists(m_file)) {
+        m_error = QStringLiteral("cannot move away ") + m_file;
+    } else if (kind == Kind::ReadOnlyFolder) {
+        m_readOnly.emplace(QFileInfo(m_file).absolutePath());
+        m_error = m_readOnly->error();
+    } else {
+        m_folderInPlace = QDir().mkdir(m_file);
+        if (!m_folderInPlace)
+            m_error = QStringLiteral("cannot put a folder in the place of ") + m_file;
+    }
+}
+
+UnsavableSettings::~UnsavableSettings()
+{
+    m_readOnly.reset();
+    if (m_folderInPlace)
+        QDir().rmdir(m_file);
+    if (m_moved)
+        QFile::rename(m_file + QStringLiteral(".kept"), m_file);
 }
 
 ThrowawayServer::ThrowawayServer()

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "platform/db/ConnectString.h"
 
@@ -59,9 +60,10 @@ private:
     QString m_error;
 };
 
-// A file that the test's own process cannot write while the object lives, as a file of another user's
-// would be: its modes forbid writing, and a test that runs as root gives up, on the calling thread, the
-// privilege that passes over them. Both come back when the object goes.
+// A file or folder that the test's own process cannot write while the object lives, as one of another user's
+// would be: its modes forbid writing (a folder's still let it be read and entered), and a test that runs as
+// root gives up, on the calling thread, the privilege that passes over them. Both come back when the object
+// goes.
 class UnwritableFile
 {
 public:
@@ -74,7 +76,32 @@ public:
 
 private:
     QString m_path;
+    bool m_folder = false;
     bool m_privilegeGivenUp = false;
+    QString m_error;
+};
+
+// The settings store's file made one the store cannot write while the object lives: a read-only file, a
+// folder standing in its place, or no file in a read-only folder. What the file held comes back when the
+// object goes.
+class UnsavableSettings
+{
+public:
+    enum class Kind { ReadOnlyFile, FolderInPlace, ReadOnlyFolder };
+
+    explicit UnsavableSettings(Kind kind);
+    ~UnsavableSettings();
+    UnsavableSettings(const UnsavableSettings &) = delete;
+    UnsavableSettings &operator=(const UnsavableSettings &) = delete;
+
+    const QString &file() const { return m_file; }
+    const QString &error() const { return m_error; }
+
+private:
+    QString m_file;
+    std::optional<UnwritableFile> m_readOnly;
+    bool m_moved = false;
+    bool m_folderInPlace = false;
     QString m_error;
 };
 

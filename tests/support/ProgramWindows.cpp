@@ -1,13 +1,13 @@
 #include "support/ProgramWindows.h"
 
 #include <QCoreApplication>
-#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
 #include "data/ConnectSetting.h"
 #include "data/ContractsAndProjects.h"
 #include "data/CurrentProject.h"
+#include "platform/settings/SettingsStore.h"
 #include "shell/Main.h"
 #include "shell/ProgramEnd.h"
 #include "shell/SingleInstance.h"
@@ -18,9 +18,17 @@
 
 namespace terravol::test {
 
+QString lacksProjectTables(const QString &path)
+{
+    return QStringLiteral(
+               "所选数据库不是本系统的工程数据库（缺少数据表 DBPROJECT、DBSTATION、DBBREAKSTATION、DBHDM_LINE、"
+               "DBLINE_TYPE、DBPOINT_TYPE、DBHDM_SUBAREA、DBAREA_TYPE、DBHDM_AREA、DBHDM_POINT）：\n")
+           + path;
+}
+
 void ProgramWindowTest::SetUp()
 {
-    QSettings(QStringLiteral("PROJECT")).clear();
+    clearSettings();
     messages.clear();
     TerravolMain::reset();
     startupWaits() = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
@@ -82,21 +90,27 @@ QString ProgramWindowTest::desktopFile(DesktopFile kind)
 {
     switch (kind) {
     case DesktopFile::Project: m_project.emplace(Engine::Desktop); return m_project->connectString().filePath;
-    case DesktopFile::Foreign: return foreignDatabaseFile();
+    case DesktopFile::Foreign:
+        return foreignDatabaseFile(QStringLiteral("foreign.db"),
+                                   QStringLiteral("CREATE TABLE NOTES (ID INTEGER PRIMARY KEY)"));
+    case DesktopFile::ContractsOnly:
+        return foreignDatabaseFile(QStringLiteral("contracts.db"),
+                                   QStringLiteral("CREATE TABLE DBCONTRACT (CONTRACT_ID INTEGER PRIMARY KEY, "
+                                                  "CONTRACT_NAME VARCHAR(60) NOT NULL)"));
     case DesktopFile::Missing: return missingFile();
     case DesktopFile::Empty: break;
     }
     return {};
 }
 
-QString ProgramWindowTest::foreignDatabaseFile()
+QString ProgramWindowTest::foreignDatabaseFile(const QString &name, const QString &table)
 {
-    const QString path = dir.filePath(QStringLiteral("foreign.db"));
+    const QString path = dir.filePath(name);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
         db.setDatabaseName(path);
         EXPECT_TRUE(db.open());
-        EXPECT_TRUE(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE NOTES (ID INTEGER PRIMARY KEY)")));
+        EXPECT_TRUE(QSqlQuery(db).exec(table));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("foreign"));

@@ -10,9 +10,11 @@
 
 namespace terravol::test {
 
-// The desktop database paths the windows meet: a project file, a file without the project tables, a path
-// where nothing is, and no path at all.
-enum class DesktopFile { Project, Foreign, Missing, Empty };
+// The desktop database paths the windows meet: a project file, a file without the project tables, one with
+// DBCONTRACT alone, a path where nothing is, and no path at all.
+enum class DesktopFile { Project, Foreign, ContractsOnly, Missing, Empty };
+// What start-up and the settings window say of the file with DBCONTRACT alone.
+QString lacksProjectTables(const QString &path);
 
 // Each case starts with no window loaded, empty settings, fresh shared state, no waits at start-up, and
 // neither a real end of the program nor a real file dialog; it leaves no window behind.
@@ -36,7 +38,8 @@ protected:
     QTemporaryDir dir;
 
 private:
-    QString foreignDatabaseFile();
+    // A database file of one table.
+    QString foreignDatabaseFile(const QString &name, const QString &table);
 
     QTemporaryDir m_runtimeDir;
     QString m_fileAnswer;
@@ -56,7 +59,7 @@ protected:
     void addCurrentProject(const QString &name = QStringLiteral("主线"));
 
     std::optional<ScratchProjectDatabase> scratch;
-    Database db; // the test's own connection, for seeding and checking
+    Database db;                      // the test's own connection, for seeding and checking
     qint64 contract = 0, project = 0; // those of addCurrentProject
 };
 

@@ -1,8 +1,16 @@
 #include "platform/settings/SettingsStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QSettings>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sodium.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace terravol {
 
@@ -13,6 +21,53 @@ const QString kApplication = QStringLiteral("PROJECT");
 QString keyPath(const QString &section, const QString &key)
 {
     return section + QLatin1Char('/') + key;
+}
+
+// Texts saved in this run that the file could not take, by key path: they hold until the program ends.
+QHash<QString, QString> &keptForThisRun()
+{
+    static QHash<QString, QString> texts;
+    return texts;
+}
+
+// What this process may write, by its effective rights: a privilege it gave up counts as gone.
+bool writable(const QString &path)
+{
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
+// What a write of a small file into the folder meets (an errno value); 0 when it goes through.
+int folderWriteFailure(const QString &folder)
+{
+    QByteArray probe = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".terravol-probe-XXXXXX")));
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return errno;
+    const QByteArray block(4096, '\0');
+    const ssize_t written = ::write(fd, block.constData(), size_t(block.size()));
+    const int failure = written == block.size() ? 0 : written < 0 ? errno : ENOSPC;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return failure;
+}
+
+// The store reports only that its file could not be written; what stands in the way is found here.
+QString whyUnwritable(const QString &file)
+{
+    const QFileInfo info(file);
+    if (info.isDir())
+        return QStringLiteral("设置文件的位置上是一个文件夹");
+    if (info.exists() && !writable(file))
+        return QStringLiteral("设置文件只读");
+    switch (const int failure = folderWriteFailure(info.absolutePath())) {
+    case 0: return QStringLiteral("设置文件无法写入");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("磁盘已满");
+    case EACCES:
+    case EPERM: return QStringLiteral("设置文件所在的文件夹不可写");
+    case EROFS: return QStringLiteral("设置文件所在的磁盘只读");
+    default: return QStringLiteral("设置文件无法写入，") + QString::fromLocal8Bit(std::strerror(failure));
+    }
 }
 
 void requireSodium()
@@ -39,22 +94,42 @@ QString hashSecret(const QString &secret)
 
 QString getSetting(const QString &section, const QString &key, const QString &defaultValue)
 {
-    return QSettings(kApplication).value(keyPath(section, key), defaultValue).toString();
+    const QString path = keyPath(section, key);
+    const auto kept = keptForThisRun().constFind(path);
+    if (kept != keptForThisRun().constEnd())
+        return *kept;
+    return QSettings(kApplication).value(path, defaultValue).toString();
 }
 
-void saveSetting(const QString &section, const QString &key, const QString &value)
+SettingsSaveError saveSetting(const QString &section, const QString &key, const QString &value)
 {
-    QSettings(kApplication).setValue(keyPath(section, key), value);
+    const QString path = keyPath(section, key);
+    QSettings store(kApplication);
+    store.setValue(path, value);
+    store.sync();
+    if (store.status() == QSettings::NoError) {
+        keptForThisRun().remove(path);
+        return {};
+    }
+    keptForThisRun().insert(path, value);
+    return {store.fileName(), whyUnwritable(store.fileName())};
 }
 
 bool hasSetting(const QString &section, const QString &key)
 {
-    return QSettings(kApplication).contains(keyPath(section, key));
+    const QString path = keyPath(section, key);
+    return keptForThisRun().contains(path) || QSettings(kApplication).contains(path);
 }
 
-void saveProtectedSetting(const QString &section, const QString &key, const QString &secret)
+void clearSettings()
 {
-    saveSetting(section, key, hashSecret(secret));
+    keptForThisRun().clear();
+    QSettings(kApplication).clear();
+}
+
+SettingsSaveError saveProtectedSetting(const QString &section, const QString &key, const QString &secret)
+{
+    return saveSetting(section, key, hashSecret(secret));
 }
 
 bool protectedSettingMatches(const QString &section, const QString &key, const QString &typed)

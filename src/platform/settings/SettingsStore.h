@@ -4,16 +4,35 @@
 
 namespace terravol {
 
+// Why a save did not reach the store's file: the file, and what stood in the way, for the user.
+struct SettingsSaveError
+{
+    QString file;
+    QString reason; // empty after a save that reached the file
+
+    bool isError() const { return !reason.isEmpty(); }
+    // Of several saves, the first failure is the one told.
+    void keepFirst(const SettingsSaveError &later)
+    {
+        if (!isError())
+            *this = later;
+    }
+};
+
 // The per-user settings store: texts by section and key of the application "PROJECT". A missing key reads
 // as the default that the reader names.
 QString getSetting(const QString &section, const QString &key, const QString &defaultValue = {});
-void saveSetting(const QString &section, const QString &key, const QString &value);
+// Writes through to the file at once. A text the file cannot take (the file read-only, a folder in its place,
+// the disk full) still holds for the rest of the run: reads see it, and only the next run has lost it.
+SettingsSaveError saveSetting(const QString &section, const QString &key, const QString &value);
 // Whether the key holds a text, an empty one included.
 bool hasSetting(const QString &section, const QString &key);
+// Removes every text, those that only this run holds included.
+void clearSettings();
 
 // Secrets are kept as Argon2 hashes: the store never holds them in the clear, and nobody reads them back;
 // a typed text can only be checked against the stored hash.
-void saveProtectedSetting(const QString &section, const QString &key, const QString &secret);
+SettingsSaveError saveProtectedSetting(const QString &section, const QString &key, const QString &secret);
 bool protectedSettingMatches(const QString &section, const QString &key, const QString &typed);
 
 } // namespace terravol
