@@ -22,6 +22,7 @@
 #include "core/NumberText.h"
 #include "data/ContractsAndProjects.h"
 #include "data/StationsAndBreaks.h"
+#include "platform/drawing/DrawingWindow.h"
 #include "platform/messages/MessageService.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
@@ -131,6 +132,7 @@ frmPoint::frmPoint()
     : OnceWindow((fixedDialogFlags() & ~Qt::MSWindowsFixedSizeDialogHint) | Qt::WindowMaximizeButtonHint)
 {
     setWindowTitle(QStringLiteral("横断面点数据录入"));
+    DrawingWindow::keepInFront(this);
     buildControls();
     connectControls();
     move(kDesignPlace / kTwipsPerPixel);

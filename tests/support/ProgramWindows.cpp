@@ -1,6 +1,7 @@
 #include "support/ProgramWindows.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -71,6 +72,8 @@ void ProgramWindowTest::TearDown()
     setProgramEndHandler({});
     setFileChooser({});
     setShellLinks({});
+    // The toolbar takes the end of the program to itself; the next case starts as a program does.
+    QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
 void ProgramWindowTest::answerFileDialog(const QString &file)
