@@ -564,6 +564,7 @@ TEST_P(DrawingWindowTest, StaysInFrontOfTheDrawingWindow)
     addWorkedStation(QStringLiteral("K0+000.00"), 0);
     frmHdmDwg &window = openOnTheStages();
     window.cmdHdmDwg->click();
+    QApplication::setActiveWindow(&window);
     const RaiseCounter counter(window);
     QApplication::setActiveWindow(DrawingWindow::running());
     EXPECT_EQ(counter.raises, 1);

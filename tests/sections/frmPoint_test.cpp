@@ -535,6 +535,7 @@ TEST_P(PointWindowTest, ThePreviewDrawsTheLineOverTheGroundLine)
     EXPECT_TRUE(messages.texts().isEmpty());
 
     // Looking at the preview brings the window back over the drawing window, which keeps the activation.
+    QApplication::setActiveWindow(&window);
     const RaiseCounter counter(window);
     QApplication::setActiveWindow(DrawingWindow::running());
     EXPECT_EQ(counter.raises, 1);
