@@ -305,7 +305,7 @@ QStringList runAreas(const ConnectString &where, const AreaChoices &choices)
     Database db;
     opened(db, where);
     Answers answers;
-    AreaRun(db, choices, answers, noRunProgress()).calculate();
+    AreaRun(db, choices, WindowMessages(nullptr, answers), noRunProgress()).calculate();
     return answers.said;
 }
 
@@ -423,7 +423,7 @@ AreaSummary areaTrials(Engine engine)
                 tell(out, "!" + db.lastError().text.toUtf8() + "\n");
             StationsTold progress(out);
             Answers answers(out);
-            AreaRun(db, choices, answers, progress).calculate();
+            AreaRun(db, choices, WindowMessages(nullptr, answers), progress).calculate();
             tell(out, "e\n");
         });
         const Ended ended = endAt(child, moment);

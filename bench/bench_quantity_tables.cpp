@@ -342,7 +342,7 @@ void benchEngine(test::Engine engine, const QTemporaryDir &dir)
         const QString oursFile = dir.filePath(QStringLiteral("%1-%2-ours.xlsx").arg(engineName, table));
         const QString yardstickFile = dir.filePath(QStringLiteral("%1-%2-libxlsxwriter.xlsx").arg(engineName, table));
         const auto ours = [&] {
-            QuantityTableRun run(db, generated->projectId, kind, choices, MessageService::current());
+            QuantityTableRun run(db, generated->projectId, kind, choices, WindowMessages(nullptr));
             if (!run.placeRange())
                 fail(QStringLiteral("the range cannot be placed"));
             QString error;

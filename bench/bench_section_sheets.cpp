@@ -55,6 +55,19 @@ const char *const kPython = "/usr/bin/python3";
     std::exit(1);
 }
 
+// Each run draws over the drawing of the run before, which the bench writes itself; any other message is a
+// failure of the run.
+class DrawOver : public MessageService
+{
+public:
+    MsgAnswer show(const Message &message) override
+    {
+        if (message.buttons != MsgButtons::YesNoCancel)
+            fail(QStringLiteral("the run said: ") + message.text);
+        return MsgAnswer::No;
+    }
+};
+
 double median(std::vector<double> values)
 {
     std::ranges::sort(values);
@@ -442,8 +455,10 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
     eraseDrawing();
     const double residentBefore = statusMegabytes("VmRSS:");
     resetPeak();
+    DrawOver drawOver;
     for (int run = 0; run < kRuns; ++run) {
-        const double drawn = seconds([&] { drawSectionSheets(db, choices, layout, MessageService::current()); });
+        const double drawn =
+            seconds([&] { drawSectionSheets(db, choices, layout, WindowMessages(nullptr, drawOver)); });
         const double written = seconds([&] { saveDxf(*terravolMain().AcadDoc, ours); });
         drawing.push_back(drawn);
         writing.push_back(written);

@@ -193,7 +193,7 @@ void frmDTS::cmdDts_Click()
     DbError failure;
     {
         BarProgress progress(pgbDTS);
-        MessageReporter reporter;
+        MessageReporter reporter(WindowMessages(this));
         LongRun run(progress, reporter);
         failure = ProjectCopy::DataTranslate(
             exporting ? server : file, exporting ? file : server,

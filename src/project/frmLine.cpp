@@ -226,7 +226,7 @@ void frmLine::addLineAtEveryStation()
     LinesAndPoints lines(m_db);
     const DbResult<std::optional<LineTypeRow>> type = lines.lineTypeNamed(typeName);
     if (type && *type) {
-        MessageReporter reporter;
+        MessageReporter reporter(WindowMessages(this));
         LongRun run(noRunProgress(), reporter);
         const LineTypeRunResult result =
             lines.addLineTypeAtEveryStation(terravolMain().ProjectID, **type, pickedDate(), run);

@@ -427,7 +427,7 @@ void frmProBase::calculateBreaks()
     for (int row = 0; row < m_breaks.rowCount(); ++row)
         computed.append({m_breaks.key(row), terravolMain().ProjectID, {}, {}, chain.chainages[std::size_t(row)]});
     {
-        MessageReporter reporter;
+        MessageReporter reporter(WindowMessages(this));
         LongRun run(noRunProgress(), reporter);
         run.item(QStringLiteral("断链计算"), [&] { return StationsAndBreaks(m_db).setBreakChainages(computed); });
     }
@@ -588,7 +588,7 @@ bool frmProBase::fillCutGridKey(QEvent *event)
 void frmProBase::addStationBatch()
 {
     const qint64 projectId = terravolMain().ProjectID;
-    MessageReporter reporter;
+    MessageReporter reporter(WindowMessages(this));
     ProjectBreakRows breaks(m_db, projectId);
     const StationBatch batch = planStationBatch(txtStaStart->text(), txtStaEnd->text(),
                                                 LeadingNumber(txtStation->text().toStdString()), breaks, reporter);

@@ -127,7 +127,7 @@ bool frmStation::checkName(GridRowEdit &edit)
         return true;
     const qint64 projectId = terravolMain().ProjectID;
     ProjectBreakRows breaks(m_db, projectId);
-    MessageReporter reporter;
+    MessageReporter reporter(WindowMessages(this));
     const double chainage = StaNameToStation(name, breaks, reporter);
     if (chainage < 0) {
         showMessage(QStringLiteral("桩号[%1]不符合桩号命名规则").arg(name), MsgIcon::Critical);
@@ -185,7 +185,7 @@ void frmStation::recalculateChainages()
     const qint64 key = current.isValid() ? m_stations.key(current.row()) : 0;
     {
         const qint64 projectId = terravolMain().ProjectID;
-        MessageReporter reporter;
+        MessageReporter reporter(WindowMessages(this));
         LongRun run(noRunProgress(), reporter);
         ProjectBreakRows breaks(m_db, projectId);
         run.item(QStringLiteral("里程计算"),

@@ -20,7 +20,7 @@ const QString kProjectBusy = QStringLiteral("另一个土石方计算正在计�
 
 } // namespace
 
-AreaRun::AreaRun(Database &db, AreaChoices choices, MessageService &messages, RunProgress &status)
+AreaRun::AreaRun(Database &db, AreaChoices choices, WindowMessages messages, RunProgress &status)
     : m_db(db), m_writer(db), m_choices(std::move(choices)), m_messages(messages), m_reporter(messages),
       m_run(status, m_reporter, {QStringLiteral("工程量计算结束"), QStringLiteral("工程量计算失败 ")})
 {}

@@ -39,7 +39,7 @@ struct AreaChoices
 // between a previous and a current line, stores them as the area record of the line pair, and splits them by
 // the chosen classes with their percentages into sub-areas. The run reads the whole range once (stations,
 // lines, points, area records and sub-areas) and stores each station whole or not at all; the steps work on
-// what it read. It asks its questions and shows its messages through the message service it is given, and
+// what it read. It asks its questions and shows its messages over the window it is given, and
 // its status through the window's status panels.
 class AreaRun
 {
@@ -63,7 +63,7 @@ public:
     };
 
     // The hourglass shows from here until the run is destroyed.
-    AreaRun(Database &db, AreaChoices choices, MessageService &messages, RunProgress &status);
+    AreaRun(Database &db, AreaChoices choices, WindowMessages messages, RunProgress &status);
 
     // The whole run; false when it failed, and its status says so. A range end that is not found bounds no
     // range: the run ends after saying so, with nothing walked and the status as it was.
@@ -104,7 +104,7 @@ private:
     Database &m_db;
     AreaRunWriter m_writer; // what the stations of the batch at hand store
     const AreaChoices m_choices;
-    MessageService &m_messages;
+    WindowMessages m_messages;
     MessageReporter m_reporter;
     LongRun m_run;
 

@@ -23,7 +23,7 @@ void showTablesOnly(Workbook &book, const Worksheet &firstTable)
 } // namespace
 
 QuantityTableRun::QuantityTableRun(Database &db, qint64 projectId, TableKind kind, TableChoices choices,
-                                   MessageService &messages)
+                                   WindowMessages messages)
     : m_db(db), m_projectId(projectId), m_kind(kind), m_choices(std::move(choices)), m_messages(messages),
       m_reporter(messages), m_run(noRunProgress(), m_reporter)
 {}

@@ -35,12 +35,12 @@ struct TableChoices
 
 // One run of a table button: the range placed from its end names, then one sheet per area type in a workbook
 // made from the template. The walk shows each station's lookup messages as it reaches the station and asks
-// whether to stop at a station whose area was not computed, through the message service it is given.
+// whether to stop at a station whose area was not computed, over the window it is given.
 class QuantityTableRun
 {
 public:
     // The hourglass shows from here until the run is destroyed.
-    QuantityTableRun(Database &db, qint64 projectId, TableKind kind, TableChoices choices, MessageService &messages);
+    QuantityTableRun(Database &db, qint64 projectId, TableKind kind, TableChoices choices, WindowMessages messages);
 
     // Places both end names on the chainage; false after a message when one cannot be placed, and then nothing
     // is to be written.
@@ -61,7 +61,7 @@ private:
     qint64 m_projectId;
     TableKind m_kind;
     TableChoices m_choices;
-    MessageService &m_messages;
+    WindowMessages m_messages;
     MessageReporter m_reporter;
     LongRun m_run;
     double m_from = -1;

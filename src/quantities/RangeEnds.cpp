@@ -7,7 +7,7 @@
 namespace terravol {
 
 std::optional<StationRange> placeRangeEnds(Database &db, qint64 projectId, const QString &startName,
-                                           const QString &endName, MessageService &messages)
+                                           const QString &endName, const WindowMessages &messages)
 {
     ProjectBreakRows breaks(db, projectId);
     MessageReporter reporter(messages);

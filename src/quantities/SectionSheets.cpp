@@ -37,7 +37,7 @@ class SheetRun
 {
 public:
     SheetRun(const SectionRange &range, const SectionSheetChoices &choices, DrawingSpace &space, LongRun &run,
-             MessageService &messages)
+             const WindowMessages &messages)
         : m_range(range), m_choices(choices), m_space(space), m_sheet(sheetGeometry(choices.sheet)), m_run(run),
           m_messages(messages)
     {}
@@ -185,12 +185,13 @@ private:
     DrawingSpace &m_space;
     const SheetGeometry m_sheet;
     LongRun &m_run;
-    MessageService &m_messages;
+    const WindowMessages &m_messages;
 };
 
 } // namespace
 
-void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout, MessageService &messages)
+void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout,
+                       const WindowMessages &messages)
 {
     const std::optional<StationRange> ends =
         placeRangeEnds(db, choices.projectId, choices.startStation, choices.endStation, messages);
@@ -201,6 +202,9 @@ void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLa
     InitAutoCAD();
     TerravolMain &main = terravolMain();
     if (!main.AcadDoc || !main.AcadModelSpace)
+        return;
+    // What was drawn and not saved goes only as on closing the drawing window: saved, or dropped, when asked.
+    if (main.AcadApp && !main.AcadApp->settleChanges(messages.owner()))
         return;
     DrawingDocument &document = *main.AcadDoc;
     try {

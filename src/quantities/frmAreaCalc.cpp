@@ -303,7 +303,7 @@ void frmAreaCalc::showFailurePointer()
 void frmAreaCalc::Command1_Click()
 {
     StatusPanels status(StatusPanel1, StatusPanel2);
-    if (!AreaRun(m_db, chosenRun(), MessageService::current(), status).calculate())
+    if (!AreaRun(m_db, chosenRun(), WindowMessages(this), status).calculate())
         showFailurePointer();
 }
 

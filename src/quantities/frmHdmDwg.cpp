@@ -17,6 +17,7 @@
 #include "data/InstallationSettings.h"
 #include "data/LinesAndPoints.h"
 #include "data/StationsAndBreaks.h"
+#include "platform/drawing/DrawingWindow.h"
 #include "platform/messages/MessageService.h"
 #include "ui/DatabaseFailure.h"
 #include "ui/CurrentProjectOpen.h"
@@ -67,6 +68,7 @@ double numericValue(const QLineEdit *box)
 frmHdmDwg::frmHdmDwg() : OnceWindow(fixedDialogFlags())
 {
     setWindowTitle(QStringLiteral("路基施工横断面图形绘制 "));
+    DrawingWindow::keepInFront(this);
 
     auto *projectRow = new QHBoxLayout;
     projectRow->addWidget(new QLabel(QStringLiteral("工程项目名："), this));
@@ -384,7 +386,7 @@ void frmHdmDwg::drawSheets(SheetLayout layout)
     const std::optional<SectionSheetChoices> choices = checkedChoices(layout);
     if (!choices)
         return;
-    drawSectionSheets(m_db, *choices, layout, MessageService::current());
+    drawSectionSheets(m_db, *choices, layout, WindowMessages(this));
 }
 
 } // namespace terravol

@@ -289,7 +289,7 @@ TableChoices frmHdmExcel::choices() const
 void frmHdmExcel::writeTable(TableKind kind)
 {
     const TableChoices chosen = choices();
-    QuantityTableRun run(m_db, terravolMain().ProjectID, kind, chosen, MessageService::current());
+    QuantityTableRun run(m_db, terravolMain().ProjectID, kind, chosen, WindowMessages(this));
     if (chosen.areaTypes.isEmpty()) {
         showMessage(kind == TableKind::Standard ? QStringLiteral("请先选择制表项目！")
                                                 : QStringLiteral("请先进行制表项目选择"),

@@ -23,6 +23,7 @@
 #include "data/ContractsAndProjects.h"
 #include "data/StationsAndBreaks.h"
 #include "platform/desktop/WindowPlaces.h"
+#include "platform/drawing/DrawingWindow.h"
 #include "platform/messages/MessageService.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
@@ -134,6 +135,7 @@ frmPoint::frmPoint()
     : OnceWindow((fixedDialogFlags() & ~Qt::MSWindowsFixedSizeDialogHint) | Qt::WindowMaximizeButtonHint)
 {
     setWindowTitle(QStringLiteral("横断面点数据录入"));
+    DrawingWindow::keepInFront(this);
     buildControls();
     connectControls();
     move(kDesignPlace / kTwipsPerPixel);

@@ -20,6 +20,7 @@
 #include "data/ContractsAndProjects.h"
 #include "data/LinesAndPoints.h"
 #include "data/StationsAndBreaks.h"
+#include "platform/drawing/DrawingWindow.h"
 #include "platform/messages/MessageService.h"
 #include "platform/messages/WaitCursor.h"
 #include "ui/CurrentProjectOpen.h"
@@ -129,6 +130,7 @@ QComboBox *pickList(const QString &objectName, QWidget *parent)
 frmPoint_Nv::frmPoint_Nv() : OnceWindow(fixedDialogFlags())
 {
     setWindowTitle(QStringLiteral("梯形方式横断面点数据录入"));
+    DrawingWindow::keepInFront(this);
 
     auto *top = new QHBoxLayout;
     top->addWidget(buildLineFrame(), 1);

@@ -166,6 +166,9 @@ void frmToolBars::buildTray()
 
 void frmToolBars::load()
 {
+    // From here on the program ends through the exit question alone: the tray may hide every window of it but
+    // the drawing window, and closing that one must not end it.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     SetTopMost(1, this);
     AniTray1->show();
     Toolbar1->setEnabled(true);

@@ -11,7 +11,7 @@ class QToolBar;
 namespace terravol {
 
 // The main window: a top-most strip with one toolbar from which the work windows are opened, and an icon
-// in the notification area. Closing it ends the program after a question.
+// in the notification area. Closing it ends the program after a question; once it is loaded, nothing else does.
 class frmToolBars : public OnceWindow<frmToolBars>
 {
     Q_OBJECT

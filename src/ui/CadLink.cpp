@@ -58,7 +58,7 @@ void prepareDrawing(DrawingDocument &document, LongRun &run)
 // The set-up as one run reported to the splash; false when no drawing window could be had.
 bool attachAndPrepare(SplashProgress &splash)
 {
-    MessageReporter reporter;
+    MessageReporter reporter{WindowMessages(messageOwner())};
     LongRun run(splash, reporter);
     run.setStatusText(QStringLiteral("正在初始化AUTOCAD"));
     DrawingWindow *window = attachDrawingWindow(run);

@@ -4,7 +4,7 @@ namespace terravol {
 
 void MessageReporter::reportFailure(const QString &text)
 {
-    m_service.show(Message{text, MsgIcon::Critical, MsgButtons::Ok});
+    m_messages.show(Message{text, MsgIcon::Critical, MsgButtons::Ok});
 }
 
 } // namespace terravol

@@ -88,6 +88,7 @@ TEST_F(CadWindowTest, ClosingAChangedDrawingAsksToSaveIt)
     ASSERT_EQ(messages.messages().size(), 1);
     EXPECT_EQ(messages.messages().first().text, kSaveQuestion);
     EXPECT_EQ(messages.messages().first().buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(messages.owners().first(), &window);
     EXPECT_TRUE(window.isVisible());
 
     messages.answerNext(MsgAnswer::Yes); // and the dialog cancelled: the drawing stays

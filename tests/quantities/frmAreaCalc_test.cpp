@@ -634,8 +634,10 @@ TEST_P(AreaCalcWindowTest, ASecondRunOverOneProjectIsToldOnceAndTheFirstStoresEa
     Database otherProgram;
     ASSERT_TRUE(otherProgram.open(scratch->connectString()));
     std::optional<bool> secondCompleted;
-    QTimer::singleShot(
-        0, [&] { secondCompleted = AreaRun(otherProgram, sameChoices, messages, noRunProgress()).calculate(); });
+    QTimer::singleShot(0, [&] {
+        secondCompleted =
+            AreaRun(otherProgram, sameChoices, WindowMessages(nullptr, messages), noRunProgress()).calculate();
+    });
     window.Command1->click();
     ASSERT_TRUE(secondCompleted.has_value());
     EXPECT_FALSE(*secondCompleted);
@@ -771,6 +773,23 @@ TEST_P(AreaCalcWindowTest, PercentagesAreCheckedOnceBeforeTheFirstStation)
         expectSubAreas(subAreasAt(station), {{"填土", {0.6, 14.4}}, {"填石", {0.3, 7.2}}, {"挖方", {0.9, 0}}});
     EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
     EXPECT_EQ(window.cursor().shape(), Qt::BitmapCursor);
+}
+
+// The run's question and its account of what failed stand over the window, also once a box has closed and
+// left no window active.
+TEST_P(AreaCalcWindowTest, TheRunsQuestionsAndItsAccountStandOverTheWindow)
+{
+    addStation("K0+000.00", 0);
+    addStation("K0+020.00", 20, kFlat, {{-10, 99}, {1, 102}, {1, 101}, {-1, 101.5}, {10, 99}});
+    frmAreaCalc &window = open();
+    choose(window, 0, 1, {{"填土", "60"}, {"挖方", "100"}});
+    messages.watch([](const Message &) { QApplication::setActiveWindow(nullptr); });
+    messages.answerNext(MsgAnswer::No);
+    window.Command1->click();
+    ASSERT_EQ(messages.texts().size(), 2) << messages.texts().join("\n").toStdString();
+    EXPECT_TRUE(messages.texts()[0].startsWith("含量比例输入不对")) << messages.texts()[0].toStdString();
+    EXPECT_TRUE(messages.texts()[1].startsWith("以下 1 项未能完成:")) << messages.texts()[1].toStdString();
+    EXPECT_EQ(messages.owners(), (QList<QWidget *>{&window, &window}));
 }
 
 // A ticked class that was deleted after the window loaded is told and left out; its share goes under no

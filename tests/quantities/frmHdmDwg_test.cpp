@@ -60,6 +60,7 @@ protected:
 
     void TearDown() override
     {
+        DrawingWindow::setSaveChooser({});
         delete DrawingWindow::running();
         ProjectWindowTest::TearDown();
     }
@@ -337,9 +338,10 @@ TEST_P(DrawingWindowTest, SeveralPerSheetStacksSectionsInColumnsAndOpensTheNextS
     // A range given backwards takes no station: the run erases what was drawn and draws nothing.
     window.cbStaStart->setCurrentIndex(2);
     window.cbStaEnd->setCurrentIndex(0);
+    messages.answerNext(MsgAnswer::No);
     window.cmdHdmDwg->click();
     EXPECT_TRUE(drawing().ModelSpace().entities().empty());
-    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("断面图已修改，是否保存？")});
 }
 
 // Each station's lines are its own for the period: a station without a line up to the start is left out,
@@ -359,11 +361,14 @@ TEST_P(DrawingWindowTest, DateModeFindsEachStationsLinesForThePeriodOrLeavesTheS
     // The first stage is dated on the start day, the second on the end day.
     window.dtpOld->setDate(QDate(2024, 3, 1));
     window.dtpNew->setDate(QDate(2024, 6, 30));
+    // A box that closes leaves no window active until the window manager gives the activation back.
+    messages.watch([](const Message &) { QApplication::setActiveWindow(nullptr); });
 
     window.cmdHdmDwg->click();
 
     EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("K0+020.00地面线未建立或时间输入有误!"),
                                              QStringLiteral("K0+040.00本期没有施工!")}));
+    EXPECT_EQ(messages.owners(), (QList<QWidget *>{&window, &window}));
     EXPECT_EQ(sheetBorders(), (std::vector{sheetBorder(0), sheetBorder(74)}));
     EXPECT_FALSE(texts().contains(QStringLiteral("桩号:K0+020.00")));
     const auto current = polylines(kColorMagenta);
@@ -485,8 +490,9 @@ TEST_P(RefusedBoxesTest, BoxesThatCannotMakeASheetAreRefusedBeforeTheDrawingIsTo
     window.txtHigh->setText(QStringLiteral("30"));
     window.OptMore->click();
     messages.clear();
+    messages.answerNext(MsgAnswer::No);
     window.cmdHdmDwg->click();
-    EXPECT_TRUE(messages.texts().isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("断面图已修改，是否保存？")});
     EXPECT_EQ(polylines(kColorRed).size(), 1u);
 }
 
@@ -538,13 +544,72 @@ TEST_P(DrawingWindowTest, TwentyStationsInEitherLayoutSaveAsADxfFileThatPassesAR
         layout->click();
         window.cmdHdmDwg->click();
         const QString path = dir.filePath(layout->objectName() + QStringLiteral(".dxf"));
-        saveDxf(drawing(), path);
+        DrawingWindow::setSaveChooser([&](const QString &) { return path; });
+        ASSERT_TRUE(DrawingWindow::running()->saveAsDxf());
         const QJsonObject dxf = readBack(path);
         EXPECT_EQ(dxf["errors"].toArray(), QJsonArray());
         EXPECT_EQ(dxf["fixes"].toArray(), QJsonArray());
         EXPECT_EQ(std::size_t(dxf["entities"].toArray().size()), drawing().ModelSpace().entities().size());
     }
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// Drawing one layout, then the other: what was drawn and not saved goes only as on closing the drawing window.
+// The question stands over this window, though the drawing window is the active one after the first run.
+TEST_P(DrawingWindowTest, ARunAsksBeforeItDrawsOverAChangedDrawing)
+{
+    addWorkedStation(QStringLiteral("K0+000.00"), 0);
+    addWorkedStation(QStringLiteral("K0+020.00"), 20);
+    frmHdmDwg &window = openOnTheStages();
+    window.cmdHdmDwg->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+    const std::vector<std::vector<DrawingPoint>> twoSheets{sheetBorder(0), sheetBorder(74)};
+    ASSERT_EQ(sheetBorders(), twoSheets);
+    DrawingWindow *drawingWindow = DrawingWindow::running();
+    QApplication::setActiveWindow(drawingWindow);
+    window.OptMore->click();
+
+    messages.answerNext(MsgAnswer::Cancel);
+    window.cmdHdmDwg->click();
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("断面图已修改，是否保存？")});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Question);
+    EXPECT_EQ(messages.messages().first().buttons, MsgButtons::YesNoCancel);
+    EXPECT_EQ(messages.owners(), QList<QWidget *>{&window});
+    EXPECT_EQ(sheetBorders(), twoSheets);
+
+    messages.answerNext(MsgAnswer::No);
+    window.cmdHdmDwg->click();
+    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(sheetBorders(), std::vector<std::vector<DrawingPoint>>{sheetBorder(0)});
+
+    const QString saved = dir.filePath(QStringLiteral("stacked.dxf"));
+    DrawingWindow::setSaveChooser([&](const QString &) { return saved; });
+    const std::size_t stacked = drawing().ModelSpace().entities().size();
+    window.OptSingle->click();
+    messages.answerNext(MsgAnswer::Yes);
+    window.cmdHdmDwg->click();
+    EXPECT_EQ(messages.texts().size(), 3);
+    EXPECT_EQ(std::size_t(readBack(saved)["entities"].toArray().size()), stacked);
+    EXPECT_EQ(sheetBorders(), twoSheets);
+
+    // Saved, the drawing is drawn over unasked.
+    ASSERT_TRUE(drawingWindow->saveAsDxf());
+    window.cmdHdmDwg->click();
+    EXPECT_EQ(messages.texts().size(), 3);
+}
+
+// Looking at the sheets in the drawing window brings this window back over it; the drawing keeps the
+// activation, so that it can be zoomed.
+TEST_P(DrawingWindowTest, StaysInFrontOfTheDrawingWindow)
+{
+    addWorkedStation(QStringLiteral("K0+000.00"), 0);
+    frmHdmDwg &window = openOnTheStages();
+    window.cmdHdmDwg->click();
+    QApplication::setActiveWindow(&window);
+    const RaiseCounter counter(window);
+    QApplication::setActiveWindow(DrawingWindow::running());
+    EXPECT_EQ(counter.raises, 1);
+    EXPECT_EQ(QApplication::activeWindow(), DrawingWindow::running());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DrawingWindowTest, bothEngines(), engineName);

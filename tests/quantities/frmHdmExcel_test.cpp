@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <map>
@@ -568,6 +570,28 @@ TEST_P(QuantityTableWindowTest, AsksAboutAnUncomputedAreaAndLeavesItOutOrStopsTh
     EXPECT_FALSE(lacking.contains(at('D', kPageRows + 10)));
 }
 
+// The run's messages, and the workbook's after them, stand over the window, also once a box has closed and
+// left no window active.
+TEST_P(QuantityTableWindowTest, TheRunsMessagesAndTheWorkbooksStandOverTheWindow)
+{
+    forgetArea(stationName(7), kStage1);
+    frmHdmExcel &window = open();
+    QApplication::setActiveWindow(&window);
+    chooseByLineNames(window, stationName(30), kStage1, kGround, {kSoil});
+    DesktopUrls::instance().programsForFiles = false;
+    const auto programsBack = qScopeGuard([] { DesktopUrls::instance().programsForFiles = true; });
+    messages.watch([](const Message &) { QApplication::setActiveWindow(nullptr); });
+    messages.answerNext(MsgAnswer::Ok);
+    messages.answerNext(MsgAnswer::No);
+    write(window.cmdHdmExcel);
+    const QStringList texts = messages.texts();
+    ASSERT_EQ(texts.size(), 3) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts[0], "桩号" + stationName(7) + "没有一期地面线 的面积");
+    EXPECT_EQ(texts[1], stationName(7) + "的当前面积没有计算，是否中断制表？");
+    EXPECT_TRUE(texts[2].startsWith("工作簿已写入 ")) << texts[2].toStdString();
+    EXPECT_EQ(messages.owners(), (QList<QWidget *>{&window, &window, &window}));
+}
+
 // Printing the workbook prints the tables only, and it opens on the first of them; the user finds the file among
 // the program's documents under the table's and the project's names.
 TEST_P(QuantityTableWindowTest, WorkbooksShowOnlyTheirTablesAndLandInTheProgramsDocuments)
@@ -702,7 +726,7 @@ TEST(QuantityTableRun, RefusesATableBeyondTheLastRowOfASheet)
                           {kSoil},
                           {},
                           {}},
-                         messages);
+                         WindowMessages(nullptr, messages));
     ASSERT_TRUE(run.placeRange());
     QString error;
     const std::unique_ptr<Workbook> book = Workbook::load(QStringLiteral(TERRAVOL_PROGRAM_DIR "/hdmgcl.xltx"), error);

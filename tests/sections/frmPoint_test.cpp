@@ -556,6 +556,13 @@ TEST_P(PointWindowTest, ThePreviewDrawsTheLineOverTheGroundLine)
     EXPECT_EQ(texts.back()->textString(), "桩号:K0+000.00");
     EXPECT_EQ(texts.back()->insertionPoint(), (DrawingPoint{-2, 102}));
     EXPECT_TRUE(messages.texts().isEmpty());
+
+    // Looking at the preview brings the window back over the drawing window, which keeps the activation.
+    QApplication::setActiveWindow(&window);
+    const RaiseCounter counter(window);
+    QApplication::setActiveWindow(DrawingWindow::running());
+    EXPECT_EQ(counter.raises, 1);
+    EXPECT_EQ(QApplication::activeWindow(), DrawingWindow::running());
     delete DrawingWindow::running();
 }
 

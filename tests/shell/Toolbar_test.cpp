@@ -1,7 +1,9 @@
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "database/frmDatabase.h"
@@ -198,15 +200,21 @@ TEST_F(ToolbarTest, EveryWayOutAsksFirst)
     }
 }
 
-// The drawing window stands for a CAD program, which would not let a changed drawing go unasked.
+// The drawing window stands for a CAD program, which would not let a changed drawing go unasked. The save
+// question follows the exit question at once, before the window manager has made any window active again: it
+// stands where that one stood.
 TEST_F(ToolbarTest, ExitingAsksToSaveAChangedDrawing)
 {
     const std::unique_ptr<DrawingWindow> drawing(new DrawingWindow);
+    drawing->show();
     drawing->ActiveDocument()->ModelSpace().AddLine({0, 0, 0}, {1, 1, 0});
+    QApplication::setActiveWindow(toolBars);
+    messages.watch([](const Message &) { QApplication::setActiveWindow(nullptr); });
     messages.answerNext(MsgAnswer::Ok);
     messages.answerNext(MsgAnswer::Cancel);
     click(QStringLiteral("OutSystem"));
     EXPECT_EQ(messages.texts(), (QStringList{"是否退出系统", "断面图已修改，是否保存？"}));
+    EXPECT_EQ(messages.owners(), (QList<QWidget *>{toolBars, toolBars}));
     EXPECT_EQ(programEnds, 0);
 
     messages.answerNext(MsgAnswer::Ok);
@@ -232,6 +240,23 @@ TEST_F(ToolbarTest, TrayHidesEveryShownWindowAndShowsThemAgain)
         EXPECT_TRUE(frmDatabase::instance().isVisible());
         EXPECT_FALSE(neverShown.isVisible());
     }
+}
+
+// Once the toolbar is up, the program ends through its question alone: closing the drawing window while the
+// tray hides every other window leaves it running.
+TEST_F(ToolbarTest, ClosingTheDrawingWindowNeverEndsTheProgram)
+{
+    const std::unique_ptr<DrawingWindow> drawing(new DrawingWindow);
+    drawing->show();
+    emit toolBars->AniTray1->activated(QSystemTrayIcon::DoubleClick);
+    ASSERT_FALSE(toolBars->isVisible());
+    QTimer::singleShot(0, drawing.get(), [&] {
+        drawing->close();
+        QTimer::singleShot(100, [] { QCoreApplication::exit(1); });
+    });
+    EXPECT_EQ(QApplication::exec(), 1);
+    EXPECT_FALSE(drawing->isVisible());
+    EXPECT_EQ(programEnds, 0);
 }
 
 TEST_F(ToolbarTest, TopMostTakesOnlyTheFlagsZeroAndOne)

@@ -1,6 +1,8 @@
 #include "support/ProgramWindows.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -79,6 +81,8 @@ void ProgramWindowTest::TearDown()
     setProgramEndHandler({});
     setFileChooser({});
     setShellLinks({});
+    // The toolbar takes the end of the program to itself; the next case starts as a program does.
+    QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
 void ProgramWindowTest::answerFileDialog(const QString &file)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QEvent>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -9,6 +11,21 @@
 #include "support/ScriptedMessages.h"
 
 namespace terravol::test {
+
+// Counts how often a window is brought to the front of the others.
+class RaiseCounter : public QObject
+{
+public:
+    explicit RaiseCounter(QWidget &window) { window.installEventFilter(this); }
+    int raises = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        raises += event->type() == QEvent::ZOrderChange;
+        return false;
+    }
+};
 
 // The desktop database paths the windows meet: a project file, a file without the project tables, one with
 // DBCONTRACT alone, a path where nothing is, and no path at all.

@@ -1,10 +1,13 @@
 #include "support/ScriptedMessages.h"
 
+#include <QMessageBox>
+
 namespace terravol::test {
 
 MsgAnswer ScriptedMessages::show(const Message &message)
 {
     m_messages.append(message);
+    m_owners.append(messageBox(message)->parentWidget());
     if (m_watcher)
         m_watcher(message);
     if (!m_script.isEmpty())
@@ -28,6 +31,7 @@ QStringList ScriptedMessages::texts() const
 void ScriptedMessages::clear()
 {
     m_messages.clear();
+    m_owners.clear();
     m_script.clear();
     m_watcher = nullptr;
 }

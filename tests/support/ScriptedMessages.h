@@ -21,12 +21,15 @@ public:
     void watch(std::function<void(const Message &)> watcher) { m_watcher = std::move(watcher); }
     const QList<Message> &messages() const { return m_messages; }
     QStringList texts() const;
+    // The window each box stood over: the parent of the box the real service would have shown.
+    const QList<QWidget *> &owners() const { return m_owners; }
     void clear();
 
     static ScriptedMessages &instance();
 
 private:
     QList<Message> m_messages;
+    QList<QWidget *> m_owners;
     QList<MsgAnswer> m_script;
     std::function<void(const Message &)> m_watcher;
 };

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScreen>
 #include <QToolBar>
 
@@ -28,6 +29,12 @@ std::function<QRect()> &keptStrip()
 {
     static std::function<QRect()> current;
     return current;
+}
+
+QList<QPointer<QWidget>> &windowsInFront()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
 }
 
 DrawingWindow::SaveChooser &saveChooser()
@@ -113,11 +120,12 @@ bool DrawingWindow::isModified() const
     return m_document->edits() != m_savedEdits;
 }
 
-bool DrawingWindow::settleChanges()
+bool DrawingWindow::settleChanges(QWidget *asking)
 {
     if (!isModified())
         return true;
-    switch (showMessage(QStringLiteral("断面图已修改，是否保存？"), MsgIcon::Question, MsgButtons::YesNoCancel)) {
+    switch (WindowMessages(asking).show(
+        Message{QStringLiteral("断面图已修改，是否保存？"), MsgIcon::Question, MsgButtons::YesNoCancel})) {
     case MsgAnswer::Yes: return saveAsDxf();
     case MsgAnswer::No:
         // Dropped as a CAD program drops a drawing closed without saving: the window shows it no more.
@@ -177,9 +185,25 @@ void DrawingWindow::setKeptStrip(std::function<QRect()> strip)
     keptStrip() = std::move(strip);
 }
 
+void DrawingWindow::keepInFront(QWidget *window)
+{
+    windowsInFront().removeAll(nullptr);
+    windowsInFront().append(window);
+}
+
+void DrawingWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    for (QWidget *window : windowsInFront())
+        if (window && window->isVisible())
+            window->raise();
+}
+
 void DrawingWindow::closeEvent(QCloseEvent *event)
 {
-    if (settleChanges())
+    if (settleChanges(this))
         event->accept();
     else
         event->ignore();

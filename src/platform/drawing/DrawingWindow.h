@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/messages/MessageService.h"
+
 namespace terravol {
 
 class DrawingCanvas;
@@ -34,9 +36,9 @@ public:
 
     // Whether what is drawn has changed since the drawing was last saved.
     bool isModified() const;
-    // Before a changed drawing goes (its window closes, the program ends), asks whether to save it. True
-    // when it may go: saved, or its changes dropped; false when the user keeps it.
-    bool settleChanges();
+    // Before a changed drawing goes (its window closes, the program ends, a run draws anew), asks over the asking
+    // window whether to save it. True when it may go: saved, or its changes dropped; false when the user keeps it.
+    bool settleChanges(QWidget *asking = messageOwner());
     bool saveAsDxf();
 
     // Moves the window beside `strip`, a part of the screen that another window keeps, on the side with
@@ -45,12 +47,17 @@ public:
     // The strip a window moves clear of when it is first shown; an empty provider: none.
     static void setKeptStrip(std::function<QRect()> strip);
 
+    // A window that draws into the drawing window stays in front of it: clicking the drawing to look at it
+    // brings the window back over it, while the drawing keeps the keyboard for looking and zooming.
+    static void keepInFront(QWidget *window);
+
     // Tests answer in place of the save dialog, which is handed the folder it opens in; an empty chooser
     // restores the dialog.
     using SaveChooser = std::function<QString(const QString &folder)>;
     static void setSaveChooser(SaveChooser chooser);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

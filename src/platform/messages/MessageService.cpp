@@ -11,6 +11,8 @@ namespace terravol {
 namespace {
 
 MessageService *installedService = nullptr;
+// The window of the box that closed last.
+QPointer<QWidget> lastBoxWindow;
 
 QMessageBox::Icon boxIcon(MsgIcon icon)
 {
@@ -88,23 +90,41 @@ void MessageService::install(MessageService *service)
 
 MsgAnswer BoxMessageService::show(const Message &message)
 {
+    return answerOf(messageBox(message)->exec());
+}
+
+std::unique_ptr<QMessageBox> messageBox(const Message &message)
+{
     // Owned by its window, the box is centred on it and kept in front of it.
-    QMessageBox box(boxIcon(message.icon), message.title, message.text, boxButtons(message.buttons), message.owner);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, topMostWindowShown());
-    widenForTitle(box);
-    return answerOf(box.exec());
+    auto box = std::make_unique<QMessageBox>(boxIcon(message.icon), message.title, message.text,
+                                             boxButtons(message.buttons), message.owner);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint, topMostWindowShown());
+    widenForTitle(*box);
+    return box;
+}
+
+MsgAnswer WindowMessages::show(Message message) const
+{
+    message.owner = m_owner;
+    const MsgAnswer answer = m_service->show(message);
+    lastBoxWindow = m_owner ? m_owner->window() : nullptr;
+    return answer;
 }
 
 QWidget *messageOwner()
 {
     if (QWidget *box = QApplication::activeModalWidget())
         return box;
-    return QApplication::activeWindow();
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    // The window manager gives the activation back some time after a box has gone; a box that follows it at once
+    // belongs where it did.
+    return lastBoxWindow && lastBoxWindow->isVisible() ? lastBoxWindow.data() : nullptr;
 }
 
 MsgAnswer showMessage(const QString &text, MsgIcon icon, MsgButtons buttons, const QString &title)
 {
-    return MessageService::current().show(Message{text, icon, buttons, title, messageOwner()});
+    return WindowMessages(messageOwner()).show(Message{text, icon, buttons, title});
 }
 
 } // namespace terravol

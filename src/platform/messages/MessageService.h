@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
-class QWidget;
+#include <memory>
+
+class QMessageBox;
 
 namespace terravol {
 
@@ -42,8 +46,28 @@ public:
     MsgAnswer show(const Message &message) override;
 };
 
+// The box the real service shows for a message, made and not yet shown: owned by the message's window.
+std::unique_ptr<QMessageBox> messageBox(const Message &message);
+
+// The message service as the work of one window uses it, a run of the window or the data layer's reporter:
+// every box stands over that window, whichever window is active while the work goes on.
+class WindowMessages
+{
+public:
+    explicit WindowMessages(QWidget *owner, MessageService &service = MessageService::current())
+        : m_owner(owner), m_service(&service)
+    {}
+    MsgAnswer show(Message message) const;
+    QWidget *owner() const { return m_owner; }
+
+private:
+    QPointer<QWidget> m_owner;
+    MessageService *m_service;
+};
+
 // The window a message shown now belongs to: the box already up when one message leads to another, else the
-// active window, whose handler is the one asking.
+// active window, whose handler is the one asking; when a box has just closed and left no window active, the
+// window that box stood over.
 QWidget *messageOwner();
 
 // Shown for messageOwner().
