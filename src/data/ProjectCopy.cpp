@@ -197,6 +197,9 @@ public:
         return problemsFound();
     }
 
+    // Whether rows the destination would refuse were found (and named).
+    bool refusedRows() const { return !m_problems.isEmpty(); }
+
 private:
     struct Pending
     {
@@ -310,13 +313,29 @@ private:
         return {};
     }
 
-    // What the reports of later rows name: stations by name, lines by station and line name.
+    // What the reports of later rows name: stations by name, lines by station and line name, area records by
+    // their line.
     void remember(int t, const QVariantList &row)
     {
         if (t == Station)
             m_stationNames.insert(row.at(0).toLongLong(), row.at(1).toString());
         else if (t == Line)
             m_lineLabels.insert(row.at(0).toLongLong(), {row.at(1).toLongLong(), row.at(3).toString()});
+        else if (t == Area)
+            m_areaLines.insert(row.at(0).toLongLong(), row.at(1).toLongLong());
+    }
+
+    // The station a row of a table with numbers belongs to, as the user knows it.
+    QString rowLabel(int t, const QVariantList &row) const
+    {
+        switch (t) {
+        case Break: return QStringLiteral("断链 %1 = %2").arg(row.at(1).toString(), row.at(2).toString());
+        case Station: return QStringLiteral("桩号 %1").arg(row.at(1).toString());
+        case Point: return QStringLiteral("%1 第 %2 点").arg(lineLabel(row.last().toLongLong()), row.at(1).toString());
+        case Area: return lineLabel(row.at(1).toLongLong());
+        case SubArea: return lineLabel(m_areaLines.value(row.last().toLongLong()));
+        default: return QString();
+        }
     }
 
     QString lineLabel(qint64 sourceLineKey) const
@@ -350,6 +369,12 @@ private:
             return text;
         }
         case ValueKind::Real:
+            if (!value.isNull() && m_to.isServer()
+                && !ProjectSchema::serverHoldsNumber(QLatin1String(copiedTables()[t].name), QLatin1String(column.name),
+                                                     value.toDouble()))
+                problem(QStringLiteral("服务器无法保存的数值: %1.%2 = %3 (%4)")
+                            .arg(QLatin1String(copiedTables()[t].name), QLatin1String(column.name),
+                                 QString::number(value.toDouble(), 'g', 17), rowLabel(t, row)));
             if (value.isNull() && column.whenNull == WhenNull::Zero)
                 return 0.0;
             if (value.isNull() && column.whenNull == WhenNull::RefusedByFile && !m_to.isServer())
@@ -412,6 +437,7 @@ private:
     QHash<QPair<QString, int>, qint64> m_keptClasses;
     QHash<qint64, QString> m_stationNames;
     QHash<qint64, LineLabel> m_lineLabels;
+    QHash<qint64, qint64> m_areaLines; // area record -> its line
     QStringList m_problems;
     qint64 m_problemCount = 0;
 };
@@ -449,7 +475,11 @@ DbError ClearTable(Database &db)
     return {};
 }
 
-DbError DataTranslate(const ConnectString &source, const ConnectString &destination, Existing existing, LongRun &run)
+namespace {
+
+// rowsRefused: whether the copy found rows the destination would refuse, and named them.
+DbError translate(const ConnectString &source, const ConnectString &destination, Existing existing, LongRun &run,
+                  bool &rowsRefused)
 {
     Database from;
     Database to;
@@ -480,8 +510,11 @@ DbError DataTranslate(const ConnectString &source, const ConnectString &destinat
             return e;
     }
     const bool keysCheckedAtOnce = dropForeignKeys(to);
-    if (const DbError e = Copy(from, to, existing, run).all(); e.isError())
-        return e;
+    Copy copy(from, to, existing, run);
+    const DbError copied = copy.all();
+    rowsRefused = copy.refusedRows();
+    if (copied.isError())
+        return copied;
     if (keysCheckedAtOnce) {
         if (const DbError e = ProjectSchema::addForeignKeys(to); e.isError())
             return e;
@@ -489,6 +522,17 @@ DbError DataTranslate(const ConnectString &source, const ConnectString &destinat
     if (!writing.commit())
         return to.lastError();
     return {};
+}
+
+} // namespace
+
+DbError DataTranslate(const ConnectString &source, const ConnectString &destination, Existing existing, LongRun &run)
+{
+    bool rowsRefused = false;
+    const DbError failure = translate(source, destination, existing, run, rowsRefused);
+    if (!failure.isError() || rowsRefused || failure.concernsWholeDatabase())
+        return failure;
+    return {failure.kind, failureText(failure)};
 }
 
 } // namespace terravol::ProjectCopy

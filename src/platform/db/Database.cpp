@@ -215,9 +215,19 @@ bool Database::openServer(QSqlDatabase &db, int timeoutSeconds)
     return true;
 }
 
+// The desktop driver keeps no code of the engine's when a transaction cannot be begun or committed (a commit
+// that finds the disk full): the engine's handle still holds it.
+DbError Database::refusal(const QSqlError &error)
+{
+    if (!isServer() && error.nativeErrorCode().isEmpty())
+        if (sqlite3 *handle = native::fileHandle(*this))
+            return {native::fileRefusal(handle).kind, error.text()};
+    return {kindOf(error, isServer()), error.text()};
+}
+
 bool Database::failStatement(const QSqlError &error)
 {
-    noteFailure({kindOf(error, isServer()), error.text()});
+    noteFailure(refusal(error));
     return false;
 }
 
@@ -444,12 +454,9 @@ bool Database::commitTransaction()
     const bool committed =
         level == 0 ? connection().commit() : exec(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(level));
     if (!committed) {
-        const DbError refusal =
-            m_error.isError()
-                ? m_error
-                : noteFailure({kindOf(connection().lastError(), isServer()), connection().lastError().text()});
+        const DbError refused = m_error.isError() ? m_error : noteFailure(refusal(connection().lastError()));
         rollbackTransaction();
-        m_error = refusal;
+        m_error = refused;
         return false;
     }
     m_transactionFailures.pop_back();

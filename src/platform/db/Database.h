@@ -117,6 +117,7 @@ private:
     // A file that any connection of the program found damaged takes no more writes from this one.
     void keepDamagedFileUnwritten();
     bool fail(DbErrorKind kind, const QString &text);
+    DbError refusal(const QSqlError &error);
     bool failStatement(const QSqlError &error);
     // Runs sql; q is the statement that ran, for reading its rows. False after a failure (lastError).
     bool run(const QString &sql, const QVariantList &params, QSqlQuery *&q);
