@@ -224,7 +224,7 @@ TEST_F(DxfWriterTest, AFileThatCannotBeWrittenIsToldByWhatHappened)
             ADD_FAILURE() << "saved";
         } catch (const DrawingError &error) {
             const QString text = QString::fromStdString(error.what());
-            EXPECT_TRUE(text.startsWith(c.phrase + QStringLiteral("，无法写入 ") + path)) << text.toStdString();
+            EXPECT_TRUE(text.contains(": " + c.phrase + QStringLiteral("，无法写入 ") + path)) << text.toStdString();
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -690,8 +691,18 @@ TEST_P(AreaCalcWindowTest, AServerHostThatStopsAnsweringIsToldAsALostConnection)
         if (!ended.wait_for(lock, std::chrono::minutes(3), [&] { return runEnded; }))
             std::system("ip link set lo up");
     });
-    QTimer::singleShot(0, [&] { EXPECT_TRUE(network.setLoopbackUp(false)); });
+    QElapsedTimer silent;
+    qint64 toldAfter = -1;
+    messages.watch([&](const Message &) {
+        if (toldAfter < 0)
+            toldAfter = silent.elapsed();
+    });
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(network.setLoopbackUp(false));
+        silent.start();
+    });
     window.Command1->click();
+    const qint64 windowBackAfter = silent.elapsed();
     {
         const std::lock_guard lock(guard);
         runEnded = true;
@@ -699,6 +710,10 @@ TEST_P(AreaCalcWindowTest, AServerHostThatStopsAnsweringIsToldAsALostConnection)
     ended.notify_one();
     linkBack.join();
     expectOneFailedRun(window, "与数据库服务器的连接已断开，运行已停止，此前保存的数据保留。\n");
+    // Told within 30 seconds of the host going silent, while a statement waits for its answer, and the window
+    // is the user's again at once.
+    EXPECT_LE(toldAfter, 30000);
+    EXPECT_LE(windowBackAfter, 31000);
 
     ASSERT_TRUE(network.setLoopbackUp(true));
     expectTheNextRunToGoThrough(window);
