@@ -143,17 +143,23 @@ DbError holdsCopiedTables(Database &db)
 DbError openChecked(Database &db, const ConnectString &where, const QString &which)
 {
     if (!db.open(where))
-        return {db.lastError().kind, QStringLiteral("%1无法打开: %2").arg(which, db.lastError().text)};
+        return {db.lastError().kind,
+                QStringLiteral("%1无法打开，%2: %3").arg(which, failurePhrase(db.lastError()), db.lastError().text)};
     if (const DbError e = holdsCopiedTables(db); e.isError())
         return {e.kind, QStringLiteral("%1不是本软件数据库: %2").arg(which, e.text)};
     return {};
 }
 
+// A failure of the database as a whole keeps the engine's text, which the run tells after what happened; any
+// other begins with what happened in the user's words.
 DbError inTable(const char *table, const DbError &error)
 {
     if (!error.isError())
         return error;
-    return {error.kind, QStringLiteral("%1: %2").arg(QLatin1String(table), error.text)};
+    if (error.concernsWholeDatabase())
+        return {error.kind, QStringLiteral("%1: %2").arg(QLatin1String(table), error.text)};
+    return {error.kind,
+            QStringLiteral("%1，数据表 %2: %3").arg(failurePhrase(error), QLatin1String(table), error.text)};
 }
 
 // A date crosses as a date; a time of day, where one is stored, crosses with it. Neither engine is told a
@@ -196,9 +202,6 @@ public:
         }
         return problemsFound();
     }
-
-    // Whether rows the destination would refuse were found (and named).
-    bool refusedRows() const { return !m_problems.isEmpty(); }
 
 private:
     struct Pending
@@ -475,11 +478,7 @@ DbError ClearTable(Database &db)
     return {};
 }
 
-namespace {
-
-// rowsRefused: whether the copy found rows the destination would refuse, and named them.
-DbError translate(const ConnectString &source, const ConnectString &destination, Existing existing, LongRun &run,
-                  bool &rowsRefused)
+DbError DataTranslate(const ConnectString &source, const ConnectString &destination, Existing existing, LongRun &run)
 {
     Database from;
     Database to;
@@ -510,11 +509,8 @@ DbError translate(const ConnectString &source, const ConnectString &destination,
             return e;
     }
     const bool keysCheckedAtOnce = dropForeignKeys(to);
-    Copy copy(from, to, existing, run);
-    const DbError copied = copy.all();
-    rowsRefused = copy.refusedRows();
-    if (copied.isError())
-        return copied;
+    if (const DbError e = Copy(from, to, existing, run).all(); e.isError())
+        return e;
     if (keysCheckedAtOnce) {
         if (const DbError e = ProjectSchema::addForeignKeys(to); e.isError())
             return e;
@@ -522,17 +518,6 @@ DbError translate(const ConnectString &source, const ConnectString &destination,
     if (!writing.commit())
         return to.lastError();
     return {};
-}
-
-} // namespace
-
-DbError DataTranslate(const ConnectString &source, const ConnectString &destination, Existing existing, LongRun &run)
-{
-    bool rowsRefused = false;
-    const DbError failure = translate(source, destination, existing, run, rowsRefused);
-    if (!failure.isError() || rowsRefused || failure.concernsWholeDatabase())
-        return failure;
-    return {failure.kind, failureText(failure)};
 }
 
 } // namespace terravol::ProjectCopy
