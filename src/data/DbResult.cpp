@@ -35,10 +35,22 @@ DbError inTransaction(Database &db, const std::function<DbError()> &work)
     return transaction.commit() ? DbError{} : db.lastError();
 }
 
+namespace {
+
+// The server refuses a login in words of its own: libpq keeps no code for a failed connection.
+bool loginRefused(const DbError &error)
+{
+    return error.text.contains(QLatin1String("password authentication failed"))
+           || error.text.contains(QLatin1String("no password supplied"));
+}
+
+} // namespace
+
 QString failurePhrase(const DbError &error)
 {
     switch (error.kind) {
-    case DbErrorKind::CannotConnect: return QStringLiteral("无法连接数据库");
+    case DbErrorKind::CannotConnect:
+        return loginRefused(error) ? QStringLiteral("用户名或密码不正确") : QStringLiteral("无法连接数据库");
     case DbErrorKind::ReadOnly: return QStringLiteral("数据库为只读，无法写入");
     case DbErrorKind::DiskFull: return QStringLiteral("数据库所在磁盘已满");
     case DbErrorKind::Locked: return QStringLiteral("数据库被其他用户占用，等待超时");

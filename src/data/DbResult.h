@@ -103,8 +103,9 @@ inline DbResult<bool> anyRow(const DbResult<DbRows> &rows)
     return !rows->isEmpty();
 }
 
-// What the user is told of a failure: a phrase that says what happened (the database read-only, its disk
-// full, a lock held by another user, the connection lost, the file damaged; else a database error), with the
+// What the user is told of a failure: a phrase that says what happened (no connection, or the server refused
+// the login; the database read-only, its disk full, a lock held by another user, the connection lost, the file
+// damaged; else a database error), with the
 // database's own text after it where it has one.
 QString failurePhrase(const DbError &error);
 QString failureText(const DbError &error);

@@ -284,13 +284,16 @@ LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, co
                                                             const QDateTime &date, LongRun &run)
 {
     LineTypeRunResult result;
-    // The reason as the user reads it.
+    // The reason as the user reads it. A failure between the items stops the run as an item's does.
     const auto stopAt = [&](const QString &name, const QString &why) {
         result.failedName = name;
         result.failure = {DbErrorKind::Other, why};
-        run.stop({name, why});
         result.added = result.redated = 0;
         return result;
+    };
+    const auto stopAtFailure = [&](const DbError &failure) {
+        run.itemOrStop(QString(), [&] { return failure; });
+        return stopAt(QString(), failureText(failure));
     };
     const DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsOf(projectId);
     // A line is the station's line of the type by its key: its name may be that of the type before a rename.
@@ -301,14 +304,14 @@ LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, co
                                   "WHERE DBSTATION.PROJECT_ID = ? AND DBHDM_LINE.LINE_TYPE_ID = ?"),
                    {projectId, type.id});
     if (!stations || !typed)
-        return stopAt(QString(), failureText(!stations ? stations.error() : typed.error()));
+        return stopAtFailure(!stations ? stations.error() : typed.error());
     QHash<qint64, qint64> lineOfStation;
     for (const QSqlRecord &row : *typed)
         lineOfStation.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
 
     Transaction work(m_db);
     if (!work.isActive())
-        return stopAt(QString(), failureText(m_db.lastError()));
+        return stopAtFailure(m_db.lastError());
     int done = 0;
     for (const StationRow &station : *stations) {
         ++done;
@@ -328,7 +331,7 @@ LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, co
         run.setProgress(done * 100 / int(stations->size()));
     }
     if (!work.commit())
-        return stopAt(QString(), failureText(m_db.lastError()));
+        return stopAtFailure(m_db.lastError());
     return result;
 }
 

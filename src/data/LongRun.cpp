@@ -55,8 +55,9 @@ QString itemLine(const QString &item, const QString &why)
 
 QString databaseFailureText(const QString &item, const DbError &error)
 {
+    const QString why = error.text.isEmpty() ? failurePhrase(error) : error.text;
     return failurePhrase(error) + QStringLiteral("，运行已停止，此前保存的数据保留。\n")
-           + itemLine(item, error.text.isEmpty() ? failurePhrase(error) : error.text);
+           + (item.isEmpty() ? why : itemLine(item, why));
 }
 
 QString itemFailuresText(const QList<RunFailure> &failures)
@@ -155,10 +156,10 @@ bool LongRun::runItem(const QString &name, const std::function<DbError()> &work,
     if (!failure)
         return true;
     m_failed.append(name);
-    if (atFailure == AtFailure::Stop) {
-        stop({name, failure->why});
-    } else if (failure->database.concernsWholeDatabase()) {
+    if (failure->database.concernsWholeDatabase()) {
         m_databaseFailure.emplace(name, failure->database);
+        stop({name, failure->why});
+    } else if (atFailure == AtFailure::Stop) {
         stop({name, failure->why});
     } else {
         m_itemFailures.append({name, failure->why});

@@ -50,7 +50,7 @@ struct RunFailure
 // - its items: a failure of one item (a geometry or drawing error, a statement the database refuses, any
 //   other exception) is caught and gathered, and the run goes on with the next; a failure of the database as
 //   a whole (read-only, disk full, locked, connection lost, damaged) stops the run at once, and no item runs
-//   after it;
+//   after it, in a run that keeps all or nothing too;
 // - its end: finish() shows the run's done or failed status text, then tells in one message what went wrong:
 //   the database's failure and the failed items with their reasons (the first twenty, then how many more).
 //   A run that ends without finish() tells the same when it goes.
@@ -96,9 +96,11 @@ public:
     {
         return runItem(name, asDbWork(work), AtFailure::TellAndGoOn);
     }
-    // Runs one item of a run that keeps all or nothing: a failure stops the run, untold, and is kept in
-    // stopReason() for the caller to tell what it means for the whole; false when the item failed or did not
-    // run.
+    // Runs one item of a run that keeps all or nothing: a failure stops the run and is kept in stopReason();
+    // the caller tells what it means for the whole, unless it was a failure of the database as a whole, which
+    // the run tells as item() does (stoppedByDatabase()). False when the item failed or did not run. A failure
+    // met between items (a transaction that cannot be begun or committed) goes through here as an item that
+    // answers it.
     template<class Work> bool itemOrStop(const QString &name, Work &&work)
     {
         return runItem(name, asDbWork(work), AtFailure::Stop);
@@ -108,6 +110,8 @@ public:
     // or is kept in stopReason() for the caller to tell.
     void stop(RunFailure reason = {});
     bool stopped() const { return m_stopped; }
+    // Whether a failure of the database as a whole stopped the run: the run tells it, the caller adds nothing.
+    bool stoppedByDatabase() const { return m_databaseFailure.has_value(); }
     const RunFailure &stopReason() const { return m_stopReason; }
 
     // The run's end: its status shows the failed text when it was stopped, else the done text; then what went

@@ -143,17 +143,23 @@ DbError holdsCopiedTables(Database &db)
 DbError openChecked(Database &db, const ConnectString &where, const QString &which)
 {
     if (!db.open(where))
-        return {db.lastError().kind, QStringLiteral("%1无法打开: %2").arg(which, db.lastError().text)};
+        return {db.lastError().kind,
+                QStringLiteral("%1无法打开，%2: %3").arg(which, failurePhrase(db.lastError()), db.lastError().text)};
     if (const DbError e = holdsCopiedTables(db); e.isError())
         return {e.kind, QStringLiteral("%1不是本软件数据库: %2").arg(which, e.text)};
     return {};
 }
 
+// A failure of the database as a whole keeps the engine's text, which the run tells after what happened; any
+// other begins with what happened in the user's words.
 DbError inTable(const char *table, const DbError &error)
 {
     if (!error.isError())
         return error;
-    return {error.kind, QStringLiteral("%1: %2").arg(QLatin1String(table), error.text)};
+    if (error.concernsWholeDatabase())
+        return {error.kind, QStringLiteral("%1: %2").arg(QLatin1String(table), error.text)};
+    return {error.kind,
+            QStringLiteral("%1，数据表 %2: %3").arg(failurePhrase(error), QLatin1String(table), error.text)};
 }
 
 // A date crosses as a date; a time of day, where one is stored, crosses with it. Neither engine is told a
@@ -310,13 +316,29 @@ private:
         return {};
     }
 
-    // What the reports of later rows name: stations by name, lines by station and line name.
+    // What the reports of later rows name: stations by name, lines by station and line name, area records by
+    // their line.
     void remember(int t, const QVariantList &row)
     {
         if (t == Station)
             m_stationNames.insert(row.at(0).toLongLong(), row.at(1).toString());
         else if (t == Line)
             m_lineLabels.insert(row.at(0).toLongLong(), {row.at(1).toLongLong(), row.at(3).toString()});
+        else if (t == Area)
+            m_areaLines.insert(row.at(0).toLongLong(), row.at(1).toLongLong());
+    }
+
+    // The station a row of a table with numbers belongs to, as the user knows it.
+    QString rowLabel(int t, const QVariantList &row) const
+    {
+        switch (t) {
+        case Break: return QStringLiteral("断链 %1 = %2").arg(row.at(1).toString(), row.at(2).toString());
+        case Station: return QStringLiteral("桩号 %1").arg(row.at(1).toString());
+        case Point: return QStringLiteral("%1 第 %2 点").arg(lineLabel(row.last().toLongLong()), row.at(1).toString());
+        case Area: return lineLabel(row.at(1).toLongLong());
+        case SubArea: return lineLabel(m_areaLines.value(row.last().toLongLong()));
+        default: return QString();
+        }
     }
 
     QString lineLabel(qint64 sourceLineKey) const
@@ -350,6 +372,12 @@ private:
             return text;
         }
         case ValueKind::Real:
+            if (!value.isNull() && m_to.isServer()
+                && !ProjectSchema::serverHoldsNumber(QLatin1String(copiedTables()[t].name), QLatin1String(column.name),
+                                                     value.toDouble()))
+                problem(QStringLiteral("服务器无法保存的数值: %1.%2 = %3 (%4)")
+                            .arg(QLatin1String(copiedTables()[t].name), QLatin1String(column.name),
+                                 QString::number(value.toDouble(), 'g', 17), rowLabel(t, row)));
             if (value.isNull() && column.whenNull == WhenNull::Zero)
                 return 0.0;
             if (value.isNull() && column.whenNull == WhenNull::RefusedByFile && !m_to.isServer())
@@ -412,6 +440,7 @@ private:
     QHash<QPair<QString, int>, qint64> m_keptClasses;
     QHash<qint64, QString> m_stationNames;
     QHash<qint64, LineLabel> m_lineLabels;
+    QHash<qint64, qint64> m_areaLines; // area record -> its line
     QStringList m_problems;
     qint64 m_problemCount = 0;
 };

@@ -35,6 +35,10 @@ enum class Existing {
 // they have one; such a row, or any row the destination refuses, rolls the whole run back, so the destination
 // is either the complete copy or as it was.
 //
+// A failure of either database as a whole (its disk full, the connection lost ...) keeps the engine's text, for
+// the caller to tell as a run's whole-database failure; any other failure's text begins with what happened in
+// the user's words, or names the refused rows (a number the server cannot hold by table, station and value).
+//
 // Progress through run: 10 more while emptying, then 10, 20, 40, 50, 80 and 100 as the tables are done.
 DbError DataTranslate(const ConnectString &source, const ConnectString &destination, Existing existing, LongRun &run);
 

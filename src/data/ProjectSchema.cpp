@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "core/LineTypeNames.h"
 #include "platform/db/Database.h"
@@ -274,6 +275,22 @@ DbError create(Database &db)
     failure = laterOf(failure, addForeignKeys(db));
     failure = laterOf(failure, createIndexes(db));
     return laterOf(failure, insertLineTypes(db));
+}
+
+bool serverHoldsNumber(const QString &table, const QString &column, double value)
+{
+    for (const Table &t : tables()) {
+        if (table.compare(QLatin1String(t.name), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const Column &c : t.columns) {
+            if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) != 0)
+                continue;
+            // numeric(12,3) and numeric(6,3): 9 and 3 digits before the point.
+            const double bound = c.type == Type::Ratio ? 1e3 : c.type == Type::Length ? 1e9 : 0;
+            return bound == 0 || std::abs(value) < bound - 5e-4;
+        }
+    }
+    return true;
 }
 
 DbError probe(Database &db)

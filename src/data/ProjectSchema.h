@@ -35,6 +35,11 @@ DbError dropForeignKeys(Database &db);
 // the failure of the latest step that had one.
 DbError create(Database &db);
 
+// Whether a number column of the server's schema holds value: a finite number that, rounded to the column's
+// three decimals, has no more digits before the point than the column (a length or a ratio) keeps. The file's
+// columns hold any finite number.
+bool serverHoldsNumber(const QString &table, const QString &column, double value);
+
 // Whether an open database is a project database: a read of DBCONTRACT (kind None when it answers).
 DbError probe(Database &db);
 // The tables of the schema that an open database lacks, in the schema's order; none in a project database.

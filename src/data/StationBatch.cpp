@@ -45,10 +45,11 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
                                    LongRun &run, const std::function<void(const QString &name, bool existed)> &passed)
 {
     StationBatchResult result;
+    // A failure between the items stops the run as an item's does.
     const auto stopAt = [&](const QString &name, const DbError &failure) {
         result.failedName = name;
         result.failure = {failure.kind, failureText(failure)};
-        run.stop({name, result.failure.text});
+        run.itemOrStop(name, [&] { return failure; });
     };
     const DbResult<QList<StationRow>> stored = StationsAndBreaks(db).stationsOf(projectId);
     if (!stored) {

@@ -198,6 +198,13 @@ void frmDTS::cmdDts_Click()
         failure = ProjectCopy::DataTranslate(
             exporting ? server : file, exporting ? file : server,
             ClsData->isChecked() ? ProjectCopy::Existing::Clear : ProjectCopy::Existing::Keep, run);
+        // A failure of a database as a whole met while copying is told by the run, as every run tells it; one
+        // that cannot be opened is told as the copy's failure.
+        if (failure.concernsWholeDatabase() && failure.kind != DbErrorKind::CannotConnect) {
+            run.itemOrStop(exporting ? QStringLiteral("数据导出") : QStringLiteral("数据导入"),
+                           [&] { return failure; });
+            return;
+        }
     }
     if (failure.isError())
         showMessage((exporting ? QStringLiteral("数据导出失败: ") : QStringLiteral("数据导入失败: ")) + failure.text,

@@ -230,7 +230,8 @@ void frmLine::addLineAtEveryStation()
         LongRun run(noRunProgress(), reporter);
         const LineTypeRunResult result =
             lines.addLineTypeAtEveryStation(terravolMain().ProjectID, **type, pickedDate(), run);
-        if (result.failure.isError())
+        // A failure of the database as a whole is told by the run.
+        if (result.failure.isError() && !run.stoppedByDatabase())
             showMessage((result.failedName.isEmpty() ? QStringLiteral("读取桩号失败")
                                                      : QStringLiteral("桩号[%1]添加断面线失败").arg(result.failedName))
                             + QStringLiteral(",本次批量添加未作改动: ") + result.failure.text,

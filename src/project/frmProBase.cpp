@@ -630,7 +630,8 @@ void frmProBase::addStationBatch()
                 run.setStatusText(QStringLiteral("数据录入....."));
                 run.setStatusDetail(QStringLiteral("录入桩号:") + name);
             });
-        if (run.finish())
+        // A failure of the database as a whole is told by the run.
+        if (run.finish() || run.stoppedByDatabase())
             return;
     }
     if (result.commitFailed)

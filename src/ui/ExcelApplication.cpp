@@ -57,7 +57,7 @@ QString ExcelApplication::show(const Workbook &book, const QString &title) const
     const QString path = freeWorkbookPath(m_folder, title);
     QString error;
     if (!book.save(path, error)) {
-        showMessage(error);
+        showMessage(error, MsgIcon::Critical);
         return {};
     }
     if (!openWithDesktopProgram(path, kWorkbookType))

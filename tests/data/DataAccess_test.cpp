@@ -299,5 +299,28 @@ TEST_P(DataAccessTest, ReplacedPointsComeBackWithTheirTypesAndATransactionTakesT
 
 INSTANTIATE_TEST_SUITE_P(Engines, DataAccessTest, test::bothEngines(), test::engineName);
 
+// What the user reads of a failure begins with what happened: a login the server refuses is a wrong name or
+// password, not a server that cannot be reached; the engine's words follow.
+TEST(FailureText, ALoginTheServerRefusesIsToldAsAWrongNameOrPassword)
+{
+    if (!test::testServerConfigured())
+        GTEST_SKIP() << "no test server";
+    ConnectString wrongPassword = test::testServerConnect(kServerMaintenanceDatabase);
+    wrongPassword.password += "x";
+    ConnectString noServer = wrongPassword;
+    noServer.server = "no-such-host.invalid";
+    const struct
+    {
+        ConnectString where;
+        QString phrase;
+    } cases[] = {{wrongPassword, "用户名或密码不正确: "}, {noServer, "无法连接数据库: "}};
+    for (const auto &c : cases) {
+        Database db;
+        EXPECT_FALSE(db.open(c.where, 1));
+        const QString text = failureText(db.lastError());
+        EXPECT_TRUE(text.startsWith(c.phrase)) << text.toStdString();
+    }
+}
+
 } // namespace
 } // namespace terravol

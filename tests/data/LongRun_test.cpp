@@ -143,11 +143,29 @@ TEST(LongRunTest, AFailedItemOfAnAllOrNothingRunStopsItUntold)
     EXPECT_FALSE(run.stopped());
     EXPECT_FALSE(run.itemOrStop("K0+020", [] { throw std::runtime_error("refused"); }));
     EXPECT_TRUE(run.stopped());
+    EXPECT_FALSE(run.stoppedByDatabase());
     EXPECT_EQ(run.stopReason().item, "K0+020");
     EXPECT_EQ(run.stopReason().why, "refused");
     EXPECT_TRUE(reporter.texts.isEmpty());
     EXPECT_FALSE(run.finish());
     EXPECT_EQ(progress.texts, QStringList{"录入失败"});
+}
+
+// A failure of the database as a whole stops a run that keeps all or nothing as it stops any run, and the run
+// tells it, so that the caller adds nothing; a failure met between items (a commit) goes through the same way.
+TEST(LongRunTest, AFailureOfTheWholeDatabaseInAnAllOrNothingRunIsToldByTheRun)
+{
+    for (const QString &item : {QStringLiteral("K0+020"), QString()}) {
+        RecordingProgress progress;
+        test::RecordingReporter reporter;
+        LongRun run(progress, reporter, {"录入结束", "录入失败"});
+        EXPECT_FALSE(run.itemOrStop(item, [] { return DbError{DbErrorKind::DiskFull, "database or disk is full"}; }));
+        EXPECT_TRUE(run.stoppedByDatabase());
+        EXPECT_FALSE(run.finish());
+        EXPECT_EQ(reporter.texts,
+                  QStringList{"数据库所在磁盘已满，运行已停止，此前保存的数据保留。\n"
+                              + (item.isEmpty() ? QString() : item + ": ") + "database or disk is full"});
+    }
 }
 
 TEST(LongRunTest, ARunEndsWithTheStatusOfHowItEnded)

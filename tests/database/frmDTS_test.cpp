@@ -270,8 +270,8 @@ TEST_F(ServerTransferTest, ASourceThatCannotBeOpenedLeavesTheServerDatabaseAlone
     {
         DesktopFile file;
         QString failure;
-    } cases[] = {{DesktopFile::Missing, "数据导入失败: 源数据库无法打开: "},
-                 {DesktopFile::Empty, "数据导入失败: 源数据库无法打开: "},
+    } cases[] = {{DesktopFile::Missing, "数据导入失败: 源数据库无法打开，无法连接数据库: "},
+                 {DesktopFile::Empty, "数据导入失败: 源数据库无法打开，无法连接数据库: "},
                  {DesktopFile::Foreign, "数据导入失败: 源数据库不是本软件数据库: "}};
     for (const auto &c : cases) {
         messages.clear();
@@ -285,7 +285,8 @@ TEST_F(ServerTransferTest, ASourceThatCannotBeOpenedLeavesTheServerDatabaseAlone
     }
 }
 
-// A row the server refuses (a chainage too long for it) undoes the whole run, the emptying included.
+// A row the server would refuse (a chainage too long for it) is named by table, station and value, and undoes
+// the whole run, the emptying included.
 TEST_F(ServerTransferTest, ARefusedRowRollsTheRunBack)
 {
     std::optional<ScratchProjectDatabase> siteScratch;
@@ -297,12 +298,12 @@ TEST_F(ServerTransferTest, ARefusedRowRollsTheRunBack)
     window.txtAccess->setText(siteScratch->connectString().filePath);
     window.opAccessToSQL->click();
 
-    const QList<int> progress = start(window);
+    start(window);
 
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().first().startsWith("数据导入失败: DBSTATION: "))
+    EXPECT_TRUE(messages.texts().first().startsWith(
+        "数据导入失败: 服务器无法保存的数值: DBSTATION.STATION = 2000000000 (桩号 K"))
         << messages.texts().first().toStdString();
-    EXPECT_LT(progress.last(), 100);
     EXPECT_EQ(projectContent(serverDb), before);
 }
 

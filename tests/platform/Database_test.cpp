@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "platform/db/Database.h"
+#include "support/FaultMakers.h"
 #include "support/ProjectDatabases.h"
 
 namespace terravol {
@@ -60,6 +61,34 @@ TEST_F(DesktopConnection, EachObjectOwnsItsConnectionAndRemovesIt)
         EXPECT_EQ(b.query("SELECT COUNT(*) FROM DBCONTRACT")->first().value(0).toInt(), 1);
     }
     EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+}
+
+// A desktop file whose disk fills: a commit that cannot write its log is told as a full disk, as a statement
+// that cannot is; the driver gives no code of the engine's for a commit, the engine's handle does.
+TEST(DesktopDiskFull, ACommitOrAStatementThatFindsTheDiskFullIsADiskFull)
+{
+    test::SmallDisk disk(1);
+    if (!disk.error().isEmpty())
+        GTEST_SKIP() << disk.error().toStdString();
+    const QString path = disk.path() + "/project.db";
+    {
+        test::ScratchProjectDatabase scratch(test::Engine::Desktop);
+        ASSERT_TRUE(QFile::copy(scratch.connectString().filePath, path));
+    }
+    Database db;
+    ASSERT_TRUE(db.open(ConnectString::desktopFile(path))) << db.lastError().text.toStdString();
+    ASSERT_TRUE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"甲"}));
+    ASSERT_TRUE(disk.fill());
+    {
+        Transaction work(db);
+        ASSERT_TRUE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"乙"}));
+        EXPECT_FALSE(work.commit());
+        EXPECT_EQ(db.lastError().kind, DbErrorKind::DiskFull) << db.lastError().text.toStdString();
+    }
+    EXPECT_FALSE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"丙"}));
+    EXPECT_EQ(db.lastError().kind, DbErrorKind::DiskFull) << db.lastError().text.toStdString();
+    disk.giveBack();
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM DBCONTRACT")->first().value(0).toInt(), 1);
 }
 
 TEST(ServerOpen, AWrongPasswordOrServerIsACannotConnect)

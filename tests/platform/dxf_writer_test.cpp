@@ -2,11 +2,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DxfWriter.h"
+#include "support/FaultMakers.h"
 
 namespace terravol {
 namespace {
@@ -190,9 +193,40 @@ TEST_F(DxfWriterTest, ADrawingManyBuffersLongReadsBackEntityForEntity)
     EXPECT_EQ(entities[kPolylines].toObject()["text"].toString(), longText);
 }
 
-TEST_F(DxfWriterTest, AFileThatCannotBeWrittenIsReported)
+// A file that cannot be written is told by what happened in the user's words first, then the file and the
+// system's words.
+TEST_F(DxfWriterTest, AFileThatCannotBeWrittenIsToldByWhatHappened)
 {
-    EXPECT_THROW(saveDxf(document, dir.filePath(QStringLiteral("missing/drawing.dxf"))), DrawingError);
+    test::SmallDisk disk(1);
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(locked));
+    for (int i = 0; i < 20000; ++i)
+        document.ModelSpace().AddLine({0, double(i), 0}, {1, double(i), 0});
+    const struct
+    {
+        QString folder;
+        QString phrase;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("missing")), QStringLiteral("文件夹不存在")},
+        {locked, QStringLiteral("没有写入权限")},
+        {disk.path(), QStringLiteral("磁盘已满")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.phrase.toStdString());
+        if (c.folder == disk.path() && (!disk.error().isEmpty() || !disk.fill()))
+            continue;
+        std::optional<test::UnwritableFile> unwritable;
+        if (c.folder == locked)
+            unwritable.emplace(locked);
+        const QString path = c.folder + QStringLiteral("/drawing.dxf");
+        try {
+            saveDxf(document, path);
+            ADD_FAILURE() << "saved";
+        } catch (const DrawingError &error) {
+            const QString text = QString::fromStdString(error.what());
+            EXPECT_TRUE(text.contains(": " + c.phrase + QStringLiteral("，无法写入 ") + path)) << text.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -9,10 +9,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "platform/workbook/SheetPlanWriter.h"
 #include "platform/workbook/Workbook.h"
 #include "support/DesktopUrls.h"
+#include "support/FaultMakers.h"
 #include "support/ScriptedMessages.h"
 #include "support/WorkbookReadBack.h"
 #include "ui/ExcelApplication.h"
@@ -415,7 +417,9 @@ TEST(Workbook, PartsAndCellsItDoesNotKnowAreKept)
     EXPECT_EQ(cells[QStringLiteral("A6")].toString(), QStringLiteral("K0+000.00"));
 }
 
-TEST(Workbook, FailuresCarryTheirReason)
+// A template that cannot be read, and a workbook that cannot be written, are told by what happened in the
+// user's words first, then the file and the library's words; the program shows a failed save as a failure.
+TEST(Workbook, FailuresBeginWithWhatHappenedAndNameTheFile)
 {
     QTemporaryDir dir;
     QFile notZip(dir.filePath(QStringLiteral("plain.xltx")));
@@ -426,19 +430,40 @@ TEST(Workbook, FailuresCarryTheirReason)
     for (const QString &path : {dir.filePath(QStringLiteral("missing.xltx")), notZip.fileName(), dir.path()}) {
         error.clear();
         EXPECT_FALSE(Workbook::load(path, error)) << path.toStdString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("模板文件缺失或已损坏，"))) << error.toStdString();
         EXPECT_TRUE(error.contains(path)) << error.toStdString();
     }
 
     auto book = Workbook::load(kTemplate, error);
     ASSERT_TRUE(book);
-    const QString unwritable = dir.filePath(QStringLiteral("no/such/folder/out.xlsx"));
-    EXPECT_FALSE(book->save(unwritable, error));
-    EXPECT_TRUE(error.contains(unwritable)) << error.toStdString();
-
-    const ExcelApplication excel(dir.filePath(QStringLiteral("no-folder")));
-    EXPECT_TRUE(excel.show(*book, QStringLiteral("数量表")).isEmpty());
-    ASSERT_EQ(test::ScriptedMessages::instance().messages().size(), 1);
-    EXPECT_TRUE(test::ScriptedMessages::instance().texts().first().startsWith(QStringLiteral("无法写入工作簿文件")));
+    test::SmallDisk disk(1);
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(locked));
+    const struct
+    {
+        QString folder;
+        QString phrase;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("no-folder")), QStringLiteral("文件夹不存在")},
+        {locked, QStringLiteral("没有写入权限")},
+        {disk.path(), QStringLiteral("磁盘已满")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.phrase.toStdString());
+        if (c.folder == disk.path() && (!disk.error().isEmpty() || !disk.fill()))
+            continue;
+        std::optional<test::UnwritableFile> unwritable;
+        if (c.folder == locked)
+            unwritable.emplace(locked);
+        test::ScriptedMessages::instance().clear();
+        const ExcelApplication excel(c.folder);
+        EXPECT_TRUE(excel.show(*book, QStringLiteral("数量表")).isEmpty());
+        ASSERT_EQ(test::ScriptedMessages::instance().messages().size(), 1);
+        const Message &told = test::ScriptedMessages::instance().messages().first();
+        EXPECT_TRUE(told.text.startsWith(c.phrase + QStringLiteral("，无法写入工作簿文件 ") + c.folder))
+            << told.text.toStdString();
+        EXPECT_EQ(told.icon, MsgIcon::Critical);
+    }
 }
 
 // Each workbook gets a file of its own, named after its title and the time, so none overwrites another.

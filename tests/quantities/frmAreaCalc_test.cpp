@@ -1,7 +1,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +17,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <pwd.h>
 #include <thread>
+#include <unistd.h>
 
 #include "core/LineTypeNames.h"
 #include "data/AreasAndClasses.h"
@@ -646,6 +651,45 @@ TEST_P(AreaCalcWindowTest, ASecondRunOverOneProjectIsToldOnceAndTheFirstStoresEa
     expectWorkedExampleStored();
 }
 
+// The disk under the project database fills during a run (under the desktop file, where the commit meets
+// it; under the server's tables): the run stops, told as a full disk with what was stored before kept, once
+// for the whole run rather than as a batch that failed.
+TEST_P(AreaCalcWindowTest, AFullDiskStopsTheRunAndIsToldAsAFullDisk)
+{
+    SmallDisk disk(4);
+    if (!disk.error().isEmpty())
+        GTEST_SKIP() << disk.error().toStdString();
+    std::optional<ThrowawayServer> server;
+    std::optional<ScratchProjectDatabase> ownProject;
+    if (GetParam() == Engine::Desktop) {
+        ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.close();
+        const ConnectString onDisk = ConnectString::desktopFile(disk.path() + "/project.db");
+        ASSERT_TRUE(QFile::copy(scratch->connectString().filePath, onDisk.filePath));
+        ASSERT_TRUE(db.open(onDisk)) << db.lastError().text.toStdString();
+        terravolMain().ConnectString = onDisk;
+    } else {
+        useOwnServer(server.emplace(), ownProject);
+        const QString space = disk.path() + "/space";
+        ASSERT_TRUE(QDir().mkdir(space));
+        if (const passwd *serverUser = ::getpwnam("postgres"); serverUser && ::geteuid() == 0)
+            ASSERT_EQ(::chown(QFile::encodeName(space).constData(), serverUser->pw_uid, serverUser->pw_gid), 0);
+        ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLESPACE small LOCATION '%1'").arg(space)))
+            << db.lastError().text.toStdString();
+        for (const char *table : {"DBHDM_AREA", "DBHDM_SUBAREA"})
+            ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1 SET TABLESPACE small").arg(table)));
+    }
+    const int count = AreaRun::StationsPerCommit + 10;
+    addRoad(count);
+    ASSERT_TRUE(disk.fill());
+    frmAreaCalc &window = open();
+    choose(window, 0, count - 1, {{"填土", "100"}, {"挖方", "100"}});
+    window.Command1->click();
+    expectOneFailedRun(window, "数据库所在磁盘已满，运行已停止，此前保存的数据保留。\nK0+000.00 - K0+980.00: ");
+    disk.giveBack();
+    EXPECT_EQ(rowCount("DBHDM_AREA"), 0);
+}
+
 // The server stops during a run: the run ends at once, told that the connection was lost. Once the server
 // is back, the window's next run opens its connection again and goes through.
 TEST_P(AreaCalcWindowTest, AServerThatStopsEndsTheRunAndTheNextRunReopensTheConnection)
@@ -692,8 +736,18 @@ TEST_P(AreaCalcWindowTest, AServerHostThatStopsAnsweringIsToldAsALostConnection)
         if (!ended.wait_for(lock, std::chrono::minutes(3), [&] { return runEnded; }))
             std::system("ip link set lo up");
     });
-    QTimer::singleShot(0, [&] { EXPECT_TRUE(network.setLoopbackUp(false)); });
+    QElapsedTimer silent;
+    qint64 toldAfter = -1;
+    messages.watch([&](const Message &) {
+        if (toldAfter < 0)
+            toldAfter = silent.elapsed();
+    });
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(network.setLoopbackUp(false));
+        silent.start();
+    });
     window.Command1->click();
+    const qint64 windowBackAfter = silent.elapsed();
     {
         const std::lock_guard lock(guard);
         runEnded = true;
@@ -701,6 +755,10 @@ TEST_P(AreaCalcWindowTest, AServerHostThatStopsAnsweringIsToldAsALostConnection)
     ended.notify_one();
     linkBack.join();
     expectOneFailedRun(window, "与数据库服务器的连接已断开，运行已停止，此前保存的数据保留。\n");
+    // Told within 30 seconds of the host going silent, while a statement waits for its answer, and the window
+    // is the user's again at once.
+    EXPECT_LE(toldAfter, 30000);
+    EXPECT_LE(windowBackAfter, 31000);
 
     ASSERT_TRUE(network.setLoopbackUp(true));
     expectTheNextRunToGoThrough(window);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -224,6 +225,40 @@ bool PrivateNetwork::setLoopbackUp(bool up)
                       {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"),
                        up ? QStringLiteral("up") : QStringLiteral("down")},
                       error);
+}
+
+SmallDisk::SmallDisk(int megabytes)
+{
+    const QByteArray size = QByteArray("size=") + QByteArray::number(megabytes) + "m,mode=0777";
+    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV, size.constData())
+        != 0) {
+        m_error =
+            QStringLiteral("no small file system of the test's own: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    m_mounted = true;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+}
+
+bool SmallDisk::fill()
+{
+    QFile filler(m_dir.filePath(QStringLiteral("filler")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    return true;
+}
+
+void SmallDisk::giveBack()
+{
+    QFile::remove(m_dir.filePath(QStringLiteral("filler")));
 }
 
 } // namespace terravol::test

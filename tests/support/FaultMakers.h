@@ -105,4 +105,27 @@ private:
     QString m_error;
 };
 
+// A small file system of the test's own, a tmpfs on a temporary folder, where a test keeps a project file or
+// a server's tablespace and then takes up the room that is left, as on a disk that fills. Only root may mount
+// one; error() says why when it could not be had. It is unmounted when the object goes.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(int megabytes = 8);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    const QString &error() const { return m_error; }
+    QString path() const { return m_dir.path(); }
+    // Takes up all the room that is left; giveBack() frees it again.
+    bool fill();
+    void giveBack();
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+    QString m_error;
+};
+
 } // namespace terravol::test

@@ -40,16 +40,16 @@ constexpr int kShortestServerTimeout = 2;
 // Where no time-out is asked for: libpq alone waits until the network gives up, minutes on end with the
 // window frozen, when a server does not answer.
 constexpr int kDefaultServerTimeout = 15;
-// A host that stops answering is given up after about 30 seconds, both while the connection waits for an
-// answer (keepalive probes: 10 s of silence, then four probes 5 s apart) and while what it sent goes
-// unacknowledged (the user time-out). Without them the system waits a quarter of an hour or for ever.
-// The server gives up the session of a client that went silent a little sooner, so that whatever the
-// session held (its locks, an open transaction) is free again by the time the client has noticed. A lock
-// is waited for as long as on a desktop file.
+// A host that stops answering is given up within 30 seconds, both while the connection waits for an answer
+// (keepalive probes: 5 s of silence, then four probes 5 s apart) and while what it sent goes unacknowledged
+// (the user time-out, 25 s): the kernel notices at its next probe or retransmission, a few seconds later at
+// most. Without them the system waits a quarter of an hour or for ever. The server gives up the session of a
+// client that went silent sooner, so that whatever the session held (its locks, an open transaction) is free
+// again by the time the client has noticed. A lock is waited for as long as on a desktop file.
 const QString kServerLinkOptions =
-    QStringLiteral("keepalives=1;keepalives_idle=10;keepalives_interval=5;keepalives_count=4;tcp_user_timeout=30000;"
-                   "options='-c tcp_keepalives_idle=5 -c tcp_keepalives_interval=5 -c tcp_keepalives_count=4 "
-                   "-c tcp_user_timeout=25000 -c lock_timeout=5s'");
+    QStringLiteral("keepalives=1;keepalives_idle=5;keepalives_interval=5;keepalives_count=4;tcp_user_timeout=25000;"
+                   "options='-c tcp_keepalives_idle=5 -c tcp_keepalives_interval=5 -c tcp_keepalives_count=3 "
+                   "-c tcp_user_timeout=20000 -c lock_timeout=5s'");
 
 // The desktop files that a connection of the program found damaged, by their absolute paths.
 QSet<QString> &damagedFiles()
@@ -215,10 +215,20 @@ bool Database::openServer(QSqlDatabase &db, int timeoutSeconds)
     return true;
 }
 
+// The desktop driver keeps no code of the engine's when a transaction cannot be begun or committed (a commit
+// that finds the disk full): the engine's handle still holds it.
+DbError Database::refusal(const QSqlError &error)
+{
+    if (!isServer() && error.nativeErrorCode().isEmpty())
+        if (sqlite3 *handle = native::fileHandle(*this))
+            return {native::fileRefusal(handle).kind, error.text()};
+    return {kindOf(error, isServer()), error.text()};
+}
+
 bool Database::failStatement(const QSqlError &error)
 {
     // Kept in lastError(); the caller learns only that the statement failed.
-    [[maybe_unused]] const DbError kept = noteFailure({kindOf(error, isServer()), error.text()});
+    [[maybe_unused]] const DbError kept = noteFailure(refusal(error));
     return false;
 }
 
@@ -278,7 +288,12 @@ bool Database::reopenIfLost()
         return true;
     if (!m_transactionFailures.empty())
         return fail(DbErrorKind::ConnectionLost, QStringLiteral("事务进行中连接已断开"));
-    if (open(m_where, m_timeoutSeconds))
+    // A server that is back answers at once; a host that went silent is not waited for long, so that the
+    // window that met the loss is the user's again soon after telling it.
+    const int timeout = m_timeoutSeconds;
+    const bool reopened = open(m_where, kShortestServerTimeout);
+    m_timeoutSeconds = timeout;
+    if (reopened)
         return true;
     m_lost = true;
     m_error.kind = DbErrorKind::ConnectionLost;
@@ -445,12 +460,9 @@ bool Database::commitTransaction()
     const bool committed =
         level == 0 ? connection().commit() : exec(QStringLiteral("RELEASE SAVEPOINT ") + savepointName(level));
     if (!committed) {
-        const DbError refusal =
-            m_error.isError()
-                ? m_error
-                : noteFailure({kindOf(connection().lastError(), isServer()), connection().lastError().text()});
+        const DbError refused = m_error.isError() ? m_error : noteFailure(refusal(connection().lastError()));
         rollbackTransaction();
-        m_error = refusal;
+        m_error = refused;
         return false;
     }
     m_transactionFailures.pop_back();

@@ -68,8 +68,8 @@ public:
 
     // The time-out applies to servers; <= 0 means 15 seconds, and libpq waits at least two. A desktop file
     // is never created, nor changed, by opening it; a folder, an empty path or a file that is no database
-    // fails. A server connection that stops hearing from its host for about 30 seconds fails as
-    // ConnectionLost, and a lock held by another connection for 5 seconds as Locked, as on a desktop file.
+    // fails. A server connection whose host stops answering fails as ConnectionLost within 30 seconds, and a
+    // lock held by another connection for 5 seconds as Locked, as on a desktop file.
     bool open(const ConnectString &where, int timeoutSeconds = 0);
     void close();
     bool isOpen() const;
@@ -117,6 +117,7 @@ private:
     // A file that any connection of the program found damaged takes no more writes from this one.
     void keepDamagedFileUnwritten();
     bool fail(DbErrorKind kind, const QString &text);
+    DbError refusal(const QSqlError &error);
     bool failStatement(const QSqlError &error);
     // Runs sql; q is the statement that ran, for reading its rows. False after a failure (lastError).
     bool run(const QString &sql, const QVariantList &params, QSqlQuery *&q);

@@ -1,6 +1,7 @@
 #include "platform/drawing/DxfWriter.h"
 
 #include <QSaveFile>
+#include <cerrno>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/FileFailure.h"
 #include "platform/drawing/DrawingDocument.h"
 
 namespace terravol {
@@ -97,14 +99,21 @@ public:
         write(m_buffer, m_used);
         m_used = 0;
     }
+    // The system's code of the first write that failed; 0 when none did.
+    int systemCode() const { return m_systemCode; }
 
 private:
     static constexpr std::size_t kSize = 64 * 1024;
 
-    // A failed write is seen by the file, whose commit then fails.
-    void write(const char *bytes, std::size_t size) { m_file.write(bytes, qint64(size)); }
+    // A failed write is seen by the file, whose commit then fails; the system's code says why.
+    void write(const char *bytes, std::size_t size)
+    {
+        if (m_file.write(bytes, qint64(size)) != qint64(size) && m_systemCode == 0)
+            m_systemCode = errno;
+    }
 
     QIODevice &m_file;
+    int m_systemCode = 0;
     std::size_t m_used = 0;
     char m_buffer[kSize];
 };
@@ -588,16 +597,32 @@ private:
 
 } // namespace
 
+namespace {
+
+// What happened first, in the user's words, then the system's own words for it (the file's, when the system
+// gave no code).
+DrawingError refusal(const QString &path, int systemCode, const QFileDevice &file)
+{
+    const QString written =
+        QStringLiteral("无法写入 %1: %2")
+            .arg(path, systemCode != 0 ? QString::fromLocal8Bit(std::strerror(systemCode)) : file.errorString());
+    const std::string_view phrase = FileFailurePhrase(systemCode);
+    return DrawingError(phrase.empty() ? written : QString::fromUtf8(phrase) + QStringLiteral("，") + written);
+}
+
+} // namespace
+
 void saveDxf(const DrawingDocument &document, const QString &path)
 {
     QSaveFile file(path);
-    const auto refused = [&] { return DrawingError(QStringLiteral("无法写入 %1: %2").arg(path, file.errorString())); };
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        throw refused();
+        throw refusal(path, errno, file);
     const auto out = std::make_unique<DxfOutput>(file);
     DxfBuilder(document, *out).build();
+    errno = 0;
     if (!file.commit())
-        throw refused();
+        throw refusal(path, out->systemCode() != 0 ? out->systemCode() : errno, file);
 }
 
 } // namespace terravol

@@ -1,11 +1,13 @@
 #include "platform/workbook/Workbook.h"
 
+#include "core/FileFailure.h"
 #include "platform/workbook/SharedStrings.h"
 #include "platform/workbook/XmlWriting.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <vector>
 #include <zip.h>
@@ -77,6 +79,28 @@ QString zipReason(int code)
     return reason;
 }
 
+// Whatever keeps a template from being read, the user is told it is missing or damaged first, then the
+// library's words.
+QString readFailure(const QString &text)
+{
+    return QStringLiteral("模板文件缺失或已损坏，") + text;
+}
+
+// What happened first, in the user's words, from the system's code of the failure, then the library's words.
+QString writeFailure(const QString &path, int systemCode, const QString &libraryText)
+{
+    const QString written = QStringLiteral("无法写入工作簿文件 %1：%2").arg(path, libraryText);
+    const std::string_view phrase = FileFailurePhrase(systemCode);
+    return phrase.empty() ? written : QString::fromUtf8(phrase) + QStringLiteral("，") + written;
+}
+
+// The system's code behind the archive's last failure; 0 when it was not the system's.
+int systemCodeOf(zip_t *archive)
+{
+    zip_error_t *error = zip_get_error(archive);
+    return zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+}
+
 } // namespace
 
 struct Workbook::Private
@@ -120,7 +144,7 @@ bool Workbook::Private::readArchive(QString &error)
     int code = 0;
     zip_t *archive = zip_open(QFile::encodeName(sourcePath).constData(), ZIP_RDONLY, &code);
     if (!archive) {
-        error = QStringLiteral("无法打开工作簿文件 %1：%2").arg(sourcePath, zipReason(code));
+        error = readFailure(QStringLiteral("无法打开工作簿文件 %1：%2").arg(sourcePath, zipReason(code)));
         return false;
     }
     const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -128,8 +152,8 @@ bool Workbook::Private::readArchive(QString &error)
         zip_stat_t stat;
         zip_file_t *file = zip_stat_index(archive, i, 0, &stat) == 0 ? zip_fopen_index(archive, i, 0) : nullptr;
         if (!file) {
-            error = QStringLiteral("无法读取工作簿文件 %1：%2")
-                        .arg(sourcePath, QString::fromLocal8Bit(zip_strerror(archive)));
+            error = readFailure(QStringLiteral("无法读取工作簿文件 %1：%2")
+                                    .arg(sourcePath, QString::fromLocal8Bit(zip_strerror(archive))));
             zip_discard(archive);
             return false;
         }
@@ -137,7 +161,8 @@ bool Workbook::Private::readArchive(QString &error)
         const zip_int64_t read = zip_fread(file, data.data(), stat.size);
         zip_fclose(file);
         if (read != zip_int64_t(stat.size)) {
-            error = QStringLiteral("无法读取工作簿文件 %1：%2").arg(sourcePath, QString::fromUtf8(stat.name));
+            error =
+                readFailure(QStringLiteral("无法读取工作簿文件 %1：%2").arg(sourcePath, QString::fromUtf8(stat.name)));
             zip_discard(archive);
             return false;
         }
@@ -153,9 +178,9 @@ bool Workbook::Private::readXml(const std::string &name, pugi::xml_document &doc
     const std::string *data = part(name);
     const auto parsed = data ? doc.load_buffer(data->data(), data->size()) : pugi::xml_parse_result();
     if (!data || !parsed || !doc.document_element()) {
-        error = QStringLiteral("工作簿文件 %1 的 %2 无法读取：%3")
-                    .arg(sourcePath, QString::fromStdString(name),
-                         QString::fromUtf8(data ? parsed.description() : "missing"));
+        error = readFailure(QStringLiteral("工作簿文件 %1 的 %2 无法读取：%3")
+                                .arg(sourcePath, QString::fromStdString(name),
+                                     QString::fromUtf8(data ? parsed.description() : "missing")));
         return false;
     }
     return true;
@@ -188,8 +213,8 @@ bool Workbook::Private::readStrings(QString &error)
     std::string reason;
     const std::string *data = part(stringsPart);
     if (!data || !strings.load(*data, reason)) {
-        error = QStringLiteral("工作簿文件 %1 的 %2 无法读取：%3")
-                    .arg(sourcePath, QString::fromStdString(stringsPart), QString::fromStdString(reason));
+        error = readFailure(QStringLiteral("工作簿文件 %1 的 %2 无法读取：%3")
+                                .arg(sourcePath, QString::fromStdString(stringsPart), QString::fromStdString(reason)));
         return false;
     }
     return true;
@@ -212,8 +237,8 @@ bool Workbook::Private::readSheets(QString &error)
         auto sheet = Worksheet::parse(QString::fromUtf8(entry.attribute("name").value()), found->second, strings,
                                       *data, reason);
         if (!sheet) {
-            error =
-                QStringLiteral("工作簿文件 %1 的工作表无法读取：%2").arg(sourcePath, QString::fromStdString(reason));
+            error = readFailure(
+                QStringLiteral("工作簿文件 %1 的工作表无法读取：%2").arg(sourcePath, QString::fromStdString(reason)));
             return false;
         }
         sheets.push_back(std::move(sheet));
@@ -447,9 +472,10 @@ bool Workbook::save(const QString &path, QString &error) const
 {
     const auto parts = d->partsToWrite();
     int code = 0;
+    errno = 0;
     zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive) {
-        error = QStringLiteral("无法写入工作簿文件 %1：%2").arg(path, zipReason(code));
+        error = writeFailure(path, errno, zipReason(code));
         return false;
     }
     for (const auto &[name, data] : parts) {
@@ -458,14 +484,13 @@ bool Workbook::save(const QString &path, QString &error) const
         if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) < 0) {
             if (source && index < 0)
                 zip_source_free(source);
-            error =
-                QStringLiteral("无法写入工作簿文件 %1：%2").arg(path, QString::fromLocal8Bit(zip_strerror(archive)));
+            error = writeFailure(path, systemCodeOf(archive), QString::fromLocal8Bit(zip_strerror(archive)));
             zip_discard(archive);
             return false;
         }
     }
     if (zip_close(archive) < 0) {
-        error = QStringLiteral("无法写入工作簿文件 %1：%2").arg(path, QString::fromLocal8Bit(zip_strerror(archive)));
+        error = writeFailure(path, systemCodeOf(archive), QString::fromLocal8Bit(zip_strerror(archive)));
         zip_discard(archive);
         return false;
     }

@@ -17,7 +17,8 @@ public:
     Workbook(const Workbook &) = delete;
     Workbook &operator=(const Workbook &) = delete;
 
-    // Null, with the reason in `error`, when the file cannot be read as a workbook.
+    // Null, with the reason in `error`, when the file cannot be read as a workbook: the reason begins by
+    // telling that the template is missing or damaged.
     static std::unique_ptr<Workbook> load(const QString &path, QString &error);
 
     const QString &sourcePath() const;
@@ -36,7 +37,9 @@ public:
     // Why a spreadsheet program would refuse that name for a new sheet; empty when it would take it.
     QString sheetNameProblem(const QString &name) const;
 
-    // Always in the .xlsx format, also when the workbook was read from a template.
+    // Always in the .xlsx format, also when the workbook was read from a template. False, with the reason in
+    // `error`, when it cannot be written: the reason begins with what happened in the user's words where the
+    // system's code tells it (the disk full, no permission to write).
     bool save(const QString &path, QString &error) const;
 
 private:
