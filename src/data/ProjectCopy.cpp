@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "core/LineTypeNames.h"
@@ -350,6 +351,8 @@ private:
             return text;
         }
         case ValueKind::Real:
+            if (!value.isNull() && !std::isfinite(value.toDouble()))
+                unusableNumber(t, column, row);
             if (value.isNull() && column.whenNull == WhenNull::Zero)
                 return 0.0;
             if (value.isNull() && column.whenNull == WhenNull::RefusedByFile && !m_to.isServer())
@@ -367,6 +370,17 @@ private:
         case ValueKind::Integer: break;
         }
         return value;
+    }
+
+    // A value no engine should hold (an older build could write one into the file): the server refuses it.
+    void unusableNumber(int t, const CopiedColumn &column, const QVariantList &row)
+    {
+        if (t == Point)
+            problem(QStringLiteral("%1 第 %2 点的 %3 不是有限数值")
+                        .arg(lineLabel(row.last().toLongLong()), row.at(1).toString(), QLatin1String(column.name)));
+        else
+            problem(QStringLiteral("%1.%2 不是有限数值")
+                        .arg(QLatin1String(copiedTables()[t].name), QLatin1String(column.name)));
     }
 
     QVariant parentKey(int t, const CopiedColumn &column, const QVariant &sourceKey)

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "core/LineTypeNames.h"
 #include "platform/db/Database.h"
@@ -137,6 +138,11 @@ const QList<TableIndex> lookupIndexes = {
     {"SubArea_areaIdx", "DBHDM_SUBAREA", "DBHDM_AREA_ID"},
 };
 
+QString numericType(const NumberColumn &column)
+{
+    return QStringLiteral("numeric(%1,%2)").arg(column.digits).arg(column.decimals);
+}
+
 // condition names the column as %1.
 QString checked(const QString &type, const Column &column, const QString &condition)
 {
@@ -163,8 +169,8 @@ QString typeText(const Column &column, bool server)
         return server ? QStringLiteral("varchar(60)")
                       : checked(QStringLiteral("varchar(60)"), column, QStringLiteral("length(%1) <= 60"));
     case Type::DateTime: return server ? QStringLiteral("timestamp") : QStringLiteral("DATETIME");
-    case Type::Length: return server ? QStringLiteral("numeric(12,3)") : QStringLiteral("REAL");
-    case Type::Ratio: return server ? QStringLiteral("numeric(6,3)") : QStringLiteral("REAL");
+    case Type::Length: return server ? numericType(kLengthColumn) : QStringLiteral("REAL");
+    case Type::Ratio: return server ? numericType(kRatioColumn) : QStringLiteral("REAL");
     }
     return {};
 }
@@ -354,6 +360,30 @@ bool createDesktopFile(const QString &path, QString *error)
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path + suffix);
     return false;
+}
+
+namespace {
+
+double keptAt(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+} // namespace
+
+bool NumberColumn::holds(double value) const
+{
+    return std::isfinite(value) && std::fabs(keptAt(value, decimals)) < std::pow(10.0, digits - decimals);
+}
+
+bool NumberColumn::differ(std::optional<double> a, std::optional<double> b) const
+{
+    if (!a || !b)
+        return a.has_value() != b.has_value();
+    if (!std::isfinite(*a) || !std::isfinite(*b))
+        return !(*a == *b);
+    return keptAt(*a, decimals) != keptAt(*b, decimals);
 }
 
 } // namespace terravol::ProjectSchema
