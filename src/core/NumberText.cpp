@@ -51,6 +51,11 @@ double LeadingNumber(std::string_view text)
 
 std::optional<double> LeadingNumberIfAny(std::string_view text)
 {
+    return ReadLeadingNumber(text).value;
+}
+
+LeadingNumberReading ReadLeadingNumber(std::string_view text)
+{
     std::string compact;
     for (char c : text) {
         if (!isBlank(c))
@@ -72,7 +77,7 @@ std::optional<double> LeadingNumberIfAny(std::string_view text)
             break;
     }
     if (!seenDigit)
-        return std::nullopt;
+        return {};
     double value = 0;
     const auto [stop, error] = std::from_chars(compact.data() + start, compact.data() + end, value);
     // More zeros after the point than a number holds read 0, which is as near as a number gets; more digits
@@ -80,10 +85,10 @@ std::optional<double> LeadingNumberIfAny(std::string_view text)
     if (error == std::errc::result_out_of_range) {
         const std::string_view whole(compact.data() + start, std::min(compact.find('.', start), end) - start);
         if (whole.find_first_not_of("-0") != std::string_view::npos)
-            return std::nullopt;
+            return {std::nullopt, true};
         value = 0.0;
     }
-    return value;
+    return {value};
 }
 
 bool IsBlankText(std::string_view text)

@@ -16,6 +16,14 @@ double LeadingNumber(std::string_view text);
 // apart from one that reads 0, and no text ever reads as an infinite number.
 std::optional<double> LeadingNumberIfAny(std::string_view text);
 
+// The leading number as the two above read it, and whether the text began with more digits than a number
+// holds: a station name that far along places no station, where a name without a number is at 0.
+struct LeadingNumberReading {
+    std::optional<double> value;
+    bool tooLarge = false;
+};
+LeadingNumberReading ReadLeadingNumber(std::string_view text);
+
 // What a box or a grid shows for a stored value that is no finite number (written by another program or an
 // older build): plainly not a number, and typed over like any other.
 inline constexpr const char *UnusableNumberText = "无效数值";

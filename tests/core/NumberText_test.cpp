@@ -44,29 +44,31 @@ TEST(NumberText, NoTextReadsAsAnInfiniteNumber)
     const struct {
         std::string text;
         std::optional<double> value;
+        bool tooLarge; // more digits than a number holds, which a station name reads as beyond any chainage
     } cases[] = {
-        {nines, std::nullopt},
-        {"-" + nines + ".5", std::nullopt},
-        {" " + nines + "/2", std::nullopt},
-        {"1" + std::string(308, '0'), 1e308},
-        {"1" + std::string(309, '0'), std::nullopt},
-        {tiny, 0.0},
-        {"inf", std::nullopt},
-        {"-inf", std::nullopt},
-        {"infinity", std::nullopt},
-        {"nan", std::nullopt},
-        {"NaN", std::nullopt},
-        {"1e400", 1.0},
-        {"-2.5e-400", -2.5},
-        {"1e5", 1.0},
-        {"100.125", 100.125},
-        {"-0.001", -0.001},
-        {"999999999.999", 999999999.999},
+        {nines, std::nullopt, true},
+        {"-" + nines + ".5", std::nullopt, true},
+        {" " + nines + "/2", std::nullopt, true},
+        {"1" + std::string(308, '0'), 1e308, false},
+        {"1" + std::string(309, '0'), std::nullopt, true},
+        {tiny, 0.0, false},
+        {"inf", std::nullopt, false},
+        {"-inf", std::nullopt, false},
+        {"infinity", std::nullopt, false},
+        {"nan", std::nullopt, false},
+        {"NaN", std::nullopt, false},
+        {"1e400", 1.0, false},
+        {"-2.5e-400", -2.5, false},
+        {"1e5", 1.0, false},
+        {"100.125", 100.125, false},
+        {"-0.001", -0.001, false},
+        {"999999999.999", 999999999.999, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
         EXPECT_EQ(LeadingNumberIfAny(c.text), c.value);
         EXPECT_EQ(LeadingNumber(c.text), c.value.value_or(0));
+        EXPECT_EQ(ReadLeadingNumber(c.text).tooLarge, c.tooLarge);
     }
 }
 

@@ -809,10 +809,14 @@ TEST_P(PointWindowTest, ALineHoldingAnInfiniteValueOpensAndIsMendedThere)
 // beyond the three decimals the columns keep is not written at all.
 TEST_P(PointWindowTest, LeavingTheGridWritesOnlyWhatChanged)
 {
+    // Three decimals, as a server keeps them; the last point as the trapezoid window writes one, without its
+    // height difference.
     const QList<double> elevations{99.456, 98.789, 100.123, 101.321, 99.987};
-    for (int i = 0; i < elevations.size(); ++i)
+    for (int i = 0; i < elevations.size(); ++i) {
+        const double delta = i == 4 ? 0 : std::round((elevations[i] - 100.123) * 1000) / 1000;
         ASSERT_TRUE(db.exec("UPDATE DBHDM_POINT SET ELEVATION = ?, DELTA = ? WHERE LINE_ID = ? AND ORDER_ID = ?",
-                            {elevations[i], std::round((elevations[i] - 100.123) * 1000) / 1000, firstGround, i}));
+                            {elevations[i], delta, firstGround, i}));
+    }
     frmPoint &window = open();
     const QList<PointRow> seen = stored(firstGround);
 
