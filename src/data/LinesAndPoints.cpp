@@ -96,36 +96,41 @@ DbResult<std::optional<PointPlace>> placeOf(Database &db, qint64 pointId)
 
 DbResult<QList<PointRow>> pointsOfLine(Database &db, qint64 lineId)
 {
-    return rowsOf(selectRows(db,
-                             QStringLiteral("SELECT DBHDM_POINT_ID, ORDER_ID, LINE_ID, POINT_TYPE_ID, DISTANCE, "
-                                            "ELEVATION, DELTA FROM DBHDM_POINT WHERE LINE_ID = ? "
-                                            "ORDER BY ORDER_ID, DBHDM_POINT_ID"),
-                             {lineId}),
-                  [](const QSqlRecord &row) {
-                      return PointRow{row.value(0).toLongLong(),    row.value(1).toInt(),
-                                      row.value(2).toLongLong(),    row.value(3).toInt(),
-                                      optionalNumber(row.value(4)), optionalNumber(row.value(5)),
-                                      optionalNumber(row.value(6))};
-                  });
+    return selectConverted(db,
+                           QStringLiteral("SELECT DBHDM_POINT_ID, ORDER_ID, LINE_ID, POINT_TYPE_ID, DISTANCE, "
+                                          "ELEVATION, DELTA FROM DBHDM_POINT WHERE LINE_ID = ? "
+                                          "ORDER BY ORDER_ID, DBHDM_POINT_ID"),
+                           {lineId}, [](const NativeRow &row) {
+                               return PointRow{row.value(0).toLongLong(),    int(row.value(1).toLongLong()),
+                                               row.value(2).toLongLong(),    int(row.value(3).toLongLong()),
+                                               optionalNumber(row.value(4)), optionalNumber(row.value(5)),
+                                               optionalNumber(row.value(6))};
+                           });
 }
 
 // Each column a derivation changed, on its own: a statement that wrote the other columns too would put back
-// what this program read of them.
-DbError writeDerived(Database &db, const PointRow &stored, const PointRow &derived)
+// what this program read of them. The stored row takes what was written.
+DbError writeDerived(Database &db, PointRow &stored, const PointRow &derived)
 {
     const ProjectSchema::NumberColumn &length = ProjectSchema::kLengthColumn;
-    if (derived.pointTypeId != stored.pointTypeId
-        && !db.exec(QStringLiteral("UPDATE DBHDM_POINT SET POINT_TYPE_ID = ? WHERE DBHDM_POINT_ID = ?"),
-                    {derived.pointTypeId, stored.id}))
-        return db.lastError();
-    if (length.differ(derived.elevation, stored.elevation)
-        && !db.exec(QStringLiteral("UPDATE DBHDM_POINT SET ELEVATION = ? WHERE DBHDM_POINT_ID = ?"),
-                    {nullable(derived.elevation), stored.id}))
-        return db.lastError();
-    if (length.differ(derived.delta, stored.delta)
-        && !db.exec(QStringLiteral("UPDATE DBHDM_POINT SET DELTA = ? WHERE DBHDM_POINT_ID = ?"),
-                    {nullable(derived.delta), stored.id}))
-        return db.lastError();
+    if (derived.pointTypeId != stored.pointTypeId) {
+        if (!db.exec(QStringLiteral("UPDATE DBHDM_POINT SET POINT_TYPE_ID = ? WHERE DBHDM_POINT_ID = ?"),
+                     {derived.pointTypeId, stored.id}))
+            return db.lastError();
+        stored.pointTypeId = derived.pointTypeId;
+    }
+    if (length.differ(derived.elevation, stored.elevation)) {
+        if (!db.exec(QStringLiteral("UPDATE DBHDM_POINT SET ELEVATION = ? WHERE DBHDM_POINT_ID = ?"),
+                     {nullable(derived.elevation), stored.id}))
+            return db.lastError();
+        stored.elevation = derived.elevation;
+    }
+    if (length.differ(derived.delta, stored.delta)) {
+        if (!db.exec(QStringLiteral("UPDATE DBHDM_POINT SET DELTA = ? WHERE DBHDM_POINT_ID = ?"),
+                     {nullable(derived.delta), stored.id}))
+            return db.lastError();
+        stored.delta = derived.delta;
+    }
     return {};
 }
 
@@ -563,22 +568,23 @@ DbError LinesAndPoints::removePointsOf(qint64 lineId)
 
 DbResult<QList<PointRow>> LinesAndPoints::derivePointHeights(qint64 lineId, const PointDerivation &derive)
 {
-    QList<PointRow> points;
+    QList<PointRow> stored;
     const DbError error = inTransaction(m_db, [&] {
-        DbResult<QList<PointRow>> stored = pointsOfLine(m_db, lineId);
-        if (!stored)
-            return stored.error();
-        points = *stored;
-        derive(points);
-        for (qsizetype i = 0; i < points.size() && i < stored->size(); ++i) {
-            if (const DbError written = writeDerived(m_db, stored->at(i), points[i]); written.isError())
+        DbResult<QList<PointRow>> read = pointsOfLine(m_db, lineId);
+        if (!read)
+            return read.error();
+        stored = *read;
+        QList<PointRow> derived = stored;
+        derive(derived);
+        for (qsizetype i = 0; i < derived.size() && i < stored.size(); ++i) {
+            if (const DbError written = writeDerived(m_db, stored[i], derived[i]); written.isError())
                 return written;
         }
         return DbError();
     });
     if (error.isError())
         return error;
-    return pointsOfLine(m_db, lineId);
+    return stored;
 }
 
 } // namespace terravol
