@@ -51,6 +51,11 @@ double LeadingNumber(std::string_view text)
 
 std::optional<double> LeadingNumberIfAny(std::string_view text)
 {
+    return ReadLeadingNumber(text).value;
+}
+
+LeadingNumberReading ReadLeadingNumber(std::string_view text)
+{
     std::string compact;
     for (char c : text) {
         if (!isBlank(c))
@@ -72,17 +77,18 @@ std::optional<double> LeadingNumberIfAny(std::string_view text)
             break;
     }
     if (!seenDigit)
-        return std::nullopt;
+        return {};
     double value = 0;
     const auto [stop, error] = std::from_chars(compact.data() + start, compact.data() + end, value);
-    // Too many digits before the point for a number: as large as a number gets, so that the caller refuses it
-    // rather than reading 0. Too many zeros after it: 0 is as near as a number gets.
+    // More zeros after the point than a number holds read 0, which is as near as a number gets; more digits
+    // before it are no number at all.
     if (error == std::errc::result_out_of_range) {
         const std::string_view whole(compact.data() + start, std::min(compact.find('.', start), end) - start);
-        const bool tooLarge = whole.find_first_not_of("-0") != std::string_view::npos;
-        value = tooLarge ? (compact[start] == '-' ? -HUGE_VAL : HUGE_VAL) : 0.0;
+        if (whole.find_first_not_of("-0") != std::string_view::npos)
+            return {std::nullopt, true};
+        value = 0.0;
     }
-    return value;
+    return {value};
 }
 
 bool IsBlankText(std::string_view text)

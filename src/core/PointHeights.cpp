@@ -1,22 +1,28 @@
 #include "core/PointHeights.h"
 
+#include <cmath>
+
 namespace terravol {
 
 namespace {
+
+// A stored measure that is no finite number (written by another program or an older build) is as good as
+// none: nothing is derived from it, and the pass leaves its point for the user to mend.
+bool usable(const std::optional<double> &measure)
+{
+    return measure && std::isfinite(*measure);
+}
 
 // Derives the measure the mode does not type from the one it does; answers the typed measure when that is
 // empty, leaving the point as it was.
 std::optional<PointMeasure> deriveOther(EnteredPoint &point, EntryMode typed, double centreElevation)
 {
-    if (typed == EntryMode::Elevation) {
-        if (!point.elevation)
-            return PointMeasure::Elevation;
-        point.delta = *point.elevation - centreElevation;
-    } else {
-        if (!point.delta)
-            return PointMeasure::HeightDifference;
-        point.elevation = centreElevation + *point.delta;
-    }
+    const bool elevations = typed == EntryMode::Elevation;
+    const std::optional<double> &from = elevations ? point.elevation : point.delta;
+    const double derived = elevations ? from.value_or(0) - centreElevation : centreElevation + from.value_or(0);
+    if (!usable(from) || !std::isfinite(derived))
+        return elevations ? PointMeasure::Elevation : PointMeasure::HeightDifference;
+    (elevations ? point.delta : point.elevation) = derived;
     return std::nullopt;
 }
 
@@ -38,7 +44,7 @@ double centreOf(const std::vector<EnteredPoint> &points, double given)
 {
     for (const EnteredPoint &point : points)
         if (point.distance == 0.0)
-            return point.elevation.value_or(given);
+            return usable(point.elevation) ? *point.elevation : given;
     return given;
 }
 
@@ -51,12 +57,12 @@ HeightPass DeriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, doub
     centreElevation = centreOf(points, centreElevation);
     for (std::size_t i = 0; i < points.size(); ++i) {
         EnteredPoint &point = points[i];
-        if (!point.distance) {
+        if (!usable(point.distance)) {
             note(pass, i, PointMeasure::Distance);
         } else if (!centreFound && *point.distance == 0) {
             centreFound = true;
             point.pointType = PointType::Centre;
-            if (!point.elevation) {
+            if (!usable(point.elevation)) {
                 note(pass, i, PointMeasure::Elevation);
                 continue;
             }
@@ -76,7 +82,7 @@ HeightPass DeriveForMode(std::vector<EnteredPoint> &points, EntryMode newMode, d
     HeightPass pass;
     centreElevation = centreOf(points, centreElevation);
     for (std::size_t i = 0; i < points.size(); ++i) {
-        if (!points[i].distance)
+        if (!usable(points[i].distance))
             note(pass, i, PointMeasure::Distance);
         else if (const std::optional<PointMeasure> missing =
                      deriveOther(points[i], otherMode(newMode), centreElevation))
@@ -90,7 +96,7 @@ HeightPass DeriveFromCentre(std::vector<EnteredPoint> &points, EntryMode mode, d
     HeightPass pass;
     for (std::size_t i = 0; i < points.size(); ++i) {
         EnteredPoint &point = points[i];
-        if (!point.distance) {
+        if (!usable(point.distance)) {
             note(pass, i, PointMeasure::Distance);
         } else if (point.pointType == PointType::Centre && *point.distance == 0) {
             point.elevation = centreElevation;

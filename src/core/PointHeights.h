@@ -23,8 +23,8 @@ struct EnteredPoint {
 
 enum class PointMeasure { Distance, Elevation, HeightDifference };
 
-// A point that a pass left as it was because a measure it needs is empty: nothing is derived from an empty
-// measure, and an empty offset is not offset 0.
+// A point that a pass left as it was because a measure it needs is empty, or no finite number, or would be
+// derived as none: nothing is derived from an empty measure, and an empty offset is not offset 0.
 struct IncompletePoint {
     std::size_t point = 0; // its position in the line, from 0
     PointMeasure missing = PointMeasure::Distance;

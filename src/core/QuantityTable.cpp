@@ -1,6 +1,7 @@
 #include "core/QuantityTable.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "core/NumberText.h"
 
@@ -27,6 +28,26 @@ void writeIfKnown(std::vector<CellWrite> &cells, int row, int column, const std:
 {
     if (value)
         write(cells, row, column, *value);
+}
+
+// A station's cells, written by `writeCells`. A stored value that is no finite number (written by another
+// program) has no place in a table: the run is told the station that holds it.
+template<class WriteCells>
+void writeStationCells(std::vector<CellWrite> &cells, const std::string &station, WriteCells writeCells)
+{
+    const std::size_t first = cells.size();
+    bool finite = true;
+    try {
+        writeCells();
+    } catch (const std::invalid_argument &) {
+        finite = false;
+    }
+    for (std::size_t i = first; finite && i < cells.size(); ++i) {
+        const double *number = std::get_if<double>(&cells[i].value);
+        finite = !number || std::isfinite(*number);
+    }
+    if (!finite)
+        throw std::invalid_argument("桩号 " + station + " 的断面数据含有无穷大或无定义的数值，无法写出");
 }
 
 // Where the per-table columns of the page frame stand.
@@ -61,9 +82,11 @@ void walkPages(SheetPlan &plan, const std::vector<Row> &rows, const TableTexts &
                 return;
             }
             const int row = top + FirstStationRow + 2 * i;
-            writeStation(plan.cells, row, station);
-            if (i > 0)
-                total += writeSegment(plan.cells, row - 1, rows[next - 1], station);
+            writeStationCells(plan.cells, station.name, [&] {
+                writeStation(plan.cells, row, station);
+                if (i > 0)
+                    total += writeSegment(plan.cells, row - 1, rows[next - 1], station);
+            });
         }
         write(plan.cells, top + TotalRow, frame.totalColumn, total);
         write(plan.cells, top + SignatureRow, B, texts.maker);

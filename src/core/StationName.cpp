@@ -37,6 +37,13 @@ std::string_view prefixOf(std::string_view name)
     return k == std::string_view::npos ? std::string_view() : name.substr(0, k + 1);
 }
 
+// A part of a name as a number; more digits than a number holds are as far as a number reaches.
+double namePart(std::string_view text)
+{
+    const LeadingNumberReading reading = ReadLeadingNumber(text);
+    return reading.tooLarge ? HUGE_VAL : reading.value.value_or(0);
+}
+
 double nominalChainage(std::string_view name)
 {
     const auto k = name.find('K');
@@ -44,10 +51,10 @@ double nominalChainage(std::string_view name)
         return -1;
     const auto plus = name.find('+');
     if (plus == std::string_view::npos)
-        return LeadingNumber(name.substr(k + 1)) * 1000;
+        return namePart(name.substr(k + 1)) * 1000;
     if (plus < k)
         return 0;
-    return LeadingNumber(name.substr(k + 1, plus - k - 1)) * 1000 + LeadingNumber(name.substr(plus + 1));
+    return namePart(name.substr(k + 1, plus - k - 1)) * 1000 + namePart(name.substr(plus + 1));
 }
 
 void incrementDecimal(std::string &digits)

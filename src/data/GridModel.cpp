@@ -6,6 +6,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include "core/NumberText.h"
+
 namespace terravol {
 
 namespace {
@@ -50,11 +52,24 @@ bool isNumberType(QMetaType type)
     return type.id() == QMetaType::Double || type.id() == QMetaType::Float || isWholeNumberType(type);
 }
 
+// A stored value that is no finite number is shown as such, to be typed over.
+QString unusableNumberText()
+{
+    return QString::fromUtf8(UnusableNumberText);
+}
+
+bool isUnusableNumber(const QVariant &value)
+{
+    return !value.isNull() && value.typeId() == QMetaType::Double && !std::isfinite(value.toDouble());
+}
+
 // What a view offers for editing a number: its shortest exact text.
 QString editText(const QVariant &value)
 {
     if (value.isNull())
         return {};
+    if (isUnusableNumber(value))
+        return unusableNumberText();
     return isWholeNumberType(value.metaType()) ? QString::number(value.toLongLong())
                                                : QString::number(value.toDouble(), 'g', 15);
 }
@@ -216,6 +231,8 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         const GridColumn *layout = layoutOf(index.column());
+        if (isUnusableNumber(value))
+            return unusableNumberText();
         if (layout && !layout->numberFormat.isEmpty() && !value.isNull())
             return formatNumber(value.toDouble(), layout->numberFormat);
         // The desktop file hands dates back as ISO texts.
@@ -241,6 +258,8 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
             return false;
         stored = *number;
     }
+    if (isUnusableNumber(stored))
+        return false;
     const int row = index.row();
     // A refused write of the row being left is told through writeRefused.
     if (m_pendingRow >= 0 && m_pendingRow != row)

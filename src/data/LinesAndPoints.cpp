@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/AreasAndClasses.h"
+#include "data/ProjectSchema.h"
 #include "data/StationsAndBreaks.h"
 
 namespace terravol {
@@ -93,15 +94,47 @@ DbResult<std::optional<PointPlace>> placeOf(Database &db, qint64 pointId)
         PointPlace{rows->first().value(0).toLongLong(), rows->first().value(1).toLongLong()});
 }
 
-const DbError kNoSuchPoint{DbErrorKind::Other, QStringLiteral("该点已不在数据库中")};
-
-// A value as the database keeps it: the server holds lengths to three decimals.
-std::optional<double> asKept(std::optional<double> value, bool server)
+DbResult<QList<PointRow>> pointsOfLine(Database &db, qint64 lineId)
 {
-    if (!value || !server)
-        return value;
-    return std::round(*value * 1000) / 1000;
+    return selectConverted(db,
+                           QStringLiteral("SELECT DBHDM_POINT_ID, ORDER_ID, LINE_ID, POINT_TYPE_ID, DISTANCE, "
+                                          "ELEVATION, DELTA FROM DBHDM_POINT WHERE LINE_ID = ? "
+                                          "ORDER BY ORDER_ID, DBHDM_POINT_ID"),
+                           {lineId}, [](const NativeRow &row) {
+                               return PointRow{row.value(0).toLongLong(),    int(row.value(1).toLongLong()),
+                                               row.value(2).toLongLong(),    int(row.value(3).toLongLong()),
+                                               optionalNumber(row.value(4)), optionalNumber(row.value(5)),
+                                               optionalNumber(row.value(6))};
+                           });
 }
+
+// Each column a derivation changed, on its own: a statement that wrote the other columns too would put back
+// what this program read of them. The stored row takes what was written.
+DbError writeDerived(Database &db, PointRow &stored, const PointRow &derived)
+{
+    const ProjectSchema::NumberColumn &length = ProjectSchema::kLengthColumn;
+    if (derived.pointTypeId != stored.pointTypeId) {
+        if (!db.exec(QStringLiteral("UPDATE DBHDM_POINT SET POINT_TYPE_ID = ? WHERE DBHDM_POINT_ID = ?"),
+                     {derived.pointTypeId, stored.id}))
+            return db.lastError();
+        stored.pointTypeId = derived.pointTypeId;
+    }
+    if (length.differ(derived.elevation, stored.elevation)) {
+        if (!db.exec(QStringLiteral("UPDATE DBHDM_POINT SET ELEVATION = ? WHERE DBHDM_POINT_ID = ?"),
+                     {nullable(derived.elevation), stored.id}))
+            return db.lastError();
+        stored.elevation = derived.elevation;
+    }
+    if (length.differ(derived.delta, stored.delta)) {
+        if (!db.exec(QStringLiteral("UPDATE DBHDM_POINT SET DELTA = ? WHERE DBHDM_POINT_ID = ?"),
+                     {nullable(derived.delta), stored.id}))
+            return db.lastError();
+        stored.delta = derived.delta;
+    }
+    return {};
+}
+
+const DbError kNoSuchPoint{DbErrorKind::Other, QStringLiteral("该点已不在数据库中")};
 
 } // namespace
 
@@ -536,27 +569,25 @@ DbError LinesAndPoints::removePointsOf(qint64 lineId)
     return execute(m_db, QStringLiteral("DELETE FROM DBHDM_POINT WHERE LINE_ID = ?"), {lineId});
 }
 
-DbError LinesAndPoints::storePointHeights(const QList<PointRow> &stored, const QList<PointRow> &changed)
+DbResult<QList<PointRow>> LinesAndPoints::derivePointHeights(qint64 lineId, const PointDerivation &derive)
 {
-    QHash<qint64, const PointRow *> before;
-    for (const PointRow &point : stored)
-        before.insert(point.id, &point);
-    const bool server = m_db.isServer();
-    return inTransaction(m_db, [&] {
-        for (const PointRow &point : changed) {
-            const PointRow *old = before.value(point.id);
-            const std::optional<double> elevation = asKept(point.elevation, server);
-            const std::optional<double> delta = asKept(point.delta, server);
-            if (old && old->pointTypeId == point.pointTypeId && asKept(old->elevation, server) == elevation
-                && asKept(old->delta, server) == delta)
-                continue;
-            if (!m_db.exec(QStringLiteral("UPDATE DBHDM_POINT SET POINT_TYPE_ID = ?, ELEVATION = ?, DELTA = ? "
-                                          "WHERE DBHDM_POINT_ID = ?"),
-                           {point.pointTypeId, nullable(elevation), nullable(delta), point.id}))
-                return m_db.lastError();
+    QList<PointRow> stored;
+    const DbError error = inTransaction(m_db, [&] {
+        DbResult<QList<PointRow>> read = pointsOfLine(m_db, lineId);
+        if (!read)
+            return read.error();
+        stored = *read;
+        QList<PointRow> derived = stored;
+        derive(derived);
+        for (qsizetype i = 0; i < derived.size() && i < stored.size(); ++i) {
+            if (const DbError written = writeDerived(m_db, stored[i], derived[i]); written.isError())
+                return written;
         }
         return DbError();
     });
+    if (error.isError())
+        return error;
+    return stored;
 }
 
 } // namespace terravol

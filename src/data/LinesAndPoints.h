@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "core/FillCutArea.h"
@@ -145,9 +146,13 @@ public:
     // Numbers a line's points 0, 1, 2 ... in their order.
     DbError renumberPoints(qint64 lineId);
     DbError removePointsOf(qint64 lineId);
-    // Writes the type and heights of each point of `changed` that differ from its row in `stored` (the same
-    // points, by key) as the database would keep them.
-    DbError storePointHeights(const QList<PointRow> &stored, const QList<PointRow> &changed);
+    // Derives a line's heights from its points as stored at this moment, in one transaction: `derive` gets
+    // them in order and may change their types, elevations and height differences. Of each point only what
+    // it changed beyond what the columns keep (three decimals) is written, so a value it left alone is never
+    // written back over one that another program stored since the window read it. Answers the points as
+    // stored afterwards.
+    using PointDerivation = std::function<void(QList<PointRow> &points)>;
+    DbResult<QList<PointRow>> derivePointHeights(qint64 lineId, const PointDerivation &derive);
 
 private:
     DbError eachPointOfStations(const StationRange &range, const QString &condition,

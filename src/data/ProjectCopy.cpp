@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <array>
+#include <cmath>
 #include <optional>
 
 #include "core/LineTypeNames.h"
@@ -372,9 +373,11 @@ private:
             return text;
         }
         case ValueKind::Real:
-            if (!value.isNull() && m_to.isServer()
-                && !ProjectSchema::serverHoldsNumber(QLatin1String(copiedTables()[t].name), QLatin1String(column.name),
-                                                     value.toDouble()))
+            if (!value.isNull() && !std::isfinite(value.toDouble()))
+                unusableNumber(t, column, row);
+            else if (!value.isNull() && m_to.isServer()
+                     && !ProjectSchema::serverHoldsNumber(QLatin1String(copiedTables()[t].name),
+                                                          QLatin1String(column.name), value.toDouble()))
                 problem(QStringLiteral("服务器无法保存的数值: %1.%2 = %3 (%4)")
                             .arg(QLatin1String(copiedTables()[t].name), QLatin1String(column.name),
                                  QString::number(value.toDouble(), 'g', 17), rowLabel(t, row)));
@@ -395,6 +398,17 @@ private:
         case ValueKind::Integer: break;
         }
         return value;
+    }
+
+    // A value no engine should hold (an older build could write one into the file): the server refuses it.
+    void unusableNumber(int t, const CopiedColumn &column, const QVariantList &row)
+    {
+        if (t == Point)
+            problem(QStringLiteral("%1 第 %2 点的 %3 不是有限数值")
+                        .arg(lineLabel(row.last().toLongLong()), row.at(1).toString(), QLatin1String(column.name)));
+        else
+            problem(QStringLiteral("%1.%2 不是有限数值")
+                        .arg(QLatin1String(copiedTables()[t].name), QLatin1String(column.name)));
     }
 
     QVariant parentKey(int t, const CopiedColumn &column, const QVariant &sourceKey)

@@ -139,6 +139,11 @@ const QList<TableIndex> lookupIndexes = {
     {"SubArea_areaIdx", "DBHDM_SUBAREA", "DBHDM_AREA_ID"},
 };
 
+QString numericType(const NumberColumn &column)
+{
+    return QStringLiteral("numeric(%1,%2)").arg(column.digits).arg(column.decimals);
+}
+
 // condition names the column as %1.
 QString checked(const QString &type, const Column &column, const QString &condition)
 {
@@ -166,8 +171,8 @@ QString typeText(const Column &column, bool server)
         return server ? type : checked(type, column, QStringLiteral("length(%1) <= ") + QString::number(kNameLength));
     }
     case Type::DateTime: return server ? QStringLiteral("timestamp") : QStringLiteral("DATETIME");
-    case Type::Length: return server ? QStringLiteral("numeric(12,3)") : QStringLiteral("REAL");
-    case Type::Ratio: return server ? QStringLiteral("numeric(6,3)") : QStringLiteral("REAL");
+    case Type::Length: return server ? numericType(kLengthColumn) : QStringLiteral("REAL");
+    case Type::Ratio: return server ? numericType(kRatioColumn) : QStringLiteral("REAL");
     }
     return {};
 }
@@ -285,9 +290,11 @@ bool serverHoldsNumber(const QString &table, const QString &column, double value
         for (const Column &c : t.columns) {
             if (column.compare(QLatin1String(c.name), Qt::CaseInsensitive) != 0)
                 continue;
-            // numeric(12,3) and numeric(6,3): 9 and 3 digits before the point.
-            const double bound = c.type == Type::Ratio ? 1e3 : c.type == Type::Length ? 1e9 : 0;
-            return bound == 0 || std::abs(value) < bound - 5e-4;
+            if (c.type == Type::Length)
+                return kLengthColumn.holds(value);
+            if (c.type == Type::Ratio)
+                return kRatioColumn.holds(value);
+            return true;
         }
     }
     return true;
@@ -391,6 +398,30 @@ bool createDesktopFile(const QString &path, QString *error)
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path + suffix);
     return false;
+}
+
+namespace {
+
+double keptAt(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+} // namespace
+
+bool NumberColumn::holds(double value) const
+{
+    return std::isfinite(value) && std::fabs(keptAt(value, decimals)) < std::pow(10.0, digits - decimals);
+}
+
+bool NumberColumn::differ(std::optional<double> a, std::optional<double> b) const
+{
+    if (!a || !b)
+        return a.has_value() != b.has_value();
+    if (!std::isfinite(*a) || !std::isfinite(*b))
+        return !(*a == *b);
+    return keptAt(*a, decimals) != keptAt(*b, decimals);
 }
 
 } // namespace terravol::ProjectSchema

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "data/DbResult.h"
 #include "platform/db/Database.h"
@@ -15,6 +16,25 @@ namespace ProjectSchema {
 // The characters every name column holds: contract sections, projects, stations, chainage breaks, line
 // types, lines, soil/rock classes.
 constexpr int kNameLength = 60;
+
+// A number column as the server holds it, numeric(digits, decimals); the desktop file holds any number in it,
+// but what is typed for it is kept to what both engines hold, so that a copy to the server takes it.
+struct NumberColumn
+{
+    int digits;
+    int decimals;
+
+    // The longest text of a number it holds: its digits, the decimal point and a sign.
+    constexpr int textLength() const { return digits + 2; }
+    // Whether it holds the number: a finite one whose whole digits fit, once kept to its decimals.
+    bool holds(double value) const;
+    // Whether two numbers differ as it keeps them, at its decimals.
+    bool differ(std::optional<double> a, std::optional<double> b) const;
+};
+
+// Offsets, elevations, chainages and areas; the sub-area ratios.
+inline constexpr NumberColumn kLengthColumn{12, 3};
+inline constexpr NumberColumn kRatioColumn{6, 3};
 
 // The steps of laying the schema, in the order the server database creation runs them. Each step ends at
 // the first statement that the database refuses and answers that failure (kind None when every statement

@@ -1,6 +1,7 @@
 #include "quantities/SectionSheets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,12 @@ namespace terravol {
 namespace {
 
 constexpr QChar kEnter(13);
+
+// A value that is no number (written by an older build or another program) has no place in a drawing.
+bool allFinite(const HdmxPoints &points)
+{
+    return std::ranges::all_of(points, [](const PlanePoint &p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+}
 
 // One station with everything its section and table are drawn from, each line its own.
 struct PreparedSection
@@ -111,7 +118,8 @@ private:
             // about its full elevation, off its sheet.
             const QString fault = line && read.points.empty() ? QStringLiteral(" 没有点")
                                   : read.incompletePoints > 0 ? QStringLiteral(" 有点缺少距离或高程")
-                                                              : QString();
+                                  : !allFinite(read.points) ? QStringLiteral(" 有点的距离或高程不是有限数值")
+                                                            : QString();
             if (!fault.isEmpty()) {
                 m_messages.show(Message{QStringLiteral("桩号") + station.name + QStringLiteral("中的 ") + line->name
                                             + fault + QStringLiteral("，未绘制该断面，请检查"),

@@ -31,11 +31,16 @@ namespace terravol {
 
 namespace {
 
+// A scale or a paper measure in millimetres: six digits reach beyond any sheet a plotter takes, and keep
+// every coordinate of a drawing a finite number.
+constexpr int kLongestSheetFigure = 6;
+
 QLineEdit *numberBox(const QString &objectName, const QString &text, QWidget *parent)
 {
     auto *box = namedControl<QLineEdit>(objectName, parent);
     box->setText(text);
     box->setMaximumWidth(60);
+    box->setMaxLength(kLongestSheetFigure);
     keepDigits(box);
     return box;
 }

@@ -17,10 +17,13 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "core/LineTypeNames.h"
 #include "core/NumberText.h"
 #include "data/ContractsAndProjects.h"
+#include "data/ProjectSchema.h"
 #include "data/StationsAndBreaks.h"
 #include "platform/desktop/WindowPlaces.h"
 #include "platform/drawing/DrawingWindow.h"
@@ -60,14 +63,37 @@ constexpr int kTwipsPerPixel = 15;
 constexpr QSize kDesignSize(5640, 4590);
 constexpr QPoint kDesignPlace(2625, 3150);
 
+// A stored value that is no finite number is shown as such, for the user to type over.
 QString plainNumber(double value)
 {
-    return QString::fromStdString(PlainText(value));
+    return std::isfinite(value) ? QString::fromStdString(PlainText(value)) : QString::fromUtf8(UnusableNumberText);
 }
 
 std::optional<double> numberIn(const QString &text)
 {
     return LeadingNumberIfAny(text.toStdString());
+}
+
+// A typed number the point columns hold on both engines; none for a text that begins with no such number.
+std::optional<double> pointNumberIn(const QString &text)
+{
+    const std::optional<double> number = numberIn(text);
+    if (!number || !ProjectSchema::kLengthColumn.holds(*number))
+        return std::nullopt;
+    return number;
+}
+
+// A box or editor of a point measure takes what its column holds, and no less than the text it shows.
+void fitPointNumberLength(QLineEdit *box, const QString &shown)
+{
+    box->setMaxLength(std::max(ProjectSchema::kLengthColumn.textLength(), int(shown.size())));
+}
+
+void showNumber(QLineEdit *box, double value)
+{
+    const QString text = plainNumber(value);
+    fitPointNumberLength(box, text);
+    box->setText(text);
 }
 
 // The grid's editors: they keep "-" to "9", hand the keys the window answers to it, and give the model the
@@ -87,6 +113,13 @@ public:
         return editor;
     }
 
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *box = qobject_cast<QLineEdit *>(editor))
+            fitPointNumberLength(box, index.data(Qt::EditRole).toString());
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         const auto *box = qobject_cast<QLineEdit *>(editor);
@@ -96,7 +129,7 @@ public:
         }
         if (box->text() == model->data(index, Qt::EditRole).toString())
             return;
-        if (const std::optional<double> number = numberIn(box->text()))
+        if (const std::optional<double> number = pointNumberIn(box->text()))
             model->setData(index, *number);
         else
             m_refused();
@@ -169,6 +202,7 @@ void frmPoint::buildControls()
     dtpLine->setReadOnly(true);
     txtCenStation = namedControl<QLineEdit>(QStringLiteral("txtCenStation"), fields);
     txtCenStation->setEnabled(false);
+    fitPointNumberLength(txtCenStation, {});
     auto *fieldGrid = new QGridLayout(fields);
     const struct
     {
@@ -209,7 +243,7 @@ void frmPoint::buildControls()
         // A row written at offset 0 gives the centre elevation box its elevation.
         const QVariant distance = edit.value(kDistance), elevation = edit.value(kElevation);
         if (!distance.isNull() && distance.toDouble() == 0 && !elevation.isNull())
-            txtCenStation->setText(plainNumber(elevation.toDouble()));
+            showNumber(txtCenStation, elevation.toDouble());
         return true;
     });
 
@@ -517,7 +551,7 @@ void frmPoint::showLine(qint64 lineId)
     m_shownLineId = lineId;
     m_heightsStale = false;
     const std::optional<double> centre = GetCenStaElavation();
-    txtCenStation->setText(plainNumber(centre.value_or(kNoCentreElevation)));
+    showNumber(txtCenStation, centre.value_or(kNoCentreElevation));
     // Height differences are typed against the elevations as stored, which another window may have
     // written without their differences.
     if (entryMode() == EntryMode::HeightDifference && m_points.rowCount() > 0)
@@ -712,35 +746,38 @@ EntryMode frmPoint::entryMode() const
 // The centre elevation box's number; a text that begins with none is said to be wrong.
 std::optional<double> frmPoint::centreBoxNumber()
 {
-    const std::optional<double> number = numberIn(txtCenStation->text());
+    const std::optional<double> number = pointNumberIn(txtCenStation->text());
     if (!number)
         unreadableNumber();
     return number;
 }
 
-// Derives the shown line's heights from its stored points and stores what changed, in one transaction.
-// False when nothing could be stored; a point the pass could not derive is named.
+// Derives the shown line's heights from its points as stored now (another program may have changed some
+// since the grid read them) and stores what the derivation changed, in one transaction. False when nothing
+// could be stored; a point the pass could not derive is named.
 bool frmPoint::deriveShownLine(const std::function<HeightPass(std::vector<EnteredPoint> &)> &pass)
 {
-    const QList<PointRow> stored = shownPoints();
-    if (stored.isEmpty())
+    if (m_points.rowCount() == 0)
         return true;
-    std::vector<EnteredPoint> points;
-    for (const PointRow &point : stored)
-        points.push_back(enteredPoint(point));
-    const HeightPass result = pass(points);
-    QList<PointRow> derived = stored;
-    for (qsizetype i = 0; i < derived.size(); ++i) {
-        derived[i].pointTypeId = int(points[std::size_t(i)].pointType);
-        derived[i].elevation = points[std::size_t(i)].elevation;
-        derived[i].delta = points[std::size_t(i)].delta;
-    }
-    if (report(LinesAndPoints(m_db).storePointHeights(stored, derived)))
+    HeightPass result;
+    const DbResult<QList<PointRow>> stored =
+        LinesAndPoints(m_db).derivePointHeights(m_shownLineId, [&](QList<PointRow> &rows) {
+            std::vector<EnteredPoint> points;
+            for (const PointRow &row : rows)
+                points.push_back(enteredPoint(row));
+            result = pass(points);
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                rows[i].pointTypeId = int(points[std::size_t(i)].pointType);
+                rows[i].elevation = points[std::size_t(i)].elevation;
+                rows[i].delta = points[std::size_t(i)].delta;
+            }
+        });
+    if (report(stored.error()))
         return false;
     m_heightsStale = false;
     if (result.centreElevation)
-        txtCenStation->setText(plainNumber(*result.centreElevation));
-    if (derived != stored)
+        showNumber(txtCenStation, *result.centreElevation);
+    if (*stored != shownPoints())
         showPointsAgain(DataGrid1->currentRowOrFirst());
     if (result.incomplete)
         showMessage(QStringLiteral("第%1点没有%2，请检查")

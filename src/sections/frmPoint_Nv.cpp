@@ -78,14 +78,16 @@ private:
     bool m_limited;
 };
 
+// A stored figure that is no finite number (written by another program or an older build) leaves its box
+// empty, as a missing one does: the grid shows the bad value, and a save asks for the figure again.
 QString signedText(double value)
 {
-    return QString::fromStdString(SignedText(value));
+    return std::isfinite(value) ? QString::fromStdString(SignedText(value)) : QString();
 }
 
 QString plainText(double value)
 {
-    return QString::fromStdString(PlainText(value));
+    return std::isfinite(value) ? QString::fromStdString(PlainText(value)) : QString();
 }
 
 const HdmPointRow *firstOfType(const HdmPointRows &line, PointType type)

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -29,14 +30,46 @@ TEST(NumberText, ReadsTheNumberABoxBeginsWith)
         EXPECT_EQ(LeadingNumberIfAny(c.text).has_value(), c.isNumber);
         EXPECT_EQ(LeadingNumberIfAny(c.text).value_or(0), c.value);
     }
-    // More digits than a number holds: as large as a number gets, never 0; more zeros after the point: 0.
-    const std::string nines(400, '9');
-    EXPECT_EQ(LeadingNumber(nines), HUGE_VAL);
-    EXPECT_EQ(LeadingNumber("-" + nines + ".5"), -HUGE_VAL);
-    EXPECT_EQ(LeadingNumber("0." + std::string(400, '0') + "1"), 0);
     EXPECT_TRUE(IsBlankText(""));
     EXPECT_TRUE(IsBlankText("   "));
     EXPECT_FALSE(IsBlankText(" 0"));
+}
+
+// No text reads as an infinite or undefined number: more digits than a number holds are no number, an
+// exponent is not part of the leading number, and "inf" or "nan" begin with no number.
+TEST(NumberText, NoTextReadsAsAnInfiniteNumber)
+{
+    const std::string nines(400, '9');
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    const struct {
+        std::string text;
+        std::optional<double> value;
+        bool tooLarge; // more digits than a number holds, which a station name reads as beyond any chainage
+    } cases[] = {
+        {nines, std::nullopt, true},
+        {"-" + nines + ".5", std::nullopt, true},
+        {" " + nines + "/2", std::nullopt, true},
+        {"1" + std::string(308, '0'), 1e308, false},
+        {"1" + std::string(309, '0'), std::nullopt, true},
+        {tiny, 0.0, false},
+        {"inf", std::nullopt, false},
+        {"-inf", std::nullopt, false},
+        {"infinity", std::nullopt, false},
+        {"nan", std::nullopt, false},
+        {"NaN", std::nullopt, false},
+        {"1e400", 1.0, false},
+        {"-2.5e-400", -2.5, false},
+        {"1e5", 1.0, false},
+        {"100.125", 100.125, false},
+        {"-0.001", -0.001, false},
+        {"999999999.999", 999999999.999, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        EXPECT_EQ(LeadingNumberIfAny(c.text), c.value);
+        EXPECT_EQ(LeadingNumber(c.text), c.value.value_or(0));
+        EXPECT_EQ(ReadLeadingNumber(c.text).tooLarge, c.tooLarge);
+    }
 }
 
 TEST(NumberText, WritesSignedAndPlainForms)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -17,6 +18,7 @@ namespace {
 constexpr PointType O = PointType::Ordinary;
 constexpr PointType C = PointType::Centre;
 constexpr std::nullopt_t none = std::nullopt;
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 using Points = std::vector<EnteredPoint>;
 
@@ -117,6 +119,31 @@ TEST(PointHeights, APointWithAnEmptyMeasureKeepsItsValues)
          {{O, -5, 3, none}, {C, 0, 1, 0}},
          {{O, -5, 3, none}, {C, 0, 10, 0}},
          {0, PointMeasure::HeightDifference}},
+        // A stored measure that is no finite number counts as empty, and so does a result beyond any number.
+        {"infinite elevation",
+         DeriveHeights,
+         EntryMode::Elevation,
+         {{O, -5, inf, 0}, {O, 0, 100, 0}, {O, 5, 101, 0}},
+         {{O, -5, inf, 0}, {C, 0, 100, 0}, {O, 5, 101, 1}},
+         {0, PointMeasure::Elevation}},
+        {"infinite centre elevation",
+         DeriveHeights,
+         EntryMode::Elevation,
+         {{O, -5, 98, 0}, {O, 0, -inf, 0}},
+         {{O, -5, 98, 88}, {C, 0, -inf, 0}},
+         {1, PointMeasure::Elevation}},
+        {"infinite offset",
+         DeriveForMode,
+         EntryMode::HeightDifference,
+         {{O, inf, 98, 0}, {C, 0, 100, 0}},
+         {{O, inf, 98, 0}, {C, 0, 100, 0}},
+         {0, PointMeasure::Distance}},
+        {"infinite result",
+         DeriveHeights,
+         EntryMode::Elevation,
+         {{O, -5, -1.7e308, 0}, {O, 0, 1.7e308, 0}},
+         {{O, -5, -1.7e308, 0}, {C, 0, 1.7e308, 0}},
+         {0, PointMeasure::Elevation}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

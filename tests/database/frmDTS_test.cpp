@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <limits>
 
 #include "data/ConnectSetting.h"
 #include "database/frmDTS.h"
@@ -303,6 +304,26 @@ TEST_F(ServerTransferTest, ARefusedRowRollsTheRunBack)
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts().first().startsWith(
         "数据导入失败: 服务器无法保存的数值: DBSTATION.STATION = 2000000000 (桩号 K"))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(projectContent(serverDb), before);
+}
+
+// A value that is no number, which an older build could store in the file, is named by its station and line,
+// and the server database stays as it was.
+TEST_F(ServerTransferTest, AnInfiniteValueInTheFileIsNamedByItsStation)
+{
+    std::optional<ScratchProjectDatabase> siteScratch;
+    Database site;
+    ASSERT_FALSE(seedProjectRows(projectFile(siteScratch, site), 40000).isError());
+    ASSERT_TRUE(site.exec("UPDATE DBHDM_POINT SET ELEVATION = ? WHERE DBHDM_POINT_ID = 40002",
+                          {std::numeric_limits<double>::infinity()}));
+    const ProjectContent before = projectContent(serverDb);
+    frmDTS &window = openWindow();
+    window.txtAccess->setText(siteScratch->connectString().filePath);
+    window.opAccessToSQL->click();
+    start(window);
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().contains("桩号 K0+000.00 地面线 第 2 点的 ELEVATION 不是有限数值"))
         << messages.texts().first().toStdString();
     EXPECT_EQ(projectContent(serverDb), before);
 }

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <thread>
+#include <limits>
 #include <unistd.h>
 
 #include "core/LineTypeNames.h"
@@ -523,6 +524,22 @@ TEST_P(AreaCalcWindowTest, AStationThatFailsIsStoredNotAtAllAndTheRunGoesOn)
     EXPECT_EQ(storedAreas(), (QList<StoredArea>{embankmentAt(first), embankmentAt(last)}));
     EXPECT_EQ(rowCount("DBHDM_SUBAREA"), 4);
     EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
+}
+
+// A value that is no number, which an older build could store in the file, fails its station only, named.
+TEST_P(AreaCalcWindowTest, AnInfiniteValueFailsItsStationByName)
+{
+    if (GetParam() != Engine::Desktop)
+        GTEST_SKIP() << "the server's columns hold no infinite value";
+    const qint64 first = addStation("K0+000.00", 0);
+    addStation("K0+020.00", 20, {{-10, std::numeric_limits<double>::infinity()}, {10, 99}});
+    frmAreaCalc &window = open();
+    choose(window, 0, 1, {{"填土", "100"}, {"挖方", "100"}});
+    window.Command1->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts()[0].startsWith("以下 1 项未能完成:\nK0+020.00: "))
+        << messages.texts()[0].toStdString();
+    EXPECT_EQ(storedAreas(), (QList<StoredArea>{embankmentAt(first)}));
 }
 
 // Stations are committed in batches. A batch the database refuses when it is committed is not stored, and is

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <limits>
 
 #include "core/LineTypeNames.h"
 #include "data/ContractsAndProjects.h"
@@ -282,6 +283,9 @@ TEST_P(DrawingWindowTest, SheetPresetsWriteTheBoxesAndTheBoxesTakeDigitsOnly)
     QTest::keyClicks(window.txtScale, QStringLiteral("1.5-0"));
     QTest::keyClick(window.txtScale, Qt::Key_Backspace);
     EXPECT_EQ(window.txtScale->text(), QStringLiteral("15"));
+    // Six digits at most, so that every coordinate of a drawing stays a finite number.
+    QTest::keyClicks(window.txtScale, QString(400, QLatin1Char('9')));
+    EXPECT_EQ(window.txtScale->text(), QStringLiteral("159999"));
 }
 
 TEST_P(DrawingWindowTest, OneSectionPerSheetPlacesEachStationOnItsOwnSheetWithItsTable)
@@ -399,17 +403,25 @@ TEST_P(DrawingWindowTest, AStationIsDrawnOnlyFromItsOwnCompletePoints)
     const qint64 ground = addLine(incomplete, kGround, kSurveyed, kGroundLine);
     addLine(incomplete, kDesign, kSurveyed, kDesignLine);
     ASSERT_TRUE(lines.addPoint({0, 9, ground, 0, 35.0, std::nullopt, 0}));
+    QStringList told{QStringLiteral("桩号K0+000.00中的 设计线 没有点，未绘制该断面，请检查"),
+                     QStringLiteral("桩号K0+020.00中的 二期 没有点，未绘制该断面，请检查"),
+                     QStringLiteral("桩号K0+040.00中的 地面线 没有点，未绘制该断面，请检查"),
+                     QStringLiteral("桩号K0+060.00的设计线和地面线都没有点，未绘制该断面，请检查"),
+                     QStringLiteral("桩号K0+080.00中的 地面线 有点缺少距离或高程，未绘制该断面，请检查")};
+    // A value that is no number, which an older build could store in the file.
+    if (GetParam() == Engine::Desktop) {
+        const qint64 unusable = addStation(QStringLiteral("K0+090.00"), 90);
+        addLine(unusable, kGround, kSurveyed, kGroundLine);
+        const qint64 design = addLine(unusable, kDesign, kSurveyed, kDesignLine);
+        ASSERT_TRUE(lines.addPoint({0, 9, design, 0, 35.0, std::numeric_limits<double>::infinity(), 0}));
+        told << QStringLiteral("桩号K0+090.00中的 设计线 有点的距离或高程不是有限数值，未绘制该断面，请检查");
+    }
     addWorkedStation(QStringLiteral("K0+100.00"), 100);
     frmHdmDwg &window = openOnTheStages();
 
     window.cmdHdmDwg->click();
 
-    EXPECT_EQ(messages.texts(),
-              (QStringList{QStringLiteral("桩号K0+000.00中的 设计线 没有点，未绘制该断面，请检查"),
-                           QStringLiteral("桩号K0+020.00中的 二期 没有点，未绘制该断面，请检查"),
-                           QStringLiteral("桩号K0+040.00中的 地面线 没有点，未绘制该断面，请检查"),
-                           QStringLiteral("桩号K0+060.00的设计线和地面线都没有点，未绘制该断面，请检查"),
-                           QStringLiteral("桩号K0+080.00中的 地面线 有点缺少距离或高程，未绘制该断面，请检查")}));
+    EXPECT_EQ(messages.texts(), told);
     EXPECT_EQ(sheetBorders(), std::vector<std::vector<DrawingPoint>>{sheetBorder(0)});
     const auto design = polylines(kColorRed);
     ASSERT_EQ(design.size(), 1u);

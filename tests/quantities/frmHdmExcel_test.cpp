@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 #include <QToolBar>
 #include <map>
+#include <limits>
 
 #include "data/StationChainage.h"
 #include "data/AreasAndClasses.h"
@@ -670,9 +671,18 @@ TEST_P(QuantityTableWindowTest, ASheetThatCannotBeWrittenIsToldAndTheRunGoesOn)
     chooseByLineNames(window, stationName(2), kStage1, kGround, {kSoil, kRock});
     EXPECT_TRUE(write(window.Command1).isEmpty());
     ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('\n').toStdString();
-    const QString reason = QStringLiteral("数值为无穷大或无定义，无法写出");
+    const QString reason = QStringLiteral("桩号 K0+000.00 的断面数据含有无穷大或无定义的数值，无法写出");
     EXPECT_EQ(messages.texts()[0], "以下 2 项未能完成:\n" + kSoil + ": " + reason + "\n" + kRock + ": " + reason);
     EXPECT_TRUE(window.isVisible());
+
+    // An elevation that is no number, as an older build could store it, is named by its station too.
+    messages.clear();
+    ASSERT_TRUE(db.exec(QStringLiteral("UPDATE DBHDM_POINT SET ELEVATION = ? WHERE LINE_ID = ?"),
+                        {std::numeric_limits<double>::infinity(), lineIds[stationName(1)][kGround]}));
+    EXPECT_TRUE(write(window.cmdHdmExcel).isEmpty());
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(messages.texts()[0].contains("桩号 K0+020.00 的断面数据含有无穷大或无定义的数值，无法写出"))
+        << messages.texts()[0].toStdString();
 }
 
 TEST_P(QuantityTableWindowTest, OpensFromTheToolbarAndGivesItBackWhenFinished)

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <limits>
 
 #include "core/LineTypeNames.h"
 #include "core/NumberText.h"
@@ -401,6 +402,36 @@ TEST_P(TrapezoidWindowTest, TheToolbarKeyOpensItAndClosingGivesTheToolbarBack)
     ASSERT_TRUE(frmDatabase::isLoaded());
     EXPECT_TRUE(frmDatabase::instance().isVisible());
     EXPECT_TRUE(toolBars.Toolbar1->isEnabled());
+}
+
+// Lines holding values that are no numbers (written by an older build or another program; only the desktop
+// file can hold them) open: the grid shows the bad cell plainly, a figure read from one stays empty, and a save
+// from the figures typed mends both lines.
+TEST_P(TrapezoidWindowTest, LinesHoldingInfiniteValuesOpenAndAreMendedBySaving)
+{
+    if (GetParam() != Engine::Desktop)
+        GTEST_SKIP() << "the server's columns hold no infinite value";
+    const double inf = std::numeric_limits<double>::infinity();
+    LinesAndPoints lines(db);
+    ASSERT_FALSE(lines.replacePoints(groundId, kEmbankmentGround).isError());
+    ASSERT_FALSE(lines.replacePoints(designId, kEmbankmentDesign).isError());
+    ASSERT_TRUE(
+        db.exec("UPDATE DBHDM_POINT SET ELEVATION = ? WHERE LINE_ID = ? AND POINT_TYPE_ID = 1", {inf, groundId}));
+    ASSERT_TRUE(
+        db.exec("UPDATE DBHDM_POINT SET DISTANCE = ? WHERE LINE_ID = ? AND POINT_TYPE_ID = 2", {-inf, designId}));
+    frmPoint_Nv &window = open();
+    EXPECT_EQ(boxTexts(window), (QStringList{" ", " 103", "", " 6", "", ""}));
+    const GridModel *grid = window.DataGrid1->gridModel();
+    EXPECT_EQ(grid->data(grid->index(2, grid->columnOf("ELEVATION"))).toString(), "无效数值");
+    EXPECT_EQ(grid->data(grid->index(2, grid->columnOf("DISTANCE"))).toString(), "0.0");
+
+    window.Command1->click();
+    EXPECT_EQ(messages.texts(), QStringList{"请输入地面高程"});
+    messages.clear();
+    saveEmbankment(window);
+    EXPECT_EQ(pointsOf(groundId), kEmbankmentGround);
+    EXPECT_EQ(pointsOf(designId), kEmbankmentDesign);
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TrapezoidWindowTest, bothEngines(), engineName);

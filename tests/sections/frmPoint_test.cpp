@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <cmath>
+#include <limits>
 
 #include "core/LineTypeNames.h"
 #include "data/ContractsAndProjects.h"
@@ -164,6 +166,15 @@ protected:
 };
 
 using Heights = QList<std::optional<double>>;
+
+// Heights as the columns keep them, to three decimals.
+Heights kept(Heights heights)
+{
+    for (std::optional<double> &height : heights)
+        if (height)
+            height = std::round(*height * 1000) / 1000;
+    return heights;
+}
 
 TEST_P(PointWindowTest, OpensFromItsToolbarKeyAtTheRememberedStation)
 {
@@ -757,6 +768,109 @@ TEST_P(PointWindowTest, HeightDifferenceModeStartsFromTheStoredElevations)
     leaveTo(window.cbStation_name);
     EXPECT_EQ(measures(thirdGround, &PointRow::elevation), (Heights{97.0, 98.0, 100.0}));
     EXPECT_EQ(measures(thirdGround, &PointRow::delta), (Heights{-1.0, 0.0, 2.0}));
+}
+
+// A number too large for its column, typed into a cell or into the centre elevation box, is refused with the
+// number message, and nothing is stored.
+TEST_P(PointWindowTest, ANumberBeyondItsColumnIsRefused)
+{
+    const QString nines(400, QLatin1Char('9'));
+    frmPoint &window = open();
+    const QList<PointRow> before = stored(firstGround);
+    typeIntoCell(window.DataGrid1, 1, "ELEVATION", nines);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->maxLength(), 14); // numeric(12,3): twelve digits, the point and a sign
+    pressEnter();
+    EXPECT_EQ(messages.texts(), QStringList{"输入的数值不正确，请检查"});
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(stored(firstGround), before);
+    EXPECT_EQ(rowTexts(window, 1), (QStringList{"-5.0", "98.0"}));
+
+    messages.clear();
+    window.opDelta->click();
+    ASSERT_TRUE(window.txtCenStation->isEnabled());
+    EXPECT_EQ(window.txtCenStation->maxLength(), 14);
+    window.txtCenStation->setText(nines);
+    window.txtCenStation->setFocus();
+    pressEnter();
+    EXPECT_EQ(messages.texts(), QStringList{"输入的数值不正确，请检查"});
+    EXPECT_EQ(measures(firstGround, &PointRow::elevation), (Heights{99.0, 98.0, 100.0, 101.0, 99.0}));
+    window.txtCenStation->setText("1000000000");
+    pressEnter();
+    EXPECT_EQ(messages.texts().size(), 2);
+    EXPECT_EQ(measures(firstGround, &PointRow::elevation), (Heights{99.0, 98.0, 100.0, 101.0, 99.0}));
+}
+
+// A line that holds a value that is no number (written by an older build or another program) opens, shows the
+// bad cell plainly, and is mended there; only the desktop file can hold such a value.
+TEST_P(PointWindowTest, ALineHoldingAnInfiniteValueOpensAndIsMendedThere)
+{
+    if (GetParam() != Engine::Desktop)
+        GTEST_SKIP() << "the server's columns hold no infinite value";
+    const double inf = std::numeric_limits<double>::infinity();
+    ASSERT_TRUE(
+        db.exec("UPDATE DBHDM_POINT SET ELEVATION = ? WHERE LINE_ID = ? AND ORDER_ID = 2", {inf, firstGround}));
+    ASSERT_TRUE(
+        db.exec("UPDATE DBHDM_POINT SET ELEVATION = ? WHERE LINE_ID = ? AND ORDER_ID = 4", {-inf, firstGround}));
+    frmPoint &window = open();
+    EXPECT_EQ(window.txtCenStation->text(), "无效数值");
+    EXPECT_EQ(rowTexts(window, 2), (QStringList{"0.0", "无效数值"}));
+    EXPECT_EQ(rowTexts(window, 4), (QStringList{"10.0", "无效数值"}));
+
+    typeIntoCell(window.DataGrid1, 2, "ELEVATION", "100.5");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(window.txtCenStation->text(), "100.5");
+    EXPECT_EQ(messages.texts(), QStringList{"第5点没有高程，请检查"});
+    const Heights elevations = measures(firstGround, &PointRow::elevation);
+    EXPECT_EQ(elevations.mid(0, 4), (Heights{99.0, 98.0, 100.5, 101.0}));
+    EXPECT_EQ(kept(measures(firstGround, &PointRow::delta)).mid(0, 4), (Heights{-1.5, -2.5, 0.0, 0.5}));
+
+    window.DataGrid1->goToRow(4);
+    window.cmdDelRecord->click();
+    EXPECT_EQ(stored(firstGround).size(), 4);
+    goToStation(window, 2);
+    goToStation(window, 0);
+    EXPECT_EQ(rowTexts(window, 3), (QStringList{"5.0", "101.0"}));
+}
+
+// Two programs on one line: leaving the grid stores what this program's user typed, and derives the other
+// points from what is stored now, so the other program's edit stays; a height difference that changes only
+// beyond the three decimals the columns keep is not written at all.
+TEST_P(PointWindowTest, LeavingTheGridWritesOnlyWhatChanged)
+{
+    // Three decimals, as a server keeps them; the last point as the trapezoid window writes one, without its
+    // height difference.
+    const QList<double> elevations{99.456, 98.789, 100.123, 101.321, 99.987};
+    for (int i = 0; i < elevations.size(); ++i) {
+        const double delta = i == 4 ? 0 : std::round((elevations[i] - 100.123) * 1000) / 1000;
+        ASSERT_TRUE(db.exec("UPDATE DBHDM_POINT SET ELEVATION = ?, DELTA = ? WHERE LINE_ID = ? AND ORDER_ID = ?",
+                            {elevations[i], delta, firstGround, i}));
+    }
+    frmPoint &window = open();
+    const QList<PointRow> seen = stored(firstGround);
+
+    // The other program stores an elevation with the height difference it derived.
+    ASSERT_TRUE(
+        db.exec("UPDATE DBHDM_POINT SET ELEVATION = 102.5, DELTA = 2.377 WHERE DBHDM_POINT_ID = ?", {seen[4].id}));
+    // No point but the one typed here may be written.
+    ASSERT_TRUE(
+        test::refuseWrites(db, "UPDATE", "DBHDM_POINT", QStringLiteral("NEW.DBHDM_POINT_ID <> %1").arg(seen[0].id)));
+    typeIntoCell(window.DataGrid1, 0, "ELEVATION", "99.5");
+    leaveTo(window.cbStation_name);
+    EXPECT_TRUE(messages.texts().isEmpty());
+    ASSERT_TRUE(test::acceptWrites(db, "DBHDM_POINT"));
+    EXPECT_EQ(measures(firstGround, &PointRow::elevation), (Heights{99.5, 98.789, 100.123, 101.321, 102.5}));
+    EXPECT_EQ(kept(measures(firstGround, &PointRow::delta)), (Heights{-0.623, -1.334, 0.0, 1.198, 2.377}));
+    EXPECT_EQ(rowTexts(window, 4), (QStringList{"10.0", "102.5"}));
+
+    // Each program's edit of its own point stays when the other leaves its grid.
+    ASSERT_TRUE(
+        db.exec("UPDATE DBHDM_POINT SET ELEVATION = 97.0, DELTA = -3.123 WHERE DBHDM_POINT_ID = ?", {seen[1].id}));
+    typeIntoCell(window.DataGrid1, 3, "ELEVATION", "101");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(measures(firstGround, &PointRow::elevation), (Heights{99.5, 97.0, 100.123, 101.0, 102.5}));
+    EXPECT_EQ(kept(measures(firstGround, &PointRow::delta)), (Heights{-0.623, -3.123, 0.0, 0.877, 2.377}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PointWindowTest, bothEngines(), engineName);
