@@ -261,7 +261,7 @@ DbError AreaRun::calcStation(const StationRow &station)
 
 void AreaRun::tellReadFailure(const DbError &error)
 {
-    tellDatabaseFailure(error, nullptr, kDatabaseErrorText, MsgIcon::Critical, m_messages);
+    tellDatabaseFailure(error, m_messages, kDatabaseErrorText, MsgIcon::Critical);
 }
 
 // The stations in batches, each named in the status before anything is told of it. A batch that cannot be

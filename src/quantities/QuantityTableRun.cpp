@@ -47,7 +47,7 @@ Worksheet *QuantityTableRun::write(Workbook &book)
         return nullptr;
     }
     const DbResult<TableLookups> lookups = TableLookups::read(m_db, {m_projectId, m_from, m_to});
-    if (tellDatabaseFailure(lookups.error(), nullptr, kDatabaseErrorText, MsgIcon::Critical, m_messages))
+    if (tellDatabaseFailure(lookups.error(), m_messages, kDatabaseErrorText, MsgIcon::Critical))
         return nullptr;
     Worksheet *first = nullptr;
     Worksheet *last = nullptr;

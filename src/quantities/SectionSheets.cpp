@@ -222,7 +222,7 @@ void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLa
     document.setPaper(DrawingPaper{choices.sheet.length, choices.sheet.height, choices.sheet.scale});
 
     const DbResult<SectionRange> range = SectionRange::read(db, *ends);
-    if (!tellDatabaseFailure(range.error(), nullptr, kDatabaseErrorText, MsgIcon::None, messages)) {
+    if (!tellDatabaseFailure(range.error(), messages, kDatabaseErrorText, MsgIcon::None)) {
         DrawingBatch batch(document);
         SheetRun sheets(*range, choices, *main.AcadModelSpace, run, messages);
         if (layout == SheetLayout::OnePerSheet)

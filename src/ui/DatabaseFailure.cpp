@@ -7,8 +7,8 @@ QString databaseFailureText(const DbError &error, const QString &text)
     return error.concernsWholeDatabase() ? failureText(error) : text;
 }
 
-DatabaseFailures::DatabaseFailures(QWidget *owner, QString text, MsgIcon icon, MessageService &service)
-    : m_owner(owner), m_text(std::move(text)), m_icon(icon), m_service(service)
+DatabaseFailures::DatabaseFailures(WindowMessages messages, QString text, MsgIcon icon)
+    : m_messages(std::move(messages)), m_text(std::move(text)), m_icon(icon)
 {}
 
 bool DatabaseFailures::tell(const DbError &error)
@@ -16,16 +16,14 @@ bool DatabaseFailures::tell(const DbError &error)
     if (!error.isError())
         return false;
     if (!m_told)
-        m_service.show(
-            Message{databaseFailureText(error, m_text), m_icon, MsgButtons::Ok, kApplicationTitle, m_owner});
+        m_messages.show(Message{databaseFailureText(error, m_text), m_icon, MsgButtons::Ok, kApplicationTitle});
     m_told = true;
     return true;
 }
 
-bool tellDatabaseFailure(const DbError &error, QWidget *owner, const QString &text, MsgIcon icon,
-                         MessageService &service)
+bool tellDatabaseFailure(const DbError &error, const WindowMessages &messages, const QString &text, MsgIcon icon)
 {
-    return DatabaseFailures(owner, text, icon, service).tell(error);
+    return DatabaseFailures(messages, text, icon).tell(error);
 }
 
 } // namespace terravol

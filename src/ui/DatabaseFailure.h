@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -26,8 +25,11 @@ QString databaseFailureText(const DbError &error, const QString &text = kDatabas
 class DatabaseFailures
 {
 public:
-    explicit DatabaseFailures(QWidget *owner, QString text = kDatabaseErrorText, MsgIcon icon = MsgIcon::Critical,
-                              MessageService &service = MessageService::current());
+    explicit DatabaseFailures(WindowMessages messages, QString text = kDatabaseErrorText,
+                              MsgIcon icon = MsgIcon::Critical);
+    explicit DatabaseFailures(QWidget *owner, QString text = kDatabaseErrorText, MsgIcon icon = MsgIcon::Critical)
+        : DatabaseFailures(WindowMessages(owner), std::move(text), icon)
+    {}
 
     bool tell(const DbError &error);
     template<class T> bool tell(const DbResult<T> &result) { return !result && tell(result.error()); }
@@ -39,16 +41,20 @@ public:
     }
 
 private:
-    QPointer<QWidget> m_owner;
+    WindowMessages m_messages;
     QString m_text;
     MsgIcon m_icon;
-    MessageService &m_service;
     bool m_told = false;
 };
 
-// The same for an action with one call: its failure told in front of owner.
-bool tellDatabaseFailure(const DbError &error, QWidget *owner, const QString &text = kDatabaseErrorText,
-                         MsgIcon icon = MsgIcon::Critical, MessageService &service = MessageService::current());
+// The same for an action with one call: its failure told in front of the window.
+bool tellDatabaseFailure(const DbError &error, const WindowMessages &messages,
+                         const QString &text = kDatabaseErrorText, MsgIcon icon = MsgIcon::Critical);
+inline bool tellDatabaseFailure(const DbError &error, QWidget *owner, const QString &text = kDatabaseErrorText,
+                                MsgIcon icon = MsgIcon::Critical)
+{
+    return tellDatabaseFailure(error, WindowMessages(owner), text, icon);
+}
 
 // A read a window goes on without: its failure told in front of owner, and then the fallback.
 template<class T>

@@ -689,8 +689,9 @@ TEST_P(AreaCalcWindowTest, AFullDiskStopsTheRunAndIsToldAsAFullDisk)
         useOwnServer(server.emplace(), ownProject);
         const QString space = disk.path() + "/space";
         ASSERT_TRUE(QDir().mkdir(space));
-        if (const passwd *serverUser = ::getpwnam("postgres"); serverUser && ::geteuid() == 0)
+        if (const passwd *serverUser = ::getpwnam("postgres"); serverUser && ::geteuid() == 0) {
             ASSERT_EQ(::chown(QFile::encodeName(space).constData(), serverUser->pw_uid, serverUser->pw_gid), 0);
+        }
         ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLESPACE small LOCATION '%1'").arg(space)))
             << db.lastError().text.toStdString();
         for (const char *table : {"DBHDM_AREA", "DBHDM_SUBAREA"})
