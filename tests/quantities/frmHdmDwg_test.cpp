@@ -525,9 +525,15 @@ TEST_P(DrawingWindowTest, SheetsWithoutMarginsAreLaidOutFromTheirEdges)
                  {window.OptMore, {20, 3, 0}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.layout->objectName().toStdString());
+        // The second layout draws over the first, unsaved.
+        const bool drawnBefore = DrawingWindow::running() && DrawingWindow::running()->isModified();
+        messages.clear();
+        messages.answerNext(MsgAnswer::No);
         c.layout->click();
         window.cmdHdmDwg->click();
-        ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join(' ').toStdString();
+        const QStringList asked =
+            drawnBefore ? QStringList{QStringLiteral("断面图已修改，是否保存？")} : QStringList{};
+        ASSERT_EQ(messages.texts(), asked) << messages.texts().join(' ').toStdString();
         EXPECT_EQ(sheetBorders(), std::vector<std::vector<DrawingPoint>>{sheetBorder(0)});
         const auto design = polylines(kColorRed);
         ASSERT_EQ(design.size(), 1u);
