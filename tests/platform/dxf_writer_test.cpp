@@ -197,27 +197,12 @@ TEST_F(DxfWriterTest, ADrawingManyBuffersLongReadsBackEntityForEntity)
 // system's words.
 TEST_F(DxfWriterTest, AFileThatCannotBeWrittenIsToldByWhatHappened)
 {
-    test::SmallDisk disk(1);
-    const QString locked = dir.filePath(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkdir(locked));
     for (int i = 0; i < 20000; ++i)
         document.ModelSpace().AddLine({0, double(i), 0}, {1, double(i), 0});
-    const struct
-    {
-        QString folder;
-        QString phrase;
-    } cases[] = {
-        {dir.filePath(QStringLiteral("missing")), QStringLiteral("文件夹不存在")},
-        {locked, QStringLiteral("没有写入权限")},
-        {disk.path(), QStringLiteral("磁盘已满")},
-    };
-    for (const auto &c : cases) {
+    const test::UnwritableFolders folders(dir.path());
+    for (const auto &c : folders.places()) {
         SCOPED_TRACE(c.phrase.toStdString());
-        if (c.folder == disk.path() && (!disk.error().isEmpty() || !disk.fill()))
-            continue;
-        std::optional<test::UnwritableFile> unwritable;
-        if (c.folder == locked)
-            unwritable.emplace(locked);
+        const auto denied = folders.deny(c);
         const QString path = c.folder + QStringLiteral("/drawing.dxf");
         try {
             saveDxf(document, path);

@@ -436,25 +436,10 @@ TEST(Workbook, FailuresBeginWithWhatHappenedAndNameTheFile)
 
     auto book = Workbook::load(kTemplate, error);
     ASSERT_TRUE(book);
-    test::SmallDisk disk(1);
-    const QString locked = dir.filePath(QStringLiteral("locked"));
-    ASSERT_TRUE(QDir().mkdir(locked));
-    const struct
-    {
-        QString folder;
-        QString phrase;
-    } cases[] = {
-        {dir.filePath(QStringLiteral("no-folder")), QStringLiteral("文件夹不存在")},
-        {locked, QStringLiteral("没有写入权限")},
-        {disk.path(), QStringLiteral("磁盘已满")},
-    };
-    for (const auto &c : cases) {
+    const test::UnwritableFolders folders(dir.path());
+    for (const auto &c : folders.places()) {
         SCOPED_TRACE(c.phrase.toStdString());
-        if (c.folder == disk.path() && (!disk.error().isEmpty() || !disk.fill()))
-            continue;
-        std::optional<test::UnwritableFile> unwritable;
-        if (c.folder == locked)
-            unwritable.emplace(locked);
+        const auto denied = folders.deny(c);
         test::ScriptedMessages::instance().clear();
         const ExcelApplication excel(c.folder);
         EXPECT_TRUE(excel.show(*book, QStringLiteral("数量表")).isEmpty());

@@ -261,4 +261,20 @@ void SmallDisk::giveBack()
     QFile::remove(m_dir.filePath(QStringLiteral("filler")));
 }
 
+UnwritableFolders::UnwritableFolders(const QString &scratch) : m_locked(scratch + QStringLiteral("/locked"))
+{
+    QDir().mkdir(m_locked);
+    m_places = {{scratch + QStringLiteral("/missing"), QStringLiteral("文件夹不存在")},
+                {m_locked, QStringLiteral("没有写入权限")}};
+    if (m_disk.error().isEmpty() && m_disk.fill())
+        m_places.append({m_disk.path(), QStringLiteral("磁盘已满")});
+}
+
+std::optional<UnwritableFile> UnwritableFolders::deny(const Place &place) const
+{
+    if (place.folder != m_locked)
+        return std::nullopt;
+    return std::optional<UnwritableFile>(std::in_place, m_locked);
+}
+
 } // namespace terravol::test

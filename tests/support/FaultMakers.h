@@ -128,4 +128,28 @@ private:
     QString m_error;
 };
 
+// The folders a file cannot be written in, each with the phrase a user reads first: one that is not there,
+// one this process may not write in, and a full disk (left out where no small disk can be mounted).
+class UnwritableFolders
+{
+public:
+    struct Place
+    {
+        QString folder;
+        QString phrase;
+    };
+
+    // The folders are made below scratch.
+    explicit UnwritableFolders(const QString &scratch);
+
+    const QList<Place> &places() const { return m_places; }
+    // While the answer lives, place cannot be written: the folder without the right to write is made so.
+    std::optional<UnwritableFile> deny(const Place &place) const;
+
+private:
+    SmallDisk m_disk{1};
+    QString m_locked;
+    QList<Place> m_places;
+};
+
 } // namespace terravol::test
