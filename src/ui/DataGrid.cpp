@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -88,10 +89,8 @@ int DataGrid::currentRowOrFirst() const
 
 void DataGrid::submitEdits()
 {
-    if (QWidget *editor = indexWidget(currentIndex()); editor && state() == QAbstractItemView::EditingState) {
-        commitData(editor);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
+    if (QWidget *editor = indexWidget(currentIndex()); editor && state() == QAbstractItemView::EditingState)
+        handOver(editor);
     if (m_model)
         passOver(m_model->submitPending()); // told through writeRefused
 }
@@ -159,10 +158,19 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     if (event->type() != QEvent::KeyPress || !editor || editor != indexWidget(currentIndex())
         || !isEnter(static_cast<QKeyEvent *>(event)) || static_cast<QKeyEvent *>(event)->modifiers() & Qt::AltModifier)
         return QTableView::eventFilter(watched, event);
-    commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    handOver(editor);
     moveOn();
     return true;
+}
+
+// A refusal box shown while the text is handed over takes the focus, and the delegate then closes the editor
+// itself: it is closed here only while the view still holds it.
+void DataGrid::handOver(QWidget *editor)
+{
+    const QPointer<QWidget> handed(editor);
+    commitData(editor);
+    if (handed && handed == indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

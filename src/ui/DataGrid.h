@@ -49,6 +49,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void handOver(QWidget *editor);
     void fitWholeRows();
     static bool isEnter(const QKeyEvent *event);
     void moveOn();
