@@ -12,7 +12,7 @@ namespace terravol {
 // The elevation of the line's last point at offset exactly 0 (any elevation, the final point included), or
 // `otherwise` when the line has no such point. One rule for every drawing routine, so that a section is
 // placed and drawn about the same centre elevation.
-double centreElevation(const HdmxPoints &line, double otherwise);
+double lastElevationAtOffsetZero(const HdmxPoints &line, double otherwise);
 
 // The entities of one cross-section line: the line as a polyline with offset 0 at origin.x and `datumElev`
 // at origin.y, the centre marker (a small triangle on its tip at the centre point) and the centre elevation

@@ -32,7 +32,7 @@ StationBatch planStationBatch(QString startName, QString endName, double step, P
         batch.refusal = StationBatchRefusal::StartCannotBePlaced;
     if (batch.refusal != StationBatchRefusal::None)
         return batch;
-    const std::optional<double> count = BatchStationCount(batch.start, batch.end, step);
+    const std::optional<double> count = batchStationCount(batch.start, batch.end, step);
     batch.count = count.value_or(0);
     if (!count)
         batch.refusal = StationBatchRefusal::NotSteppable;
@@ -67,7 +67,7 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
         return result;
     }
     const double span = batch.end - batch.start;
-    for (double value = batch.start; value <= batch.end; value = NextBatchMetres(value, batch.end, batch.step)) {
+    for (double value = batch.start; value <= batch.end; value = nextBatchMetres(value, batch.end, batch.step)) {
         QString name = MeterToStaName(batch.prefix, value);
         const bool existed = names.contains(name);
         if (run.stopped()) {

@@ -26,7 +26,7 @@ bool HasPageModel(const Workbook &book, const std::string &modelSheet, QString &
     return false;
 }
 
-Worksheet *WriteSheetPlan(Workbook &book, const SheetPlan &plan, QString &error)
+Worksheet *writeSheetPlan(Workbook &book, const SheetPlan &plan, QString &error)
 {
     if (plan.status == SheetStatus::BeyondRowLimit) {
         error = QStringLiteral("%1 的数量表超出工作表的最大行数 %2")

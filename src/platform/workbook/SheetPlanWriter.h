@@ -14,6 +14,6 @@ bool HasPageModel(const Workbook &book, const std::string &modelSheet, QString &
 
 // Carries out a table sheet's plan in a workbook made from the template: the new sheet, or null with the
 // reason in `error` when the template lacks the page model or the plan's table does not fit in a sheet.
-Worksheet *WriteSheetPlan(Workbook &book, const SheetPlan &plan, QString &error);
+Worksheet *writeSheetPlan(Workbook &book, const SheetPlan &plan, QString &error);
 
 } // namespace terravol
