@@ -48,7 +48,7 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
     // A failure between the items stops the run as an item's does.
     const auto stopAt = [&](const QString &name, const DbError &failure) {
         result.failedName = name;
-        result.failure = {failure.kind, failureText(failure)};
+        result.failure = failureText(failure);
         run.itemOrStop(name, [&] { return failure; });
     };
     const DbResult<QList<StationRow>> stored = StationsAndBreaks(db).stationsOf(projectId);
@@ -95,7 +95,7 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
             ++result.added;
         } else {
             result.failedName = name;
-            result.failure = {DbErrorKind::Other, run.stopReason().why};
+            result.failure = run.stopReason().why;
             result.notStored = result.added + 1;
         }
         run.setProgress(span > 0 ? int((value - batch.start) * 100 / span) : 100);

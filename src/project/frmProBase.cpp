@@ -636,13 +636,13 @@ void frmProBase::addStationBatch()
     }
     if (result.commitFailed)
         showMessage(QStringLiteral("本批 %1 个新桩号保存失败,均未录入: %2")
-                        .arg(QString::number(result.notStored), result.failure.text),
+                        .arg(QString::number(result.notStored), result.failure),
                     MsgIcon::Critical);
     else if (result.failedName.isEmpty())
-        showMessage(QStringLiteral("读取桩号失败,本批桩号均未录入: ") + result.failure.text, MsgIcon::Critical);
+        showMessage(QStringLiteral("读取桩号失败,本批桩号均未录入: ") + result.failure, MsgIcon::Critical);
     else
         showMessage(QStringLiteral("桩号[%1]录入失败,本批 %2 个新桩号均未录入: %3")
-                        .arg(result.failedName, QString::number(result.notStored), result.failure.text),
+                        .arg(result.failedName, QString::number(result.notStored), result.failure),
                     MsgIcon::Critical);
 }
 
