@@ -52,7 +52,7 @@ struct SectionLines {
     HdmxPoints previous;
 };
 
-// The texts of the drawing window's previous and current line boxes. They decide whether the current line
+// The texts of the section-drawing window's previous and current line boxes. They decide whether the current line
 // is drawn apart from the design line, the ground line apart from the previous line, and which table a
 // one-section sheet gets, also when the lines themselves were chosen by dates.
 struct LineBoxes {
