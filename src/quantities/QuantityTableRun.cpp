@@ -42,7 +42,7 @@ bool QuantityTableRun::placeRange()
 Worksheet *QuantityTableRun::write(Workbook &book)
 {
     QString error;
-    if (!HasPageModel(book, m_kind == TableKind::Standard ? StandardPageModel : NorvelPageModel, error)) {
+    if (!hasPageModel(book, m_kind == TableKind::Standard ? StandardPageModel : NorvelPageModel, error)) {
         m_messages.show(Message{error, MsgIcon::Critical});
         return nullptr;
     }

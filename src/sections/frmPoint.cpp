@@ -733,7 +733,7 @@ void frmPoint::preview()
     const QString station = currentStation();
     const HdmxPoints ground = proGetHdmx(station, QString::fromUtf8(GroundLineName));
     const HdmxPoints edited = proGetHdmx(station, currentLineType());
-    PreviewSectionLine(station, edited, ground);
+    previewSectionLine(station, edited, ground);
 }
 
 // ---- Heights ----

@@ -640,7 +640,7 @@ void frmPoint_Nv::PreView_Click()
     };
     const HdmxPoints chosen = proGetHdmx(m_db, station, cbLine_name->currentText(), lookup);
     const HdmxPoints ground = proGetHdmx(m_db, station, kGround, lookup);
-    PreviewSectionLine(station, chosen, ground);
+    previewSectionLine(station, chosen, ground);
 }
 
 QLineEdit *frmPoint_Nv::box(TrapezoidBox which) const

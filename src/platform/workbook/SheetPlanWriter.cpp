@@ -18,7 +18,7 @@ void writeCells(Worksheet &sheet, const std::vector<CellWrite> &cells)
 
 } // namespace
 
-bool HasPageModel(const Workbook &book, const std::string &modelSheet, QString &error)
+bool hasPageModel(const Workbook &book, const std::string &modelSheet, QString &error)
 {
     if (book.sheet(QString::fromStdString(modelSheet)))
         return true;
@@ -34,7 +34,7 @@ Worksheet *writeSheetPlan(Workbook &book, const SheetPlan &plan, QString &error)
                     .arg(SheetRowLimit);
         return nullptr;
     }
-    if (!HasPageModel(book, plan.modelSheet, error))
+    if (!hasPageModel(book, plan.modelSheet, error))
         return nullptr;
     Worksheet *model = book.sheet(QString::fromStdString(plan.modelSheet));
     writeCells(*model, plan.modelCells);
