@@ -523,6 +523,8 @@ TEST_P(SectionDrawingWindowTest, SheetsWithoutMarginsAreLaidOutFromTheirEdges)
         DrawingPoint centre;
     } cases[] = {{window.OptSingle, {74 * 20.0 / 50, 8 * 1.725 + (52 - 17.25) * 3 / 8, 0}},
                  {window.OptMore, {20, 3, 0}}};
+    // Each layout's sheets are saved, so that the next run draws over them unasked.
+    DrawingWindow::setSaveChooser([&](const QString &) { return dir.filePath(QStringLiteral("margins.dxf")); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.layout->objectName().toStdString());
         c.layout->click();
@@ -532,6 +534,7 @@ TEST_P(SectionDrawingWindowTest, SheetsWithoutMarginsAreLaidOutFromTheirEdges)
         const auto design = polylines(kColorRed);
         ASSERT_EQ(design.size(), 1u);
         expectNear(design[0], placed(kDesignLine, c.centre));
+        ASSERT_TRUE(DrawingWindow::running()->saveAsDxf());
     }
 }
 
