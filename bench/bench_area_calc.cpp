@@ -360,7 +360,7 @@ private:
             Record r{keyBase + qint64(records.size()), design.id, ground->second.id, 0, 0, {}};
             CalcFillCutArea(ground->second.points, design.points, r.cut, r.fill);
             for (const ClassShare &share : m_shares) {
-                const SubAreaValue value = ShareOf(share, r.fill, r.cut);
+                const SubAreaValue value = shareOf(share, r.fill, r.cut);
                 r.subAreas.push_back({subKey++, share.areaTypeId, value.ratio, value.subArea});
             }
             records.push_back(std::move(r));

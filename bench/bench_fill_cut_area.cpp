@@ -182,7 +182,7 @@ bool check(const Corpus &corpus, std::vector<Section> &agreed)
         if (!corpus.allPairs)
             continue;
         const PlainResult plain = plainAllPairs(section.ground, section.design);
-        if (sameCrossings(terravol::FindCrossings(section.ground, section.design), plain.crossings)) {
+        if (sameCrossings(terravol::findCrossings(section.ground, section.design), plain.crossings)) {
             sound = sound && sameAreas(plain.areas, ours);
             ++plainSame;
             agreed.push_back(section);

@@ -108,8 +108,8 @@ qint64 batchStations(const char *engine, Database &db, qint64 project)
                 run.setStatusText(QStringLiteral("数据录入....."));
                 run.setStatusDetail(QStringLiteral("录入桩号:") + name);
             });
-        if (result.failure.isError() || result.added != 5001)
-            fail(QStringLiteral("the batch stored %1 stations: %2").arg(result.added).arg(result.failure.text));
+        if (!result.failure.isEmpty() || result.added != 5001)
+            fail(QStringLiteral("the batch stored %1 stations: %2").arg(result.added).arg(result.failure));
     };
     empty();
     batch();
@@ -143,8 +143,8 @@ void lineTypeEverywhere(const char *engine, Database &db, qint64 project)
         bench::FailingReporter reporter("bench_project_setup");
         LongRun run(noRunProgress(), reporter);
         const LineTypeRunResult result = lines.addLineTypeAtEveryStation(project, type, date, run);
-        if (result.failure.isError() || result.added + result.redated != 5001 || result.added != expectAdded)
-            fail(QStringLiteral("the line type went to %1 stations: %2").arg(result.added).arg(result.failure.text));
+        if (!result.failure.isEmpty() || result.added + result.redated != 5001 || result.added != expectAdded)
+            fail(QStringLiteral("the line type went to %1 stations: %2").arg(result.added).arg(result.failure));
     };
     QList<QVariantList> rows;
     for (const StationRow &station : StationsAndBreaks(db).stationsOf(project).valueOr({}))

@@ -48,7 +48,7 @@ const terravol::TableTexts kTexts{"K0+000.00", "K99+980.00", "张工", "李工"}
 
 terravol::SheetPlan plan(const char *type)
 {
-    return terravol::PlanStandardSheet(type, stations(), kTexts, [](const std::string &) { return false; });
+    return terravol::planStandardSheet(type, stations(), kTexts, [](const std::string &) { return false; });
 }
 
 void layer(const QString &templatePath, const QString &out)
@@ -56,7 +56,7 @@ void layer(const QString &templatePath, const QString &out)
     QString error;
     auto book = terravol::Workbook::load(templatePath, error);
     for (const char *type : kTypes)
-        terravol::WriteSheetPlan(*book, plan(type), error);
+        terravol::writeSheetPlan(*book, plan(type), error);
     if (!book->save(out, error))
         std::fprintf(stderr, "%s\n", qPrintable(error));
 }

@@ -4,7 +4,7 @@
 
 namespace terravol {
 
-BreakChain BreakChainages(const std::vector<BreakNames> &rows)
+BreakChain breakChainages(const std::vector<BreakNames> &rows)
 {
     BreakChain chain;
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -31,6 +31,6 @@ struct BreakChain {
 // Rows in STATION_NAME2 order. The first break point lies at the nominal chainage of its before-break name;
 // each later one lies beyond the previous by the distance from the previous row's after-break name to its
 // own before-break name, which must belong to the numbering that the previous row opened.
-BreakChain BreakChainages(const std::vector<BreakNames> &rows);
+BreakChain breakChainages(const std::vector<BreakNames> &rows);
 
 } // namespace terravol

@@ -4,7 +4,7 @@
 
 namespace terravol {
 
-std::string_view FileFailurePhrase(int systemCode)
+std::string_view fileFailurePhrase(int systemCode)
 {
     switch (systemCode) {
     case ENOSPC:

@@ -23,11 +23,11 @@ void requireUsable(const HdmxPoints &line)
 
 } // namespace
 
-std::vector<Crossing> FindCrossings(const HdmxPoints &previous, const HdmxPoints &current)
+std::vector<Crossing> findCrossings(const HdmxPoints &previous, const HdmxPoints &current)
 {
     const SearchLine previousLine(previous), currentLine(current);
     std::vector<Crossing> crossings;
-    for (const LineMeeting &m : FindMeetings(previousLine, currentLine))
+    for (const LineMeeting &m : findMeetings(previousLine, currentLine))
         crossings.push_back({m.point, previousLine.callerSegment(m.previous), m.previous.parameter,
                              currentLine.callerSegment(m.current), m.current.parameter});
     return crossings;
@@ -38,7 +38,7 @@ void CalcFillCutArea(const HdmxPoints &previous, const HdmxPoints &current, doub
     requireUsable(previous);
     requireUsable(current);
     const SearchLine previousLine(previous), currentLine(current);
-    const std::vector<LineMeeting> meetings = FindMeetings(previousLine, currentLine);
+    const std::vector<LineMeeting> meetings = findMeetings(previousLine, currentLine);
     if (meetings.size() < 2)
         return;
     // The regions are bounded by each line between its first and its last meeting; there neither may run
@@ -47,7 +47,7 @@ void CalcFillCutArea(const HdmxPoints &previous, const HdmxPoints &current, doub
     const auto onCurrent = meetings | std::views::transform([](const LineMeeting &m) { return m.current.segment; });
     const auto [first, last] = std::ranges::minmax(onCurrent);
     currentLine.requireSimpleBetween(first, last);
-    RequireClearCarriedEnds(previousLine, currentLine, meetings);
+    requireClearCarriedEnds(previousLine, currentLine, meetings);
     double newCut = cut;
     double newFill = fill;
     RegionGraph(previousLine, currentLine, meetings).addAreas(newCut, newFill);

@@ -24,7 +24,7 @@ struct Crossing {
 // Every place where the lines cross or touch, once, in order along the previous line. Where the lines do
 // not touch, a line end still meets the other line where its end segment, carried on, reaches it within
 // 0.02 of the box common to both segments (the two not parallel within a slope of 0.001).
-std::vector<Crossing> FindCrossings(const HdmxPoints &previous, const HdmxPoints &current);
+std::vector<Crossing> findCrossings(const HdmxPoints &previous, const HdmxPoints &current);
 
 // Adds the cut and the fill area of the regions the two lines enclose between their outermost crossings to
 // `cut` and `fill`, each as total = |total| + |region area|: cut where a region lies on the ground side of

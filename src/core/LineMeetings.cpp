@@ -56,7 +56,7 @@ struct Sides {
 
 Sides sidesOf(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c, const PlanePoint &d)
 {
-    return {Orientation(c, d, a), Orientation(c, d, b), Orientation(a, b, c), Orientation(a, b, d)};
+    return {orientation(c, d, a), orientation(c, d, b), orientation(a, b, c), orientation(a, b, d)};
 }
 
 bool segmentsTouch(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c, const PlanePoint &d)
@@ -84,11 +84,11 @@ void meetSegments(const SearchLine &previous, int s, const SearchLine &current, 
 {
     const PlanePoint &a = previous.point(s), &b = previous.point(s + 1);
     const PlanePoint &c = current.point(t), &d = current.point(t + 1);
-    const double sideA = Orientation(c, d, a), sideB = Orientation(c, d, b);
+    const double sideA = orientation(c, d, a), sideB = orientation(c, d, b);
     const bool endSegment = previous.isEndSegment(s) || current.isEndSegment(t);
     if (!onOppositeSidesOrOn(sideA, sideB) && !endSegment)
         return;
-    const Sides sides{sideA, sideB, Orientation(a, b, c), Orientation(a, b, d)};
+    const Sides sides{sideA, sideB, orientation(a, b, c), orientation(a, b, d)};
     const bool meet = onOppositeSidesOrOn(sides.a, sides.b) && onOppositeSidesOrOn(sides.c, sides.d);
     // A point of one line on the other keeps the place it has there, whichever pair finds it.
     const auto atA = [&] { return LineMeeting{previous.vertexPlace(s), current.placeOf(a, t), a, true}; };
@@ -269,7 +269,7 @@ void SearchLine::requireSimpleBetween(int first, int last) const
         const PlanePoint &a = points_[s], &b = points_[s + 1], &c = points_[t], &d = points_[t + 1];
         // Neighbours share a point; they meet elsewhere only where the line turns straight back on itself.
         const bool touches =
-            t == s + 1 ? Orientation(a, b, d) == 0 && (b.x - a.x) * (d.x - b.x) + (b.y - a.y) * (d.y - b.y) < 0
+            t == s + 1 ? orientation(a, b, d) == 0 && (b.x - a.x) * (d.x - b.x) + (b.y - a.y) * (d.y - b.y) < 0
                        : segmentsTouch(a, b, c, d);
         if (touches)
             throw GeometryError("断面线在两端交点之间自交或自触");
@@ -421,7 +421,7 @@ int SearchLine::childEnd(const Node &node) const
     return std::min((node.index + 1) * FanOut, levelStart_[node.level] - levelStart_[node.level - 1]);
 }
 
-std::vector<LineMeeting> FindMeetings(const SearchLine &previous, const SearchLine &current)
+std::vector<LineMeeting> findMeetings(const SearchLine &previous, const SearchLine &current)
 {
     std::vector<LineMeeting> meetings;
     meetings.reserve(previous.pointCount() + current.pointCount());
@@ -433,7 +433,7 @@ std::vector<LineMeeting> FindMeetings(const SearchLine &previous, const SearchLi
     return meetings;
 }
 
-void RequireClearCarriedEnds(const SearchLine &previous, const SearchLine &current,
+void requireClearCarriedEnds(const SearchLine &previous, const SearchLine &current,
                              const std::vector<LineMeeting> &meetings)
 {
     requireClearEnds(previous, current, meetings, &LineMeeting::previous, &LineMeeting::current);

@@ -105,11 +105,11 @@ private:
 // Every place where the lines cross or touch, once, in order along the previous line. Where the lines do
 // not touch, a line end still meets the other line where its end segment, carried on, reaches it within
 // 0.02 of the box common to both segments (the two not parallel within a slope of 0.001).
-std::vector<LineMeeting> FindMeetings(const SearchLine &previous, const SearchLine &current);
+std::vector<LineMeeting> findMeetings(const SearchLine &previous, const SearchLine &current);
 
 // Throws GeometryError where a line end carried on to a meeting crosses a line on its way there other than
 // at the meetings taken.
-void RequireClearCarriedEnds(const SearchLine &previous, const SearchLine &current,
+void requireClearCarriedEnds(const SearchLine &previous, const SearchLine &current,
                              const std::vector<LineMeeting> &meetings);
 
 } // namespace terravol

@@ -44,17 +44,17 @@ std::string magnitudeText(double value)
 
 } // namespace
 
-double LeadingNumber(std::string_view text)
+double leadingNumber(std::string_view text)
 {
-    return LeadingNumberIfAny(text).value_or(0);
+    return leadingNumberIfAny(text).value_or(0);
 }
 
-std::optional<double> LeadingNumberIfAny(std::string_view text)
+std::optional<double> leadingNumberIfAny(std::string_view text)
 {
-    return ReadLeadingNumber(text).value;
+    return readLeadingNumber(text).value;
 }
 
-LeadingNumberReading ReadLeadingNumber(std::string_view text)
+LeadingNumberReading readLeadingNumber(std::string_view text)
 {
     std::string compact;
     for (char c : text) {
@@ -91,7 +91,7 @@ LeadingNumberReading ReadLeadingNumber(std::string_view text)
     return {value};
 }
 
-bool IsBlankText(std::string_view text)
+bool isBlankText(std::string_view text)
 {
     for (char c : text) {
         if (!isBlank(c))
@@ -100,13 +100,13 @@ bool IsBlankText(std::string_view text)
     return true;
 }
 
-std::string PlainText(double value)
+std::string plainText(double value)
 {
     const std::string magnitude = magnitudeText(value);
     return value < 0 ? "-" + magnitude : magnitude;
 }
 
-std::string SignedText(double value)
+std::string signedText(double value)
 {
     std::string magnitude = magnitudeText(value);
     if (magnitude.starts_with("0."))

@@ -58,7 +58,7 @@ double exactOrientation(const PlanePoint &a, const PlanePoint &b, const PlanePoi
 
 } // namespace
 
-double Orientation(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c)
+double orientation(const PlanePoint &a, const PlanePoint &b, const PlanePoint &c)
 {
     const double left = (a.x - c.x) * (b.y - c.y);
     const double right = (a.y - c.y) * (b.x - c.x);

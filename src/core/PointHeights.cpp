@@ -50,7 +50,7 @@ double centreOf(const std::vector<EnteredPoint> &points, double given)
 
 } // namespace
 
-HeightPass DeriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, double centreElevation)
+HeightPass deriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, double centreElevation)
 {
     HeightPass pass;
     bool centreFound = false;
@@ -77,7 +77,7 @@ HeightPass DeriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, doub
     return pass;
 }
 
-HeightPass DeriveForMode(std::vector<EnteredPoint> &points, EntryMode newMode, double centreElevation)
+HeightPass deriveForMode(std::vector<EnteredPoint> &points, EntryMode newMode, double centreElevation)
 {
     HeightPass pass;
     centreElevation = centreOf(points, centreElevation);
@@ -91,7 +91,7 @@ HeightPass DeriveForMode(std::vector<EnteredPoint> &points, EntryMode newMode, d
     return pass;
 }
 
-HeightPass DeriveFromCentre(std::vector<EnteredPoint> &points, EntryMode mode, double centreElevation)
+HeightPass deriveFromCentre(std::vector<EnteredPoint> &points, EntryMode mode, double centreElevation)
 {
     HeightPass pass;
     for (std::size_t i = 0; i < points.size(); ++i) {

@@ -43,14 +43,14 @@ struct HeightPass {
 // After points were edited: the first point at offset 0 becomes the centre point (other points keep their
 // type) with height difference 0, and every other point gets the measure the mode does not type derived
 // from the one it does.
-HeightPass DeriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, double centreElevation);
+HeightPass deriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, double centreElevation);
 
 // A change of entry mode: every point keeps the measure typed in the mode being left and gets the new mode's
 // measure derived from it.
-HeightPass DeriveForMode(std::vector<EnteredPoint> &points, EntryMode newMode, double centreElevation);
+HeightPass deriveForMode(std::vector<EnteredPoint> &points, EntryMode newMode, double centreElevation);
 
 // A new centre elevation: the centre point (a Centre point at offset 0) takes it with height difference 0,
 // and every other point gets the measure the mode does not type derived again.
-HeightPass DeriveFromCentre(std::vector<EnteredPoint> &points, EntryMode mode, double centreElevation);
+HeightPass deriveFromCentre(std::vector<EnteredPoint> &points, EntryMode mode, double centreElevation);
 
 } // namespace terravol

@@ -66,7 +66,7 @@ void walkPages(SheetPlan &plan, const std::vector<Row> &rows, const TableTexts &
                WriteStation writeStation, WriteSegment writeSegment)
 {
     const std::string range = texts.startName + " ~ " + texts.endName;
-    const std::size_t count = WalkedStations(rows, texts.endName);
+    const std::size_t count = walkedStations(rows, texts.endName);
     std::size_t next = 0;
     for (int top = 0; next < count; top += TablePageRows) {
         if (top > 0)
@@ -101,7 +101,7 @@ SheetPlan startPlan(const char *modelSheet, const std::string &areaType, std::si
     SheetPlan plan;
     plan.modelSheet = modelSheet;
     plan.name = areaType;
-    if (!TableFitsSheet(stations)) {
+    if (!tableFitsSheet(stations)) {
         plan.status = SheetStatus::BeyondRowLimit;
         return plan;
     }
@@ -112,7 +112,7 @@ SheetPlan startPlan(const char *modelSheet, const std::string &areaType, std::si
 
 } // namespace
 
-std::size_t TablePages(std::size_t stations)
+std::size_t tablePages(std::size_t stations)
 {
     constexpr std::size_t fresh = TablePageStations - 1; // stations a later page adds to the one it repeats
     if (stations <= TablePageStations)
@@ -120,12 +120,12 @@ std::size_t TablePages(std::size_t stations)
     return 1 + (stations - TablePageStations + fresh - 1) / fresh;
 }
 
-bool TableFitsSheet(std::size_t stations)
+bool tableFitsSheet(std::size_t stations)
 {
-    return TablePages(stations) <= std::size_t(SheetRowLimit / TablePageRows);
+    return tablePages(stations) <= std::size_t(SheetRowLimit / TablePageRows);
 }
 
-TrapezoidPoints TrapezoidPointsOf(const HdmPointRows &line)
+TrapezoidPoints trapezoidPointsOf(const HdmPointRows &line)
 {
     TrapezoidPoints points;
     const auto first = [&line](PointType type) -> const HdmPointRow * {
@@ -148,11 +148,11 @@ TrapezoidPoints TrapezoidPointsOf(const HdmPointRows &line)
     return points;
 }
 
-SheetPlan PlanStandardSheet(const std::string &areaType, const std::vector<StandardTableRow> &rows,
+SheetPlan planStandardSheet(const std::string &areaType, const std::vector<StandardTableRow> &rows,
                             const TableTexts &texts, const StopAtMissingArea &stopAtMissing,
                             const StationReached &reached)
 {
-    SheetPlan plan = startPlan(StandardPageModel, areaType, WalkedStations(rows, texts.endName));
+    SheetPlan plan = startPlan(StandardPageModel, areaType, walkedStations(rows, texts.endName));
     if (plan.status == SheetStatus::BeyondRowLimit)
         return plan;
     write(plan.modelCells, TypeRow, D, areaType);
@@ -176,11 +176,11 @@ SheetPlan PlanStandardSheet(const std::string &areaType, const std::vector<Stand
     return plan;
 }
 
-SheetPlan PlanNorvelSheet(const std::string &areaType, const std::vector<NorvelTableRow> &rows,
+SheetPlan planNorvelSheet(const std::string &areaType, const std::vector<NorvelTableRow> &rows,
                           const TableTexts &texts, const StopAtMissingArea &stopAtMissing,
                           const StationReached &reached)
 {
-    SheetPlan plan = startPlan(NorvelPageModel, areaType, WalkedStations(rows, texts.endName));
+    SheetPlan plan = startPlan(NorvelPageModel, areaType, walkedStations(rows, texts.endName));
     if (plan.status == SheetStatus::BeyondRowLimit)
         return plan;
     plan.widths = {{"A:A", 13}, {"B:B", 7.5}, {"C:G", 6}, {"H:I", 11}, {"J:J", 5}, {"K:K", 11}};
@@ -194,7 +194,7 @@ SheetPlan PlanNorvelSheet(const std::string &areaType, const std::vector<NorvelT
             const double top = std::fabs(now.innerLeft) + std::fabs(now.innerRight);
             const double bottom = std::fabs(now.outerLeft) + std::fabs(now.outerRight);
             write(cells, row, A, station.name);
-            write(cells, row, B, SignedText(roadbed));
+            write(cells, row, B, signedText(roadbed));
             if (height != 0) {
                 const double slope = (std::fabs(now.outerLeft) - std::fabs(now.innerLeft)) / height;
                 if (slope != 0)
@@ -202,10 +202,10 @@ SheetPlan PlanNorvelSheet(const std::string &areaType, const std::vector<NorvelT
             }
             writeIfKnown(cells, row, D, station.newElevation);
             if (top != 0)
-                write(cells, row, E, SignedText(top));
+                write(cells, row, E, signedText(top));
             writeIfKnown(cells, row, F, station.oldElevation);
             if (bottom != 0)
-                write(cells, row, G, SignedText(bottom));
+                write(cells, row, G, signedText(bottom));
             writeIfKnown(cells, row, H, station.area);
         },
         [](std::vector<CellWrite> &cells, int row, const NorvelTableRow &before, const NorvelTableRow &after) {
@@ -224,7 +224,7 @@ SheetPlan PlanNorvelSheet(const std::string &areaType, const std::vector<NorvelT
     return plan;
 }
 
-PeriodArea SumPeriodArea(const std::vector<PeriodLine> &newestFirst, std::chrono::sys_seconds start,
+PeriodArea sumPeriodArea(const std::vector<PeriodLine> &newestFirst, std::chrono::sys_seconds start,
                          const PairArea &pairArea)
 {
     PeriodArea result;

@@ -96,7 +96,7 @@ struct TrapezoidPoints {
 };
 
 // The first point of each type in the order given.
-TrapezoidPoints TrapezoidPointsOf(const HdmPointRows &line);
+TrapezoidPoints trapezoidPointsOf(const HdmPointRows &line);
 
 struct NorvelTableRow {
     std::string name;
@@ -111,19 +111,19 @@ struct NorvelTableRow {
 
 // The sheet of one area type in the standard table (page model "sheet1"). `rows` are the stations whose
 // stored chainage lies within the range, in chainage order.
-SheetPlan PlanStandardSheet(const std::string &areaType, const std::vector<StandardTableRow> &rows,
+SheetPlan planStandardSheet(const std::string &areaType, const std::vector<StandardTableRow> &rows,
                             const TableTexts &texts, const StopAtMissingArea &stopAtMissing,
                             const StationReached &reached = {});
 
 // The same for the Norvel table (page model "sheet3"), whose rows also describe the new layer as a trapezoid.
-SheetPlan PlanNorvelSheet(const std::string &areaType, const std::vector<NorvelTableRow> &rows,
+SheetPlan planNorvelSheet(const std::string &areaType, const std::vector<NorvelTableRow> &rows,
                           const TableTexts &texts, const StopAtMissingArea &stopAtMissing,
                           const StationReached &reached = {});
 
 // How many of the stations a table walks: up to and including the first that bears the end name. A table
 // whose walk does not fit in a sheet is refused before any station is looked at.
 template<typename Row>
-std::size_t WalkedStations(const std::vector<Row> &rows, const std::string &endName)
+std::size_t walkedStations(const std::vector<Row> &rows, const std::string &endName)
 {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].name == endName)
@@ -133,8 +133,8 @@ std::size_t WalkedStations(const std::vector<Row> &rows, const std::string &endN
 }
 
 // How many pages a table of that many stations takes, and whether they fit in one sheet.
-std::size_t TablePages(std::size_t stations);
-bool TableFitsSheet(std::size_t stations);
+std::size_t tablePages(std::size_t stations);
+bool tableFitsSheet(std::size_t stations);
 
 // A line of one station dated on or before the end of a period.
 struct PeriodLine {
@@ -156,7 +156,7 @@ struct PeriodArea {
 // The area of a class built up over a period at one station: the stages from the newest line (`newestFirst`
 // holds the station's lines dated on or before the period's end, newest first) back to the first that is the
 // ground line or dated on or before `start`, each pair's area added.
-PeriodArea SumPeriodArea(const std::vector<PeriodLine> &newestFirst, std::chrono::sys_seconds start,
+PeriodArea sumPeriodArea(const std::vector<PeriodLine> &newestFirst, std::chrono::sys_seconds start,
                          const PairArea &pairArea);
 
 } // namespace terravol

@@ -111,7 +111,7 @@ bool RegionGraph::comesBefore(const PlanePoint &node, const End &a, const End &b
     const bool aUpper = upperHalf(a.heading), bUpper = upperHalf(b.heading);
     if (aUpper != bUpper)
         return aUpper;
-    const double turn = a.heading.sign * b.heading.sign * Orientation(node, a.heading.target, b.heading.target);
+    const double turn = a.heading.sign * b.heading.sign * orientation(node, a.heading.target, b.heading.target);
     if (turn != 0)
         return turn > 0;
     if (a.onPrevious == b.onPrevious)
@@ -135,7 +135,7 @@ void RegionGraph::orderAcross(const LineMeeting &meeting, End *ends, int count) 
                 ordered[next++] = ends[i];
         }
     };
-    const auto leftOfThrough = [&](const End &e) { return e.heading.sign * Orientation(a, b, e.heading.target) > 0; };
+    const auto leftOfThrough = [&](const End &e) { return e.heading.sign * orientation(a, b, e.heading.target) > 0; };
     take([&](const End &e) { return e.onPrevious == throughPrevious && e.forward; });
     take([&](const End &e) { return e.onPrevious != throughPrevious && leftOfThrough(e); });
     take([&](const End &e) { return e.onPrevious == throughPrevious && !e.forward; });

@@ -23,7 +23,7 @@ void append(DrawingPlan &plan, DrawingPlan &&more)
 
 } // namespace
 
-double centreElevation(const HdmxPoints &line, double otherwise)
+double lastElevationAtOffsetZero(const HdmxPoints &line, double otherwise)
 {
     const auto centre = std::find_if(line.rbegin(), line.rend(), [](const PlanePoint &point) { return point.x == 0; });
     return centre == line.rend() ? otherwise : centre->y;
@@ -31,7 +31,7 @@ double centreElevation(const HdmxPoints &line, double otherwise)
 
 DrawingPlan planHdmLine(PlanePoint origin, double datumElev, double &centreElev, const HdmxPoints &line)
 {
-    centreElev = centreElevation(line, centreElev);
+    centreElev = lastElevationAtOffsetZero(line, centreElev);
     if (line.size() < 2)
         return {};
     PlanPolyline polyline;
@@ -42,7 +42,7 @@ DrawingPlan planHdmLine(PlanePoint origin, double datumElev, double &centreElev,
     const PlanePoint tip{origin.x, origin.y - datumElev + centreElev};
     const double markerTop = tip.y + kMarkerHeight;
     PlanPolyline marker{{tip, {tip.x - kMarkerHalfWidth, markerTop}, {tip.x + kMarkerHalfWidth, markerTop}, tip}, {}};
-    PlanText elevation = leftText(PlainText(centreElev), {tip.x + kMarkerHalfWidth, markerTop}, kSectionTextHeight);
+    PlanText elevation = leftText(plainText(centreElev), {tip.x + kMarkerHalfWidth, markerTop}, kSectionTextHeight);
     return {std::move(polyline), std::move(marker), std::move(elevation)};
 }
 
@@ -61,7 +61,7 @@ std::optional<SectionExtents> proxyMaxMin(const HdmxPoints &design, const HdmxPo
             extents.yMin = std::min(extents.yMin, point.y);
         }
     }
-    const double centre = centreElevation(design, 0);
+    const double centre = lastElevationAtOffsetZero(design, 0);
     extents.yMax -= centre;
     extents.yMin -= centre;
     return extents;
@@ -87,7 +87,7 @@ DrawingPlan planHdmDwg(PlanePoint centre, const std::string &station, const Sect
 DrawingPlan planHdmDwg(PlanePoint centre, const std::string &station, const SectionLines &lines,
                        const LineBoxes &boxes, const std::optional<FillCutAreas> &areas)
 {
-    const double designCentre = centreElevation(lines.design, 0);
+    const double designCentre = lastElevationAtOffsetZero(lines.design, 0);
     double lastCentre = 0;
     DrawingPlan plan;
     // A line of two points or fewer is not drawn.

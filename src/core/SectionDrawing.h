@@ -12,7 +12,7 @@ namespace terravol {
 // The elevation of the line's last point at offset exactly 0 (any elevation, the final point included), or
 // `otherwise` when the line has no such point. One rule for every drawing routine, so that a section is
 // placed and drawn about the same centre elevation.
-double centreElevation(const HdmxPoints &line, double otherwise);
+double lastElevationAtOffsetZero(const HdmxPoints &line, double otherwise);
 
 // The entities of one cross-section line: the line as a polyline with offset 0 at origin.x and `datumElev`
 // at origin.y, the centre marker (a small triangle on its tip at the centre point) and the centre elevation
@@ -52,7 +52,7 @@ struct SectionLines {
     HdmxPoints previous;
 };
 
-// The texts of the drawing window's previous and current line boxes. They decide whether the current line
+// The texts of the section-drawing window's previous and current line boxes. They decide whether the current line
 // is drawn apart from the design line, the ground line apart from the previous line, and which table a
 // one-section sheet gets, also when the lines themselves were chosen by dates.
 struct LineBoxes {

@@ -5,13 +5,13 @@
 
 namespace terravol {
 
-double NextBatchMetres(double value, double end, double step)
+double nextBatchMetres(double value, double end, double step)
 {
     const double next = value + step;
     return next > end && end + step > next ? end : next;
 }
 
-std::optional<double> BatchStationCount(double start, double end, double step)
+std::optional<double> batchStationCount(double start, double end, double step)
 {
     const double largest = std::max(std::fabs(start), std::fabs(end));
     if (largest + step - largest != step)

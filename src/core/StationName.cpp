@@ -40,7 +40,7 @@ std::string_view prefixOf(std::string_view name)
 // A part of a name as a number; more digits than a number holds are as far as a number reaches.
 double namePart(std::string_view text)
 {
-    const LeadingNumberReading reading = ReadLeadingNumber(text);
+    const LeadingNumberReading reading = readLeadingNumber(text);
     return reading.tooLarge ? HUGE_VAL : reading.value.value_or(0);
 }
 

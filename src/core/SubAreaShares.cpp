@@ -2,7 +2,7 @@
 
 namespace terravol {
 
-ShareSums SumShares(const std::vector<ClassShare> &shares)
+ShareSums sumShares(const std::vector<ClassShare> &shares)
 {
     ShareSums sums;
     for (const ClassShare &share : shares)
@@ -11,7 +11,7 @@ ShareSums SumShares(const std::vector<ClassShare> &shares)
 }
 
 // Stored sub-areas were always computed in this order of factors, so the same figures come out again.
-SubAreaValue ShareOf(const ClassShare &share, double fill, double cut)
+SubAreaValue shareOf(const ClassShare &share, double fill, double cut)
 {
     return {share.percentage * 0.01, share.percentage * (share.cut ? cut : fill) * 0.01};
 }

@@ -19,7 +19,7 @@ struct ShareSums {
     double cut = 0;
     bool complete() const { return fill == 100 && cut == 100; }
 };
-ShareSums SumShares(const std::vector<ClassShare> &shares);
+ShareSums sumShares(const std::vector<ClassShare> &shares);
 
 // What a class is given of a station's areas: its ratio as a fraction (0.6 for 60 %) and its sub-area in
 // square metres, the percentage of the fill or of the cut.
@@ -27,6 +27,6 @@ struct SubAreaValue {
     double ratio = 0;
     double subArea = 0;
 };
-SubAreaValue ShareOf(const ClassShare &share, double fill, double cut);
+SubAreaValue shareOf(const ClassShare &share, double fill, double cut);
 
 } // namespace terravol

@@ -155,15 +155,15 @@ double fillHeight(const TrapezoidFigures &figures)
 
 double TrapezoidBoxTexts::value(TrapezoidBox box) const
 {
-    return LeadingNumber((*this)[box]);
+    return leadingNumber((*this)[box]);
 }
 
 bool TrapezoidBoxTexts::isEmpty(TrapezoidBox box) const
 {
-    return IsBlankText((*this)[box]);
+    return isBlankText((*this)[box]);
 }
 
-TrapezoidFigures ReadTrapezoidFigures(const TrapezoidBoxTexts &boxes)
+TrapezoidFigures readTrapezoidFigures(const TrapezoidBoxTexts &boxes)
 {
     return {boxes.value(TrapezoidBox::txtCenStation), boxes.value(TrapezoidBox::SgxCen_Nv),
             boxes.value(TrapezoidBox::LeftLjWide),    boxes.value(TrapezoidBox::RightLjWide),
@@ -196,7 +196,7 @@ double CacleX(double Dotx2, double n, double h, double Doty1, std::vector<std::s
     return halfWidth;
 }
 
-std::optional<InputRefusal> CheckDmxSjxBoxes(const TrapezoidBoxTexts &boxes)
+std::optional<InputRefusal> checkDmxSjxBoxes(const TrapezoidBoxTexts &boxes)
 {
     for (const BoxMessage &check : GroundAndDesignEmptyChecks) {
         if (boxes.isEmpty(check.box))
@@ -214,10 +214,10 @@ std::optional<InputRefusal> CheckDmxSjxBoxes(const TrapezoidBoxTexts &boxes)
 GroundAndDesignLines Record_Dmx_Sjx(const TrapezoidBoxTexts &boxes)
 {
     GroundAndDesignLines lines;
-    lines.refusal = CheckDmxSjxBoxes(boxes);
+    lines.refusal = checkDmxSjxBoxes(boxes);
     if (lines.refusal)
         return lines;
-    const TrapezoidFigures figures = ReadTrapezoidFigures(boxes);
+    const TrapezoidFigures figures = readTrapezoidFigures(boxes);
     const double leftToe = Left_DmxWide(figures);
     const double rightToe = Right_DmxWide(figures);
     const double ground = figures.groundElevation;
@@ -238,7 +238,7 @@ GroundAndDesignLines Record_Dmx_Sjx(const TrapezoidBoxTexts &boxes)
     return lines;
 }
 
-std::optional<InputRefusal> CheckSgxBoxes(const TrapezoidBoxTexts &boxes)
+std::optional<InputRefusal> checkSgxBoxes(const TrapezoidBoxTexts &boxes)
 {
     for (TrapezoidBox box : BasicDataBoxes) {
         if (boxes.isEmpty(box))
@@ -260,7 +260,7 @@ ConstructionLine Record_Sgx(const TrapezoidBoxTexts &boxes, const HdmPointRows &
                             const HdmPointRows &designLine, const HdmPointRows &previousLine)
 {
     ConstructionLine line;
-    line.refusal = CheckSgxBoxes(boxes);
+    line.refusal = checkSgxBoxes(boxes);
     if (line.refusal)
         return line;
     if (previousLine.empty()) {
@@ -274,7 +274,7 @@ ConstructionLine Record_Sgx(const TrapezoidBoxTexts &boxes, const HdmPointRows &
         return line;
     }
     const std::optional<DesignEdges> design = designEdgesOf(designLine);
-    const std::optional<double> groundCentre = CentreElevation(groundLine);
+    const std::optional<double> groundCentre = centrePointElevation(groundLine);
     if (!design || !groundCentre) {
         line.refusal = refusal(BasicDataDamaged, RefusalFocus::FirstLine);
         return line;
@@ -290,7 +290,7 @@ ConstructionLine Record_Sgx(const TrapezoidBoxTexts &boxes, const HdmPointRows &
     return line;
 }
 
-std::optional<double> CentreElevation(const HdmPointRows &line)
+std::optional<double> centrePointElevation(const HdmPointRows &line)
 {
     for (const HdmPointRow &point : line) {
         if (point.pointType == PointType::Centre && point.distance == 0)
@@ -299,7 +299,7 @@ std::optional<double> CentreElevation(const HdmPointRows &line)
     return std::nullopt;
 }
 
-std::optional<double> FillSlope(double edgeOffset, double shoulderOffset, double designElevation,
+std::optional<double> fillSlope(double edgeOffset, double shoulderOffset, double designElevation,
                                 double referenceCentreElevation)
 {
     const double slope =

@@ -39,7 +39,7 @@ struct TrapezoidFigures {
 };
 
 // The six figures as the generators read them from the boxes, each the number its text begins with.
-TrapezoidFigures ReadTrapezoidFigures(const TrapezoidBoxTexts &boxes);
+TrapezoidFigures readTrapezoidFigures(const TrapezoidBoxTexts &boxes);
 
 // What the window does after showing a refusal's message (exclamation icon, no title).
 enum class RefusalFocus {
@@ -74,7 +74,7 @@ double CacleX(double Dotx2, double n, double h, double Doty1, std::vector<std::s
 
 // The checks of the ground and design save, in the order the user meets them. The window passes its boxes
 // and gets the first failing check, or none.
-std::optional<InputRefusal> CheckDmxSjxBoxes(const TrapezoidBoxTexts &boxes);
+std::optional<InputRefusal> checkDmxSjxBoxes(const TrapezoidBoxTexts &boxes);
 
 struct GroundAndDesignLines {
     std::optional<InputRefusal> refusal; // set: nothing generated, both lines empty
@@ -90,7 +90,7 @@ GroundAndDesignLines Record_Dmx_Sjx(const TrapezoidBoxTexts &boxes);
 
 // The box checks of the construction-line save, in the order the user meets them. The window runs them
 // before it looks up the lines that Record_Sgx needs, so their messages come first.
-std::optional<InputRefusal> CheckSgxBoxes(const TrapezoidBoxTexts &boxes);
+std::optional<InputRefusal> checkSgxBoxes(const TrapezoidBoxTexts &boxes);
 
 struct ConstructionLine {
     std::optional<InputRefusal> refusal; // set: nothing generated, the chosen line keeps its points
@@ -110,13 +110,13 @@ ConstructionLine Record_Sgx(const TrapezoidBoxTexts &boxes, const HdmPointRows &
 
 // The elevation of a line's centre point (the first of type 1 at offset 0); none when it has none. The
 // window shows the ground line's as its ground elevation.
-std::optional<double> CentreElevation(const HdmPointRows &line);
+std::optional<double> centrePointElevation(const HdmPointRows &line);
 
 // The fill slope m of 1:m that the slope boxes show for a stored design line: from a design shoulder at
 // `shoulderOffset` down to the reference line's edge point at `edgeOffset`,
 // (|edgeOffset| - |shoulderOffset|) / (designElevation - referenceCentreElevation). None when the design
 // elevation equals the reference centre elevation: the box keeps its text.
-std::optional<double> FillSlope(double edgeOffset, double shoulderOffset, double designElevation,
+std::optional<double> fillSlope(double edgeOffset, double shoulderOffset, double designElevation,
                                 double referenceCentreElevation);
 
 } // namespace terravol

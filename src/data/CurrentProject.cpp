@@ -13,7 +13,7 @@ const QString kProjectKey = QStringLiteral("PROJECT_ID");
 const QString kContractSection = QStringLiteral("CONTRACT_NAME");
 const QString kContractKey = QStringLiteral("CONTRACT_ID");
 
-qint64 leadingNumber(const QString &text)
+qint64 leadingInteger(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("^\\s*([+-]?\\d+)"));
     const QRegularExpressionMatch match = number.match(text);
@@ -24,12 +24,12 @@ qint64 leadingNumber(const QString &text)
 
 qint64 currentProjectIdSetting()
 {
-    return leadingNumber(getSetting(kProjectSection, kProjectKey, QStringLiteral("1")));
+    return leadingInteger(getSetting(kProjectSection, kProjectKey, QStringLiteral("1")));
 }
 
 qint64 currentContractIdSetting()
 {
-    return leadingNumber(getSetting(kContractSection, kContractKey, QStringLiteral("1")));
+    return leadingInteger(getSetting(kContractSection, kContractKey, QStringLiteral("1")));
 }
 
 SettingsSaveError saveCurrentProjectSetting(qint64 projectId, qint64 contractId)

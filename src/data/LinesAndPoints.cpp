@@ -320,7 +320,7 @@ LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, co
     // The reason as the user reads it. A failure between the items stops the run as an item's does.
     const auto stopAt = [&](const QString &name, const QString &why) {
         result.failedName = name;
-        result.failure = {DbErrorKind::Other, why};
+        result.failure = why;
         result.added = result.redated = 0;
         return result;
     };

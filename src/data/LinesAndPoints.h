@@ -66,7 +66,7 @@ struct LineTypeRunResult
 {
     int added = 0;
     int redated = 0;
-    DbError failure;    // its text the reason as the user reads it
+    QString failure;    // the reason as the user reads it; empty when nothing failed
     QString failedName; // the station whose line failed; empty when reading failed
 };
 

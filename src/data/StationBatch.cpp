@@ -32,7 +32,7 @@ StationBatch planStationBatch(QString startName, QString endName, double step, P
         batch.refusal = StationBatchRefusal::StartCannotBePlaced;
     if (batch.refusal != StationBatchRefusal::None)
         return batch;
-    const std::optional<double> count = BatchStationCount(batch.start, batch.end, step);
+    const std::optional<double> count = batchStationCount(batch.start, batch.end, step);
     batch.count = count.value_or(0);
     if (!count)
         batch.refusal = StationBatchRefusal::NotSteppable;
@@ -48,7 +48,7 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
     // A failure between the items stops the run as an item's does.
     const auto stopAt = [&](const QString &name, const DbError &failure) {
         result.failedName = name;
-        result.failure = {failure.kind, failureText(failure)};
+        result.failure = failureText(failure);
         run.itemOrStop(name, [&] { return failure; });
     };
     const DbResult<QList<StationRow>> stored = StationsAndBreaks(db).stationsOf(projectId);
@@ -67,7 +67,7 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
         return result;
     }
     const double span = batch.end - batch.start;
-    for (double value = batch.start; value <= batch.end; value = NextBatchMetres(value, batch.end, batch.step)) {
+    for (double value = batch.start; value <= batch.end; value = nextBatchMetres(value, batch.end, batch.step)) {
         QString name = MeterToStaName(batch.prefix, value);
         const bool existed = names.contains(name);
         if (run.stopped()) {
@@ -95,7 +95,7 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
             ++result.added;
         } else {
             result.failedName = name;
-            result.failure = {DbErrorKind::Other, run.stopReason().why};
+            result.failure = run.stopReason().why;
             result.notStored = result.added + 1;
         }
         run.setProgress(span > 0 ? int((value - batch.start) * 100 / span) : 100);

@@ -46,10 +46,10 @@ struct StationBatchResult
 {
     int added = 0;
     int existing = 0;
-    // The first failure, its text the reason as the user reads it, and the name it met (empty when reading
-    // the project's stations or committing the batch failed). Nothing of the batch is stored then; notStored
-    // counts the stations it would have added.
-    DbError failure;
+    // The first failure, as the user reads it (empty when nothing failed), and the name it met (empty when
+    // reading the project's stations or committing the batch failed). Nothing of the batch is stored then;
+    // notStored counts the stations it would have added.
+    QString failure;
     QString failedName;
     bool commitFailed = false;
     int notStored = 0;

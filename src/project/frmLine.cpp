@@ -231,10 +231,10 @@ void frmLine::addLineAtEveryStation()
         const LineTypeRunResult result =
             lines.addLineTypeAtEveryStation(terravolMain().ProjectID, **type, pickedDate(), run);
         // A failure of the database as a whole is told by the run.
-        if (result.failure.isError() && !run.stoppedByDatabase())
+        if (!result.failure.isEmpty() && !run.stoppedByDatabase())
             showMessage((result.failedName.isEmpty() ? QStringLiteral("读取桩号失败")
                                                      : QStringLiteral("桩号[%1]添加断面线失败").arg(result.failedName))
-                            + QStringLiteral(",本次批量添加未作改动: ") + result.failure.text,
+                            + QStringLiteral(",本次批量添加未作改动: ") + result.failure,
                         MsgIcon::Critical);
     }
     refreshLineType();

@@ -410,7 +410,7 @@ void frmProBase::calculateBreaks()
     for (int row = 0; row < m_breaks.rowCount(); ++row)
         names.push_back({m_breaks.value(row, kStationName1).toString().toStdString(),
                          m_breaks.value(row, kStationName2).toString().toStdString()});
-    const BreakChain chain = BreakChainages(names);
+    const BreakChain chain = breakChainages(names);
     if (chain.fault) {
         const std::size_t row = chain.fault->row;
         if (chain.fault->kind == BreakChainFault::Kind::PrefixMismatch) {
@@ -591,7 +591,7 @@ void frmProBase::addStationBatch()
     MessageReporter reporter(WindowMessages(this));
     ProjectBreakRows breaks(m_db, projectId);
     const StationBatch batch = planStationBatch(txtStaStart->text(), txtStaEnd->text(),
-                                                LeadingNumber(txtStation->text().toStdString()), breaks, reporter);
+                                                leadingNumber(txtStation->text().toStdString()), breaks, reporter);
     const QString nameRule = QStringLiteral("桩号[%1]不符合桩号命名规则");
     switch (batch.refusal) {
     case StationBatchRefusal::None: break;
@@ -612,8 +612,8 @@ void frmProBase::addStationBatch()
         return;
     case StationBatchRefusal::TooManyStations:
         showMessage(QStringLiteral("本批将录入 %1 个桩号，超过 %2 个，请缩小桩号范围或加大步长")
-                        .arg(QString::fromStdString(PlainText(batch.count)),
-                             QString::fromStdString(PlainText(kMostStationsPerBatch))),
+                        .arg(QString::fromStdString(plainText(batch.count)),
+                             QString::fromStdString(plainText(kMostStationsPerBatch))),
                     MsgIcon::Exclamation);
         return;
     }
@@ -636,13 +636,13 @@ void frmProBase::addStationBatch()
     }
     if (result.commitFailed)
         showMessage(QStringLiteral("本批 %1 个新桩号保存失败,均未录入: %2")
-                        .arg(QString::number(result.notStored), result.failure.text),
+                        .arg(QString::number(result.notStored), result.failure),
                     MsgIcon::Critical);
     else if (result.failedName.isEmpty())
-        showMessage(QStringLiteral("读取桩号失败,本批桩号均未录入: ") + result.failure.text, MsgIcon::Critical);
+        showMessage(QStringLiteral("读取桩号失败,本批桩号均未录入: ") + result.failure, MsgIcon::Critical);
     else
         showMessage(QStringLiteral("桩号[%1]录入失败,本批 %2 个新桩号均未录入: %3")
-                        .arg(result.failedName, QString::number(result.notStored), result.failure.text),
+                        .arg(result.failedName, QString::number(result.notStored), result.failure),
                     MsgIcon::Critical);
 }
 

@@ -144,7 +144,7 @@ DbError AreaRun::MCalcSubArea(qint64 areaId, double fill, double cut)
     }
     for (const AreaTypeRatio &entry : m_entries) {
         const SubAreaValue value =
-            ShareOf({entry.areaTypeId, entry.fillCut != FillOrCut::Fill, entry.percentage}, fill, cut);
+            shareOf({entry.areaTypeId, entry.fillCut != FillOrCut::Fill, entry.percentage}, fill, cut);
         const auto row = std::find_if(rows.cbegin(), rows.cend(),
                                       [&](const SubAreaRow &r) { return r.areaTypeId == entry.areaTypeId; });
         if (row == rows.cend()) {
@@ -192,12 +192,12 @@ bool AreaRun::percentagesAccepted(const QList<AreaTypeRatio> &entries)
     std::vector<ClassShare> shares;
     for (const AreaTypeRatio &entry : entries)
         shares.push_back({entry.areaTypeId, entry.fillCut != FillOrCut::Fill, entry.percentage});
-    const ShareSums sums = SumShares(shares);
+    const ShareSums sums = sumShares(shares);
     if (sums.complete())
         return true;
     return !answeredYes(QStringLiteral("含量比例输入不对,是否退出重新检查")
-                            + QString::fromStdString(PlainText(sums.fill)) + QLatin1Char(',')
-                            + QString::fromStdString(PlainText(sums.cut)),
+                            + QString::fromStdString(plainText(sums.fill)) + QLatin1Char(',')
+                            + QString::fromStdString(plainText(sums.cut)),
                         MsgIcon::Exclamation);
 }
 

@@ -42,7 +42,7 @@ bool QuantityTableRun::placeRange()
 Worksheet *QuantityTableRun::write(Workbook &book)
 {
     QString error;
-    if (!HasPageModel(book, m_kind == TableKind::Standard ? StandardPageModel : NorvelPageModel, error)) {
+    if (!hasPageModel(book, m_kind == TableKind::Standard ? StandardPageModel : NorvelPageModel, error)) {
         m_messages.show(Message{error, MsgIcon::Critical});
         return nullptr;
     }
@@ -68,7 +68,7 @@ Worksheet *QuantityTableRun::writeSheet(Workbook &book, const TableLookups &look
 {
     QString error;
     const QString nameProblem = book.sheetNameProblem(areaType);
-    Worksheet *sheet = WriteSheetPlan(book, plan(lookups, areaType), error);
+    Worksheet *sheet = writeSheetPlan(book, plan(lookups, areaType), error);
     if (!sheet) {
         m_messages.show(Message{error, MsgIcon::Exclamation});
         return nullptr;
@@ -119,9 +119,9 @@ SheetPlan QuantityTableRun::plan(const TableLookups &lookups, const QString &are
             row.name = station.name.toStdString();
             row.station = station.station.value_or(0);
         }
-        rows.resize(WalkedStations(rows, texts.endName));
+        rows.resize(walkedStations(rows, texts.endName));
         notes.resize(rows.size());
-        if (!TableFitsSheet(rows.size()))
+        if (!tableFitsSheet(rows.size()))
             return;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             fillRow(rows[i], stations[i], areaAt(lookups, stations[i], areaType, notes[i]));
@@ -135,7 +135,7 @@ SheetPlan QuantityTableRun::plan(const TableLookups &lookups, const QString &are
             row.previousElevation = found.previousElevation;
             row.currentElevation = found.currentElevation;
         });
-        return PlanStandardSheet(areaType.toStdString(), rows, texts, stop, showNotes);
+        return planStandardSheet(areaType.toStdString(), rows, texts, stop, showNotes);
     }
     std::vector<NorvelTableRow> rows;
     lookUp(rows, [&](NorvelTableRow &row, const StationRow &station, const PeriodArea &found) {
@@ -146,7 +146,7 @@ SheetPlan QuantityTableRun::plan(const TableLookups &lookups, const QString &are
         row.oldLine = lookups.trapezoidPoints(station, m_choices.previousLine);
         row.designLine = lookups.trapezoidPoints(station, QString::fromUtf8(DesignLineName));
     });
-    return PlanNorvelSheet(areaType.toStdString(), rows, texts, stop, showNotes);
+    return planNorvelSheet(areaType.toStdString(), rows, texts, stop, showNotes);
 }
 
 } // namespace terravol

@@ -231,7 +231,7 @@ void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLa
             sheets.drawSeveralPerSheet();
     }
     if (main.AcadApp)
-        main.AcadApp->ZoomExtents();
+        main.AcadApp->zoomExtents();
 }
 
 } // namespace terravol

@@ -10,7 +10,7 @@ namespace terravol {
 class Database;
 class WindowMessages;
 
-// What the drawing window's boxes hold for a run of cross-section sheets.
+// What the section-drawing window's boxes hold for a run of cross-section sheets.
 struct SectionSheetChoices
 {
     qint64 projectId = 0;

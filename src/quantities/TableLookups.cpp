@@ -131,7 +131,7 @@ PeriodArea TableLookups::AreaTime(const StationRow &station, const QString &area
             {line.id, line.name.toStdString(), secondsOf(line.date), centreElevation(line.id, false)});
         names.insert(line.id, line.name);
     }
-    return SumPeriodArea(newestFirst, secondsOf(start.startOfDay(Qt::UTC)),
+    return sumPeriodArea(newestFirst, secondsOf(start.startOfDay(Qt::UTC)),
                          [&](std::int64_t current, std::int64_t previous) -> std::optional<double> {
                              // Each stage's lookup asks for the class again.
                              const std::optional<qint64> type = areaTypeId(areaType, notes);
@@ -152,7 +152,7 @@ TrapezoidPoints TableLookups::trapezoidPoints(const StationRow &station, const Q
     HdmPointRows points;
     for (const TypedPointRow &point : m_points.value(line->id))
         points.push_back({0, point.type, point.distance.value_or(0), point.elevation.value_or(0), 0});
-    return TrapezoidPointsOf(points);
+    return trapezoidPointsOf(points);
 }
 
 } // namespace terravol

@@ -286,7 +286,7 @@ AreaChoices frmAreaCalc::chosenRun() const
     for (int i = 0; i < lvArea_Ratio->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = lvArea_Ratio->topLevelItem(i);
         if (row->checkState(TypeColumn) == Qt::Checked)
-            choices.classes.append({row->text(TypeColumn), LeadingNumber(row->text(RatioColumn).toStdString())});
+            choices.classes.append({row->text(TypeColumn), leadingNumber(row->text(RatioColumn).toStdString())});
     }
     return choices;
 }

@@ -65,7 +65,7 @@ QGroupBox *frame(const QString &caption, QWidget *parent)
 
 double numericValue(const QLineEdit *box)
 {
-    return LeadingNumber(box->text().toStdString());
+    return leadingNumber(box->text().toStdString());
 }
 
 } // namespace

@@ -13,7 +13,7 @@ class QRadioButton;
 
 namespace terravol {
 
-// The cross-section drawing window: the user chooses a station range, the previous and current lines (by
+// The section-drawing window: the user chooses a station range, the previous and current lines (by
 // line type name, or found per station for a period of dates), the sheet, its margins and scale and the
 // layout, and draws the sections of the current project into the drawing window, one per sheet with its
 // point table or several per sheet. The station range, line choices and line mode are shared with the other

@@ -66,12 +66,12 @@ constexpr QPoint kDesignPlace(2625, 3150);
 // A stored value that is no finite number is shown as such, for the user to type over.
 QString plainNumber(double value)
 {
-    return std::isfinite(value) ? QString::fromStdString(PlainText(value)) : QString::fromUtf8(UnusableNumberText);
+    return std::isfinite(value) ? QString::fromStdString(plainText(value)) : QString::fromUtf8(UnusableNumberText);
 }
 
 std::optional<double> numberIn(const QString &text)
 {
-    return LeadingNumberIfAny(text.toStdString());
+    return leadingNumberIfAny(text.toStdString());
 }
 
 // A typed number the point columns hold on both engines; none for a text that begins with no such number.
@@ -556,7 +556,7 @@ void frmPoint::showLine(qint64 lineId)
     // written without their differences.
     if (entryMode() == EntryMode::HeightDifference && m_points.rowCount() > 0)
         deriveShownLine([&](std::vector<EnteredPoint> &points) {
-            return DeriveForMode(points, EntryMode::HeightDifference, centre.value_or(kNoCentreElevation));
+            return deriveForMode(points, EntryMode::HeightDifference, centre.value_or(kNoCentreElevation));
         });
     SetGrid();
     DataGrid1->goToRow(0);
@@ -733,7 +733,7 @@ void frmPoint::preview()
     const QString station = currentStation();
     const HdmxPoints ground = proGetHdmx(station, QString::fromUtf8(GroundLineName));
     const HdmxPoints edited = proGetHdmx(station, currentLineType());
-    PreviewSectionLine(station, edited, ground);
+    previewSectionLine(station, edited, ground);
 }
 
 // ---- Heights ----
@@ -795,7 +795,7 @@ void frmPoint::gridLeft()
         return;
     const QScopedValueRollback<bool> busy(m_busy, true);
     DataGrid1->submitEdits();
-    deriveHeights();
+    deriveShownHeights();
 }
 
 // Stores what was typed in the shown line, with its heights derived, before the window leaves it.
@@ -803,16 +803,16 @@ void frmPoint::leaveShownLine()
 {
     DataGrid1->submitEdits();
     if (m_heightsStale)
-        deriveHeights();
+        deriveShownHeights();
 }
 
-void frmPoint::deriveHeights()
+void frmPoint::deriveShownHeights()
 {
     if (m_points.rowCount() == 0)
         return;
     if (const std::optional<double> centre = centreBoxNumber())
         deriveShownLine(
-            [&](std::vector<EnteredPoint> &points) { return DeriveHeights(points, entryMode(), *centre); });
+            [&](std::vector<EnteredPoint> &points) { return deriveHeights(points, entryMode(), *centre); });
 }
 
 void frmPoint::entryModeChosen(EntryMode mode)
@@ -824,7 +824,7 @@ void frmPoint::entryModeChosen(EntryMode mode)
     if (m_points.rowCount() > 0) {
         const std::optional<double> centre = centreBoxNumber();
         if (centre)
-            deriveShownLine([&](std::vector<EnteredPoint> &points) { return DeriveForMode(points, mode, *centre); });
+            deriveShownLine([&](std::vector<EnteredPoint> &points) { return deriveForMode(points, mode, *centre); });
         if (mode == EntryMode::HeightDifference)
             txtCenStation->setEnabled(true);
     }
@@ -842,7 +842,7 @@ void frmPoint::centreElevationEntered()
         return;
     if (const std::optional<double> centre = centreBoxNumber())
         deriveShownLine(
-            [&](std::vector<EnteredPoint> &points) { return DeriveFromCentre(points, entryMode(), *centre); });
+            [&](std::vector<EnteredPoint> &points) { return deriveFromCentre(points, entryMode(), *centre); });
 }
 
 void frmPoint::unreadableNumber()

@@ -142,7 +142,7 @@ private:
     void centreElevationEntered();
     void gridLeft();
     void leaveShownLine();
-    void deriveHeights();
+    void deriveShownHeights();
     bool deriveShownLine(const std::function<HeightPass(std::vector<EnteredPoint> &)> &pass);
     std::optional<double> centreBoxNumber();
     bool centreElevationMissing();

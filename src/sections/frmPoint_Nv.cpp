@@ -80,14 +80,14 @@ private:
 
 // A stored figure that is no finite number (written by another program or an older build) leaves its box
 // empty, as a missing one does: the grid shows the bad value, and a save asks for the figure again.
-QString signedText(double value)
+QString signedBoxText(double value)
 {
-    return std::isfinite(value) ? QString::fromStdString(SignedText(value)) : QString();
+    return std::isfinite(value) ? QString::fromStdString(signedText(value)) : QString();
 }
 
-QString plainText(double value)
+QString plainBoxText(double value)
 {
-    return std::isfinite(value) ? QString::fromStdString(PlainText(value)) : QString();
+    return std::isfinite(value) ? QString::fromStdString(plainText(value)) : QString();
 }
 
 const HdmPointRow *firstOfType(const HdmPointRows &line, PointType type)
@@ -100,7 +100,7 @@ const HdmPointRow *firstOfType(const HdmPointRows &line, PointType type)
 QString widthText(const HdmPointRows &design, PointType shoulder)
 {
     const HdmPointRow *point = firstOfType(design, shoulder);
-    return point ? signedText(std::fabs(point->distance)) : QString();
+    return point ? signedBoxText(std::fabs(point->distance)) : QString();
 }
 
 QFrame *panel(QWidget *parent)
@@ -335,7 +335,7 @@ void frmPoint_Nv::cbLine_name_Click()
         LoadSjx();
         if (construction) {
             LoadOldSgx_PointId12345();
-            SqTf_Gc->setText(m_reference.y[1] ? signedText(*m_reference.y[1]) : QString());
+            SqTf_Gc->setText(m_reference.y[1] ? signedBoxText(*m_reference.y[1]) : QString());
             Bq_TfGc->setText(LoadBq_Sgx_Gd());
         }
     }
@@ -454,8 +454,8 @@ void frmPoint_Nv::LoadOldSgx_PointId12345()
 
 void frmPoint_Nv::LoadDmx()
 {
-    const std::optional<double> ground = CentreElevation(pointsOf(Dmx_Id()));
-    txtCenStation->setText(QStringLiteral(" ") + (ground ? plainText(*ground) : QString()));
+    const std::optional<double> ground = centrePointElevation(pointsOf(Dmx_Id()));
+    txtCenStation->setText(QStringLiteral(" ") + (ground ? plainBoxText(*ground) : QString()));
     const HdmPointRows design = designLinePoints();
     LeftLjWide->setText(widthText(design, PointType::LeftInner));
     RightLjWide->setText(widthText(design, PointType::RightInner));
@@ -468,28 +468,28 @@ void frmPoint_Nv::LoadSjx()
     if (!leftShoulder)
         return;
     const HdmPointRow *centre = firstOfType(design, PointType::Centre);
-    SgxCen_Nv->setText(centre ? signedText(centre->elevation) : QString());
+    SgxCen_Nv->setText(centre ? signedBoxText(centre->elevation) : QString());
     const HdmPointRow *rightShoulder = firstOfType(design, PointType::RightInner);
     if (!rightShoulder)
         return;
-    const double designElevation = LeadingNumber(SgxCen_Nv->text().toStdString());
+    const double designElevation = leadingNumber(SgxCen_Nv->text().toStdString());
     const double referenceCentre = m_reference.y[1].value_or(0);
     const std::optional<double> left =
-        FillSlope(m_reference.x[2].value_or(0), leftShoulder->distance, designElevation, referenceCentre);
+        fillSlope(m_reference.x[2].value_or(0), leftShoulder->distance, designElevation, referenceCentre);
     if (!left)
         return;
-    LeftHigh->setText(plainText(*left));
+    LeftHigh->setText(plainBoxText(*left));
     const std::optional<double> right =
-        FillSlope(m_reference.x[3].value_or(0), rightShoulder->distance, designElevation, referenceCentre);
+        fillSlope(m_reference.x[3].value_or(0), rightShoulder->distance, designElevation, referenceCentre);
     if (right)
-        RightHigh->setText(plainText(*right));
+        RightHigh->setText(plainBoxText(*right));
 }
 
 QString frmPoint_Nv::LoadBq_Sgx_Gd()
 {
     const HdmPointRows line = pointsOf(intLineID(cbStation_name->currentText(), cbLine_name->currentText()));
     const HdmPointRow *centre = firstOfType(line, PointType::Centre);
-    return centre ? signedText(centre->elevation) : QString();
+    return centre ? signedBoxText(centre->elevation) : QString();
 }
 
 void frmPoint_Nv::setConstructionMode(bool construction)
@@ -570,7 +570,7 @@ bool frmPoint_Nv::Record_Dmx_Sjx()
 bool frmPoint_Nv::Record_Sgx()
 {
     const TrapezoidBoxTexts texts = boxTexts();
-    if (const std::optional<InputRefusal> refused = CheckSgxBoxes(texts)) {
+    if (const std::optional<InputRefusal> refused = checkSgxBoxes(texts)) {
         showRefusal(*refused);
         return false;
     }
@@ -640,7 +640,7 @@ void frmPoint_Nv::PreView_Click()
     };
     const HdmxPoints chosen = proGetHdmx(m_db, station, cbLine_name->currentText(), lookup);
     const HdmxPoints ground = proGetHdmx(m_db, station, kGround, lookup);
-    PreviewSectionLine(station, chosen, ground);
+    previewSectionLine(station, chosen, ground);
 }
 
 QLineEdit *frmPoint_Nv::box(TrapezoidBox which) const

@@ -83,7 +83,7 @@ double previewDatum(const HdmxPoints &editedLine)
     return datum;
 }
 
-void PreviewSectionLine(const QString &stationName, const HdmxPoints &editedLine, const HdmxPoints &groundLine)
+void previewSectionLine(const QString &stationName, const HdmxPoints &editedLine, const HdmxPoints &groundLine)
 {
     WaitCursor hourglass;
     InitAutoCAD();
@@ -102,7 +102,7 @@ void PreviewSectionLine(const QString &stationName, const HdmxPoints &editedLine
         drawCentreLineAndStation(*main.AcadModelSpace, stationName, datum, centre);
     }
     if (main.AcadApp)
-        main.AcadApp->ZoomExtents();
+        main.AcadApp->zoomExtents();
 }
 
 } // namespace terravol

@@ -25,7 +25,7 @@ HdmxPoints proGetHdmx(Database &db, const QString &strStaName, const QString &st
 // shows the whole drawing. A line of fewer than two points is left out without a message. The drawing is
 // placed so that every point stands at x = offset, y = elevation. The hourglass shows while it draws;
 // drawing steps that fail are passed over, as the preview has nothing to report.
-void PreviewSectionLine(const QString &stationName, const HdmxPoints &editedLine, const HdmxPoints &groundLine);
+void previewSectionLine(const QString &stationName, const HdmxPoints &editedLine, const HdmxPoints &groundLine);
 
 // The datum of the preview: the elevation of the edited line's last point at offset exactly 0 with an
 // elevation other than 0, its final point not examined; 0 when there is none.

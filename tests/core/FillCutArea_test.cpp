@@ -209,7 +209,7 @@ TEST(FillCutArea, OutlineGivesTheAngleTestsSideWhereverThatTestHolds)
     int sectionsCompared = 0;
     for (int round = 0; round < 4000; ++round) {
         const HdmxPoints previous = randomLine(random), current = randomLine(random);
-        const std::vector<Crossing> crossings = FindCrossings(previous, current);
+        const std::vector<Crossing> crossings = findCrossings(previous, current);
         double cut = 0, fill = 0;
         bool angleHolds = crossings.size() >= 2;
         for (std::size_t k = 0; angleHolds && k + 1 < crossings.size(); ++k) {
@@ -368,7 +368,7 @@ TEST(FillCutArea, FindsEveryCrossingOnce)
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         const auto &[previous, current] = pairs[i];
         std::vector<PlanePoint> ours;
-        for (const Crossing &crossing : FindCrossings(previous, current)) {
+        for (const Crossing &crossing : findCrossings(previous, current)) {
             const auto onLine = [](double parameter) { return parameter >= 0 && parameter <= 1; };
             if (onLine(crossing.previousParameter) && onLine(crossing.currentParameter))
                 ours.push_back(crossing.point);

@@ -26,13 +26,13 @@ TEST(NumberText, ReadsTheNumberABoxBeginsWith)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(LeadingNumber(c.text), c.value);
-        EXPECT_EQ(LeadingNumberIfAny(c.text).has_value(), c.isNumber);
-        EXPECT_EQ(LeadingNumberIfAny(c.text).value_or(0), c.value);
+        EXPECT_EQ(leadingNumber(c.text), c.value);
+        EXPECT_EQ(leadingNumberIfAny(c.text).has_value(), c.isNumber);
+        EXPECT_EQ(leadingNumberIfAny(c.text).value_or(0), c.value);
     }
-    EXPECT_TRUE(IsBlankText(""));
-    EXPECT_TRUE(IsBlankText("   "));
-    EXPECT_FALSE(IsBlankText(" 0"));
+    EXPECT_TRUE(isBlankText(""));
+    EXPECT_TRUE(isBlankText("   "));
+    EXPECT_FALSE(isBlankText(" 0"));
 }
 
 // No text reads as an infinite or undefined number: more digits than a number holds are no number, an
@@ -66,9 +66,9 @@ TEST(NumberText, NoTextReadsAsAnInfiniteNumber)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
-        EXPECT_EQ(LeadingNumberIfAny(c.text), c.value);
-        EXPECT_EQ(LeadingNumber(c.text), c.value.value_or(0));
-        EXPECT_EQ(ReadLeadingNumber(c.text).tooLarge, c.tooLarge);
+        EXPECT_EQ(leadingNumberIfAny(c.text), c.value);
+        EXPECT_EQ(leadingNumber(c.text), c.value.value_or(0));
+        EXPECT_EQ(readLeadingNumber(c.text).tooLarge, c.tooLarge);
     }
 }
 
@@ -97,11 +97,11 @@ TEST(NumberText, WritesSignedAndPlainForms)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.plainText);
-        EXPECT_EQ(SignedText(c.value), c.signedText);
-        EXPECT_EQ(PlainText(c.value), c.plainText);
+        EXPECT_EQ(signedText(c.value), c.signedText);
+        EXPECT_EQ(plainText(c.value), c.plainText);
     }
-    EXPECT_THROW(SignedText(std::numeric_limits<double>::infinity()), std::invalid_argument);
-    EXPECT_THROW(PlainText(std::nan("")), std::invalid_argument);
+    EXPECT_THROW(signedText(std::numeric_limits<double>::infinity()), std::invalid_argument);
+    EXPECT_THROW(plainText(std::nan("")), std::invalid_argument);
 }
 
 } // namespace

@@ -27,33 +27,33 @@ TEST(PointHeights, LeavingTheGridMarksTheCentreAndDerivesTheOtherMeasure)
     // Elevations typed: the point at offset 0 becomes the centre point and gives the centre elevation, also
     // to the points before it, whatever the box showed.
     Points typed{{O, -5, 98, none}, {O, 0, 100, 7}, {O, 5, 101, none}};
-    HeightPass pass = DeriveHeights(typed, EntryMode::Elevation, -1);
+    HeightPass pass = deriveHeights(typed, EntryMode::Elevation, -1);
     EXPECT_EQ(typed, (Points{{O, -5, 98, -2}, {C, 0, 100, 0}, {O, 5, 101, 1}}));
     EXPECT_EQ(pass.centreElevation, 100);
     EXPECT_FALSE(pass.incomplete);
 
     // Only the first point at offset 0 becomes the centre point; the others keep their type.
     Points twoAtTheCentre{{O, 0, 100, 0}, {PointType::LeftInner, 0, 99, 0}};
-    DeriveHeights(twoAtTheCentre, EntryMode::Elevation, 90);
+    deriveHeights(twoAtTheCentre, EntryMode::Elevation, 90);
     EXPECT_EQ(twoAtTheCentre, (Points{{C, 0, 100, 0}, {PointType::LeftInner, 0, 99, -1}}));
 
     // Height differences taken against a placeholder are taken again against the line's centre, so that
     // height-difference mode then keeps every elevation where it is.
     Points placeholder{{O, -5, 98, none}, {O, 0, 100, none}, {O, 5, 101, none}};
-    DeriveForMode(placeholder, EntryMode::HeightDifference, -1);
-    DeriveHeights(placeholder, EntryMode::HeightDifference, -1);
+    deriveForMode(placeholder, EntryMode::HeightDifference, -1);
+    deriveHeights(placeholder, EntryMode::HeightDifference, -1);
     EXPECT_EQ(placeholder, (Points{{O, -5, 98, -2}, {C, 0, 100, 0}, {O, 5, 101, 1}}));
 
     // Height differences typed: the centre keeps its elevation and its height difference is 0, so a
     // difference typed against it does not raise the line again at every pass.
     Points differences{{O, -5, 0, -1}, {C, 0, 50, 0.5}, {O, 5, 0, 2}};
     for (int pass = 0; pass < 2; ++pass)
-        DeriveHeights(differences, EntryMode::HeightDifference, 50);
+        deriveHeights(differences, EntryMode::HeightDifference, 50);
     EXPECT_EQ(differences, (Points{{O, -5, 49, -1}, {C, 0, 50, 0}, {O, 5, 52, 2}}));
 
     // No point at offset 0: everything is derived from the centre elevation given, which stays.
     Points noCentre{{O, -5, 98, none}, {O, 5, 101, none}};
-    pass = DeriveHeights(noCentre, EntryMode::Elevation, -1);
+    pass = deriveHeights(noCentre, EntryMode::Elevation, -1);
     EXPECT_EQ(noCentre, (Points{{O, -5, 98, 99}, {O, 5, 101, 102}}));
     EXPECT_FALSE(pass.centreElevation);
 }
@@ -62,18 +62,18 @@ TEST(PointHeights, AModeChangeKeepsTheTypedMeasureAndANewCentreElevationReachesE
 {
     Points points{{O, -5, 98, -1}, {C, 0, 100, 0}, {O, 5, 101, 3}};
     Points toDifferences = points;
-    DeriveForMode(toDifferences, EntryMode::HeightDifference, 100);
+    deriveForMode(toDifferences, EntryMode::HeightDifference, 100);
     EXPECT_EQ(toDifferences, (Points{{O, -5, 98, -2}, {C, 0, 100, 0}, {O, 5, 101, 1}}));
     Points toElevations = points;
-    DeriveForMode(toElevations, EntryMode::Elevation, 100);
+    deriveForMode(toElevations, EntryMode::Elevation, 100);
     EXPECT_EQ(toElevations, (Points{{O, -5, 99, -1}, {C, 0, 100, 0}, {O, 5, 103, 3}}));
 
     // The centre point takes the box's elevation; the others follow the mode's measure.
     Points differences{{O, -5, 0, -1}, {C, 0, 1, 0}, {O, 5, 0, 2}};
-    DeriveFromCentre(differences, EntryMode::HeightDifference, 50);
+    deriveFromCentre(differences, EntryMode::HeightDifference, 50);
     EXPECT_EQ(differences, (Points{{O, -5, 49, -1}, {C, 0, 50, 0}, {O, 5, 52, 2}}));
     Points elevations{{O, -5, 98, 0}, {C, 0, 1, 0}, {O, 5, 101, 0}};
-    DeriveFromCentre(elevations, EntryMode::Elevation, 100);
+    deriveFromCentre(elevations, EntryMode::Elevation, 100);
     EXPECT_EQ(elevations, (Points{{O, -5, 98, -2}, {C, 0, 100, 0}, {O, 5, 101, 1}}));
 }
 
@@ -90,56 +90,56 @@ TEST(PointHeights, APointWithAnEmptyMeasureKeepsItsValues)
         IncompletePoint first;
     } cases[] = {
         {"no elevation",
-         DeriveHeights,
+         deriveHeights,
          EntryMode::Elevation,
          {{O, -5, 98, 0}, {O, 0, 100, 0}, {O, 5, none, 4}, {O, 6, none, 5}},
          {{O, -5, 98, -2}, {C, 0, 100, 0}, {O, 5, none, 4}, {O, 6, none, 5}},
          {2, PointMeasure::Elevation}},
         {"no offset",
-         DeriveHeights,
+         deriveHeights,
          EntryMode::Elevation,
          {{O, none, 100, 0}, {O, 5, 101, 0}},
          {{O, none, 100, 0}, {O, 5, 101, 91}},
          {0, PointMeasure::Distance}},
         {"centre without elevation",
-         DeriveHeights,
+         deriveHeights,
          EntryMode::HeightDifference,
          {{O, 0, none, 0}, {O, 5, 0, 2}},
          {{C, 0, none, 0}, {O, 5, 12, 2}},
          {0, PointMeasure::Elevation}},
         {"no height difference",
-         DeriveForMode,
+         deriveForMode,
          EntryMode::Elevation,
          {{O, -5, 0, none}, {C, 0, 100, 0}},
          {{O, -5, 0, none}, {C, 0, 100, 0}},
          {0, PointMeasure::HeightDifference}},
         {"no height difference under a new centre",
-         DeriveFromCentre,
+         deriveFromCentre,
          EntryMode::HeightDifference,
          {{O, -5, 3, none}, {C, 0, 1, 0}},
          {{O, -5, 3, none}, {C, 0, 10, 0}},
          {0, PointMeasure::HeightDifference}},
         // A stored measure that is no finite number counts as empty, and so does a result beyond any number.
         {"infinite elevation",
-         DeriveHeights,
+         deriveHeights,
          EntryMode::Elevation,
          {{O, -5, inf, 0}, {O, 0, 100, 0}, {O, 5, 101, 0}},
          {{O, -5, inf, 0}, {C, 0, 100, 0}, {O, 5, 101, 1}},
          {0, PointMeasure::Elevation}},
         {"infinite centre elevation",
-         DeriveHeights,
+         deriveHeights,
          EntryMode::Elevation,
          {{O, -5, 98, 0}, {O, 0, -inf, 0}},
          {{O, -5, 98, 88}, {C, 0, -inf, 0}},
          {1, PointMeasure::Elevation}},
         {"infinite offset",
-         DeriveForMode,
+         deriveForMode,
          EntryMode::HeightDifference,
          {{O, inf, 98, 0}, {C, 0, 100, 0}},
          {{O, inf, 98, 0}, {C, 0, 100, 0}},
          {0, PointMeasure::Distance}},
         {"infinite result",
-         DeriveHeights,
+         deriveHeights,
          EntryMode::Elevation,
          {{O, -5, -1.7e308, 0}, {O, 0, 1.7e308, 0}},
          {{O, -5, -1.7e308, 0}, {C, 0, 1.7e308, 0}},

@@ -56,7 +56,7 @@ TEST(StandardTable, FillsTheFirstAndALaterPage)
 {
     const auto rows = standardRows(31);
     const TableTexts texts = textsFor(rows);
-    const SheetPlan plan = PlanStandardSheet("土方", rows, texts, neverAsked);
+    const SheetPlan plan = planStandardSheet("土方", rows, texts, neverAsked);
     EXPECT_EQ(plan.status, SheetStatus::Written);
     EXPECT_EQ(plan.modelSheet, "sheet1");
     EXPECT_EQ(plan.name, "土方");
@@ -112,7 +112,7 @@ TEST(StandardTable, EndsAtTheEndStationOrTheLastStation)
         SCOPED_TRACE(c.name);
         const auto rows = standardRows(c.stations);
         const TableTexts texts{"K0000+000.00", c.endIndex < 0 ? "K9999+000.00" : rows[c.endIndex].name, "m", "c"};
-        const SheetPlan plan = PlanStandardSheet("土方", rows, texts, neverAsked);
+        const SheetPlan plan = planStandardSheet("土方", rows, texts, neverAsked);
         EXPECT_EQ(plan.pageRows, c.pageRows);
         int lastStationRow = 0;
         for (const CellWrite &w : plan.cells) {
@@ -134,7 +134,7 @@ TEST(StandardTable, LeavesAnUncomputedAreaOutOfTheVolumesBesideIt)
     rows[2].area.reset();
     rows[29].area.reset();
     std::vector<std::string> asked;
-    const SheetPlan plan = PlanStandardSheet("土方", rows, textsFor(rows), [&](const std::string &name) {
+    const SheetPlan plan = planStandardSheet("土方", rows, textsFor(rows), [&](const std::string &name) {
         asked.push_back(name);
         return false;
     });
@@ -157,7 +157,7 @@ TEST(StandardTable, StopsAtAnUncomputedAreaWhenTheUserSaysSo)
 {
     auto rows = standardRows(5);
     rows[2].area.reset();
-    const SheetPlan plan = PlanStandardSheet("土方", rows, textsFor(rows), [](const std::string &) { return true; });
+    const SheetPlan plan = planStandardSheet("土方", rows, textsFor(rows), [](const std::string &) { return true; });
     EXPECT_EQ(plan.status, SheetStatus::Stopped);
     const Cells cells = cellsOf(plan.cells);
     EXPECT_EQ(cells.rbegin()->first, (std::pair<int, int>(8, D))) << "the sheet ends with the row before that station";
@@ -172,7 +172,7 @@ TEST(StandardTable, MeasuresVolumesOnTheStoredChainage)
         {"K1+000.00", 990, 20.0, 0.0, 0.0},
         {"ZD1", 995, 30.0, 0.0, 0.0},
     };
-    const Cells cells = cellsOf(PlanStandardSheet("土方", rows, textsFor(rows), neverAsked).cells);
+    const Cells cells = cellsOf(planStandardSheet("土方", rows, textsFor(rows), neverAsked).cells);
     EXPECT_EQ(cells.at({7, E}), CellValue(150.0));
     EXPECT_EQ(cells.at({9, E}), CellValue(125.0));
     EXPECT_EQ(cells.at({66, E}), CellValue(275.0));
@@ -185,7 +185,7 @@ TEST(StandardTable, ShowsOnlyEachStationsOwnElevations)
         {"K0+020.00", 20, 1.0, std::nullopt, std::nullopt},
         {"K0+040.00", 40, 1.0, std::nullopt, 103.0},
     };
-    const Cells cells = cellsOf(PlanStandardSheet("土方", rows, textsFor(rows), neverAsked).cells);
+    const Cells cells = cellsOf(planStandardSheet("土方", rows, textsFor(rows), neverAsked).cells);
     EXPECT_FALSE(cells.count({8, B}) || cells.count({8, C}) || cells.count({10, B}));
     EXPECT_EQ(cells.at({10, C}), CellValue(103.0));
 }
@@ -193,7 +193,7 @@ TEST(StandardTable, ShowsOnlyEachStationsOwnElevations)
 TEST(StandardTable, NumbersRowsPastTheSixteenBitRange)
 {
     const auto rows = standardRows(14000);
-    const SheetPlan plan = PlanStandardSheet("土方", rows, textsFor(rows), neverAsked);
+    const SheetPlan plan = planStandardSheet("土方", rows, textsFor(rows), neverAsked);
     EXPECT_EQ(plan.pageRows.size(), 483u);
     EXPECT_EQ(plan.pageRows.back(), 482 * 68 + 1);
     const CellWrite &signature = plan.cells.back();
@@ -209,18 +209,18 @@ TEST(StandardTable, RefusesATableBeyondTheLastRowOfASheet)
         std::size_t pages;
     } counts[] = {{0, 1}, {30, 1}, {31, 2}, {59, 2}, {60, 3}, {447181, 15420}, {447182, 15421}};
     for (const auto &c : counts)
-        EXPECT_EQ(TablePages(c.stations), c.pages) << c.stations;
-    EXPECT_TRUE(TableFitsSheet(447181));
-    EXPECT_FALSE(TableFitsSheet(447182));
+        EXPECT_EQ(tablePages(c.stations), c.pages) << c.stations;
+    EXPECT_TRUE(tableFitsSheet(447181));
+    EXPECT_FALSE(tableFitsSheet(447182));
 
     std::vector<StandardTableRow> rows(447182);
     rows[39].name = "K0+780.00";
-    const SheetPlan refused = PlanStandardSheet("土方", rows, {"", "K9+000.00", "", ""}, neverAsked);
+    const SheetPlan refused = planStandardSheet("土方", rows, {"", "K9+000.00", "", ""}, neverAsked);
     EXPECT_EQ(refused.status, SheetStatus::BeyondRowLimit);
     EXPECT_TRUE(refused.modelCells.empty() && refused.pageRows.empty() && refused.cells.empty());
     // Only the stations up to the end name count.
     const SheetPlan cut =
-        PlanStandardSheet("土方", rows, {"", "K0+780.00", "", ""}, [](const std::string &) { return false; });
+        planStandardSheet("土方", rows, {"", "K0+780.00", "", ""}, [](const std::string &) { return false; });
     EXPECT_EQ(cut.status, SheetStatus::Written);
     EXPECT_EQ(cut.pageRows, (std::vector<int>{1, 69}));
 }
@@ -237,7 +237,7 @@ TEST(NorvelTable, FillsStationAndSegmentRows)
         {"K0+000.00", 0, 10.0, 101.5, 100.0, firstStage, ground, design},
         {"K0+020.00", 20, 14.0, 103.0, 101.5, secondStage, firstStage, design},
     };
-    const SheetPlan plan = PlanNorvelSheet("石方", rows, textsFor(rows), neverAsked);
+    const SheetPlan plan = planNorvelSheet("石方", rows, textsFor(rows), neverAsked);
     EXPECT_EQ(plan.modelSheet, "sheet3");
     EXPECT_TRUE(plan.modelCells.empty());
     EXPECT_EQ(plan.widths,
@@ -277,7 +277,7 @@ TEST(NorvelTable, RepeatsThePagesLastStationOnTheNextPage)
     std::vector<NorvelTableRow> rows;
     for (int i = 0; i < 31; ++i)
         rows.push_back({nameAt(20.0 * i), 20.0 * i, i + 1.0, 101.5, 100.0, firstStage, ground, design});
-    const SheetPlan plan = PlanNorvelSheet("石方", rows, textsFor(rows), neverAsked);
+    const SheetPlan plan = planNorvelSheet("石方", rows, textsFor(rows), neverAsked);
     EXPECT_EQ(plan.pageRows, (std::vector<int>{1, 69}));
     const Cells cells = cellsOf(plan.cells);
     EXPECT_EQ(cells.at({66, K}), CellValue(8990.0));
@@ -336,7 +336,7 @@ TEST(NorvelTable, LeavesUndefinedTrapezoidValuesEmpty)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<NorvelTableRow> rows{{"K0+000.00", 0, 1.0, 0.0, 0.0, c.newLine, c.oldLine, c.designLine}};
-        Cells cells = cellsOf(PlanNorvelSheet("石方", rows, textsFor(rows), neverAsked).cells);
+        Cells cells = cellsOf(planNorvelSheet("石方", rows, textsFor(rows), neverAsked).cells);
         std::erase_if(cells, [](const auto &cell) {
             const auto [row, column] = cell.first;
             return row != 6 || (column != B && column != C && column != E && column != G);
@@ -352,13 +352,13 @@ TEST(NorvelTable, ReadsTheFirstPointOfEachTypeAndZeroForAMissingOne)
         {3, PointType::Centre, 0, 101.5, 0},        {4, PointType::Ordinary, 3, 101.6, 0},
         {5, PointType::RightInner, 8.25, 101.5, 0}, {6, PointType::RightInner, 9, 101.4, 0},
     };
-    const TrapezoidPoints points = TrapezoidPointsOf(line);
+    const TrapezoidPoints points = trapezoidPointsOf(line);
     EXPECT_EQ(points.innerLeft, -8.25);
     EXPECT_EQ(points.innerRight, 8.25);
     EXPECT_EQ(points.outerLeft, -10.5);
     EXPECT_EQ(points.outerRight, 0);
     EXPECT_EQ(points.centre, 101.5);
-    EXPECT_EQ(TrapezoidPointsOf({}).centre, 0);
+    EXPECT_EQ(trapezoidPointsOf({}).centre, 0);
 }
 
 TEST(NorvelTable, LeavesAnUncomputedAreaOutOfTheAveragesAndVolumes)
@@ -368,7 +368,7 @@ TEST(NorvelTable, LeavesAnUncomputedAreaOutOfTheAveragesAndVolumes)
         rows.push_back({nameAt(20.0 * i), 20.0 * i, 10.0, 101.5, 100.0, firstStage, ground, design});
     rows[1].area.reset();
     const Cells cells =
-        cellsOf(PlanNorvelSheet("石方", rows, textsFor(rows), [](const std::string &) { return false; }).cells);
+        cellsOf(planNorvelSheet("石方", rows, textsFor(rows), [](const std::string &) { return false; }).cells);
     const std::pair<int, int> empty[] = {{7, I}, {7, K}, {8, H}, {9, I}, {9, K}};
     for (const auto &cell : empty)
         EXPECT_FALSE(cells.count(cell)) << cell.first << ", " << cell.second;
@@ -424,7 +424,7 @@ TEST(PeriodArea, AddsTheStagesOfThePeriod)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<std::int64_t, std::int64_t>> asked;
-        const PeriodArea result = SumPeriodArea(c.lines, day(3, 1), [&](std::int64_t current, std::int64_t previous) {
+        const PeriodArea result = sumPeriodArea(c.lines, day(3, 1), [&](std::int64_t current, std::int64_t previous) {
             asked.emplace_back(current, previous);
             const auto found = stored.find({current, previous});
             return found == stored.end() ? std::nullopt : found->second;

@@ -25,11 +25,11 @@ TEST(StationBatch, CountsTheStationsABatchMakes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << " to " << c.end << " every " << c.step);
-        EXPECT_EQ(BatchStationCount(c.start, c.end, c.step), c.count);
+        EXPECT_EQ(batchStationCount(c.start, c.end, c.step), c.count);
         if (!c.count)
             continue;
         int walked = 0;
-        for (double value = c.start; value <= c.end; value = NextBatchMetres(value, c.end, c.step))
+        for (double value = c.start; value <= c.end; value = nextBatchMetres(value, c.end, c.step))
             ++walked;
         EXPECT_EQ(walked, *c.count);
     }

@@ -17,7 +17,7 @@ TEST(SubAreaShares, EachClassTakesItsPercentageOfTheFillOrOfTheCut)
         {{4, true, 0}, {0, 0}},
     };
     for (const auto &c : cases) {
-        const SubAreaValue value = ShareOf(c.share, 24, 10);
+        const SubAreaValue value = shareOf(c.share, 24, 10);
         EXPECT_DOUBLE_EQ(value.ratio, c.expected.ratio) << c.share.areaTypeId;
         EXPECT_DOUBLE_EQ(value.subArea, c.expected.subArea) << c.share.areaTypeId;
     }
@@ -36,7 +36,7 @@ TEST(SubAreaShares, BothSumsMustBeExactlyAHundred)
         {{}, 0, 0, false},
     };
     for (const auto &c : cases) {
-        const ShareSums sums = SumShares(c.shares);
+        const ShareSums sums = sumShares(c.shares);
         EXPECT_EQ(sums.fill, c.fill);
         EXPECT_EQ(sums.cut, c.cut);
         EXPECT_EQ(sums.complete(), c.complete);

@@ -204,7 +204,7 @@ TEST(TrapezoidLines, ConstructionChecksComeInTheirOrder)
         for (const auto &[box, text] : step.typed)
             typed[box] = text;
         SCOPED_TRACE(step.refusal ? step.refusal->message : "passes");
-        EXPECT_EQ(CheckSgxBoxes(typed), step.refusal);
+        EXPECT_EQ(checkSgxBoxes(typed), step.refusal);
         const ConstructionLine generated = Record_Sgx(typed, kEmbankmentGround, kEmbankmentDesign, kFirstPeriod);
         EXPECT_EQ(generated.refusal, step.refusal);
         EXPECT_EQ(generated.points.empty(), step.refusal.has_value());
@@ -333,19 +333,19 @@ TEST(TrapezoidLines, CacleXWarnsOnlyOfANegativeHalfWidth)
 
 TEST(TrapezoidLines, SlopeBoxesGiveBackTheFillSlope)
 {
-    EXPECT_EQ(FillSlope(-10.5, -6, 103, 100), 1.5);
-    EXPECT_EQ(FillSlope(10.5, 6, 103, 100), 1.5);
-    EXPECT_EQ(FillSlope(-12, -6, 103, 99), 1.5);
-    EXPECT_EQ(FillSlope(-10.5, -6, 100, 100), std::nullopt) << "design at the reference elevation";
-    EXPECT_EQ(FillSlope(-6, -6, 100, 100), std::nullopt);
+    EXPECT_EQ(fillSlope(-10.5, -6, 103, 100), 1.5);
+    EXPECT_EQ(fillSlope(10.5, 6, 103, 100), 1.5);
+    EXPECT_EQ(fillSlope(-12, -6, 103, 99), 1.5);
+    EXPECT_EQ(fillSlope(-10.5, -6, 100, 100), std::nullopt) << "design at the reference elevation";
+    EXPECT_EQ(fillSlope(-6, -6, 100, 100), std::nullopt);
     // Without a reference line the reference values count as 0.
-    EXPECT_DOUBLE_EQ(FillSlope(0, -6, 103, 0).value(), -6.0 / 103);
+    EXPECT_DOUBLE_EQ(fillSlope(0, -6, 103, 0).value(), -6.0 / 103);
 }
 
 TEST(TrapezoidLines, CentreElevationIsTheFirstCentrePointOnTheCentreLine)
 {
-    EXPECT_EQ(CentreElevation(line({{1, 0.5, 99}, {0, 0, 98}, {1, 0, 100}, {1, 0, 101}})), 100);
-    EXPECT_EQ(CentreElevation(line({{0, 0, 98}, {1, 0.5, 99}})), std::nullopt);
+    EXPECT_EQ(centrePointElevation(line({{1, 0.5, 99}, {0, 0, 98}, {1, 0, 100}, {1, 0, 101}})), 100);
+    EXPECT_EQ(centrePointElevation(line({{0, 0, 98}, {1, 0.5, 99}})), std::nullopt);
 }
 
 } // namespace

@@ -8,6 +8,8 @@ layer above it nor another folder of its own layer (the four subsystem folders r
 links of src/ui). The build hides the headers of a library that is not linked; this check also sees what
 the build cannot: an include by a relative path, a file outside the layer folders, and SQL text, which stays
 in the data layer: no string in src/ or tools/ outside src/data and src/platform/db holds a statement.
+Names: a function that a header of src/core declares with a capital first letter carries one of the system's
+own routine names, so it is listed in tests/layout/system_names.txt; every new name is camelCase.
 Every fault is printed as FILE:LINE: what; the exit status is 1 when there is one.
 """
 
@@ -31,6 +33,8 @@ LAYER_OF_FOLDER = {
 SQL_FOLDERS = ('src/data', 'src/platform/db')
 CHECKED_FOLDERS = ('src', 'tools')
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc')
+NAMED_FOLDER = 'src/core'
+SYSTEM_NAMES = 'tests/layout/system_names.txt'
 
 SQL_KEYWORD = re.compile(r'\b(SELECT|INSERT|UPDATE|DELETE|CREATE|DROP)\b')
 SQL_STATEMENT = re.compile(
@@ -38,6 +42,12 @@ SQL_STATEMENT = re.compile(
     r'|(create|drop)\s+(table|index|unique|view|database|schema|role|trigger|sequence))\b',
     re.IGNORECASE | re.DOTALL)
 INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"\n]+)[>"]', re.MULTILINE)
+# A function declared: a type (a word or a closing template bracket, a pointer or reference mark glued to
+# either side) and then a capitalised name and its parameter list. A constructor is told by its class name.
+FUNCTION_DECLARATION = re.compile(r'(?:\b(\w+)|>)(?:\s+[*&]{0,2}|[*&]{1,2}\s+)([A-Z]\w*)\s*\(')
+NOT_A_TYPE = {'return', 'new', 'delete', 'case', 'throw', 'else', 'co_return', 'goto', 'using', 'typename',
+              'sizeof', 'operator'}
+TYPE_NAME = re.compile(r'\b(?:class|struct|union|enum(?:\s+class)?)\s+(\w+)')
 RAW_STRING_START = re.compile(r'(?:u8|u|U|L)?R"([^()\\ ]{0,16})\(')
 CHAR_PREFIXES = ('u8', 'u', 'U', 'L')
 
@@ -46,7 +56,7 @@ CHAR_PREFIXES = ('u8', 'u', 'U', 'L')
 class Fault:
     path: str  # relative to the root, with forward slashes
     line: int
-    kind: str  # 'upward', 'sideways', 'unplaced' or 'sql'
+    kind: str  # 'upward', 'sideways', 'unplaced', 'sql' or 'name'
     text: str
 
     def __str__(self):
@@ -186,6 +196,27 @@ def sql_faults(path, literals, starts):
     return faults
 
 
+def name_faults(path, code, starts, system_names):
+    faults = []
+    types = set(TYPE_NAME.findall(code))
+    for match in FUNCTION_DECLARATION.finditer(code):
+        name = match.group(2)
+        if match.group(1) in NOT_A_TYPE or name in types or name in system_names:
+            continue
+        faults.append(Fault(path, line_of(starts, match.start(2)), 'name',
+                            f'{name}: a new function name is camelCase; a routine of the system keeps its form '
+                            f'and is listed in {SYSTEM_NAMES}'))
+    return faults
+
+
+def read_system_names(root):
+    try:
+        with open(os.path.join(root, SYSTEM_NAMES), encoding='utf-8') as file:
+            return {line.strip() for line in file if line.strip() and not line.startswith('#')}
+    except FileNotFoundError:
+        return set()
+
+
 def source_files(root, folder):
     for directory, subdirectories, files in os.walk(os.path.join(root, folder)):
         subdirectories.sort()
@@ -196,6 +227,7 @@ def source_files(root, folder):
 
 def check(root):
     faults = []
+    system_names = read_system_names(root)
     for folder in CHECKED_FOLDERS:
         for path in source_files(root, folder):
             with open(os.path.join(root, path), encoding='utf-8') as file:
@@ -209,6 +241,8 @@ def check(root):
                     faults += include_faults(path, parts[1], code, starts)
             if not path.startswith(tuple(f + '/' for f in SQL_FOLDERS)):
                 faults += sql_faults(path, literals, starts)
+            if path.startswith(NAMED_FOLDER + '/') and path.endswith(('.h', '.hpp')):
+                faults += name_faults(path, code, starts, system_names)
     return faults
 
 

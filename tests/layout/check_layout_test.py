@@ -52,6 +52,19 @@ CASES = {
             'auto i = item("Insert", "插入"), d = item("Delete", "删除");\n'
             'auto u = tr("Update the settings");\n'},
         []),
+    'an invented capitalised function in a header of the core, beside the system\'s own names': (
+        {'tests/layout/system_names.txt': '# the system\'s routines\nStaNameToMeter\nRecord_Sgx\n',
+         'src/core/StationName.h':
+            'struct Crossing {\n    explicit Crossing(double x);\n    static Crossing *FromText(const char *t);\n};\n'
+            'double StaNameToMeter(std::string &name);\nstd::vector<Crossing> FindCrossings(const Line &a,\n'
+            '                                      const Line &b);\nstd::string PlainText(double value);\n'
+            'double leadingNumber(std::string_view text); // PlainText(x) is no declaration\n'
+            'inline double twice(double x) { return Scale(x) * Factor(2); }\n',
+         'src/core/TrapezoidLines.h': 'const HdmPointRows &Record_Sgx(const Boxes &boxes);\n',
+         'src/core/Helper.cpp': 'double Internal(double x) { return x; }\n',
+         'src/ui/Links.h': 'void DrawHdmLine(const Line &line);\n'},
+        [('src/core/StationName.h', 3, 'name'), ('src/core/StationName.h', 6, 'name'),
+         ('src/core/StationName.h', 8, 'name')]),
 }
 
 

@@ -18,7 +18,7 @@ const QString kSaveQuestion = QStringLiteral("断面图已修改，是否保存�
 
 // A drawing window prepared as every attach prepares it, with the save dialog answered from a list (an empty
 // answer cancels it) and the folders it opened in recorded.
-class CadWindowTest : public testing::Test
+class DrawingWindowTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -43,7 +43,7 @@ protected:
     DrawingWindow window;
 };
 
-TEST_F(CadWindowTest, KnowsWhetherWhatIsDrawnChangedSinceItWasSaved)
+TEST_F(DrawingWindowTest, KnowsWhetherWhatIsDrawnChangedSinceItWasSaved)
 {
     EXPECT_FALSE(window.isModified()); // the set-up is no change of the drawing
     draw();
@@ -60,7 +60,7 @@ TEST_F(CadWindowTest, KnowsWhetherWhatIsDrawnChangedSinceItWasSaved)
 
 // The dialog opens among the program's documents, then where the last drawing went; a name typed without
 // the DXF ending gets it.
-TEST_F(CadWindowTest, SavesUnderTheDxfEndingStartingInTheDocumentsFolder)
+TEST_F(DrawingWindowTest, SavesUnderTheDxfEndingStartingInTheDocumentsFolder)
 {
     draw();
     answers << dir.filePath(QStringLiteral("一号")) << dir.filePath(QStringLiteral("二号.DXF"))
@@ -75,7 +75,7 @@ TEST_F(CadWindowTest, SavesUnderTheDxfEndingStartingInTheDocumentsFolder)
     EXPECT_TRUE(QFileInfo(dialogFolders.first()).isDir());
 }
 
-TEST_F(CadWindowTest, ClosingAChangedDrawingAsksToSaveIt)
+TEST_F(DrawingWindowTest, ClosingAChangedDrawingAsksToSaveIt)
 {
     window.show();
     window.close();
@@ -108,7 +108,7 @@ TEST_F(CadWindowTest, ClosingAChangedDrawingAsksToSaveIt)
     EXPECT_FALSE(window.isModified());
 }
 
-TEST_F(CadWindowTest, MovesBesideAStripItWouldCover)
+TEST_F(DrawingWindowTest, MovesBesideAStripItWouldCover)
 {
     const QRect screen = window.screen()->availableGeometry();
     window.resize(400, 300);

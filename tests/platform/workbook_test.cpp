@@ -219,22 +219,22 @@ TEST(Workbook, SheetPlansAreWrittenAsPlanned)
     };
     const auto goOn = [](const std::string &) { return false; };
     const SheetPlan plans[] = {
-        PlanStandardSheet("土方", standardRows, {"K0+100.00", "K0+700.00", "张工", "李工"}, goOn),
-        PlanNorvelSheet("石方", norvelRows, {"K0+000.00", "K0+020.00", "张工", "李工"}, goOn),
+        planStandardSheet("土方", standardRows, {"K0+100.00", "K0+700.00", "张工", "李工"}, goOn),
+        planNorvelSheet("石方", norvelRows, {"K0+000.00", "K0+020.00", "张工", "李工"}, goOn),
     };
     QString error;
     auto book = Workbook::load(kTemplate, error);
     ASSERT_TRUE(book) << error.toStdString();
     for (const SheetPlan &plan : plans)
-        ASSERT_TRUE(WriteSheetPlan(*book, plan, error)) << error.toStdString();
+        ASSERT_TRUE(writeSheetPlan(*book, plan, error)) << error.toStdString();
 
     SheetPlan withoutModel = plans[0];
     withoutModel.modelSheet = "sheet9";
-    EXPECT_FALSE(WriteSheetPlan(*book, withoutModel, error));
+    EXPECT_FALSE(writeSheetPlan(*book, withoutModel, error));
     EXPECT_TRUE(error.contains(QStringLiteral("sheet9"))) << error.toStdString();
     SheetPlan tooLong = plans[0];
     tooLong.status = SheetStatus::BeyondRowLimit;
-    EXPECT_FALSE(WriteSheetPlan(*book, tooLong, error));
+    EXPECT_FALSE(writeSheetPlan(*book, tooLong, error));
     EXPECT_TRUE(error.contains(QStringLiteral("1048576"))) << error.toStdString();
 
     QTemporaryDir dir;

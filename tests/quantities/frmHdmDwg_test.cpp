@@ -49,7 +49,7 @@ const QDate kSurveyed(2024, 1, 1);
 constexpr double kSingleX = 30.6;
 constexpr double kSingleY = 2 + 8 * 1.725 + (48 - 17.25) * 3 / 8;
 
-class DrawingWindowTest : public ProjectWindowTest
+class SectionDrawingWindowTest : public ProjectWindowTest
 {
 protected:
     void seed() override
@@ -179,7 +179,7 @@ protected:
     qint64 secondStage = 0;
 };
 
-TEST_P(DrawingWindowTest, OffersTheProjectsStationsAndLineTypesAndTheChoicesLastMade)
+TEST_P(SectionDrawingWindowTest, OffersTheProjectsStationsAndLineTypesAndTheChoicesLastMade)
 {
     addStation(QStringLiteral("K0+020.00"), 20);
     addStation(QStringLiteral("K0+000.00"), 0);
@@ -227,7 +227,7 @@ TEST_P(DrawingWindowTest, OffersTheProjectsStationsAndLineTypesAndTheChoicesLast
 }
 
 // The pickers read as the sheets' print date and every other window's dates do, whatever the machine's locale.
-TEST_P(DrawingWindowTest, DatePickersShowTheProgramsOneDateForm)
+TEST_P(SectionDrawingWindowTest, DatePickersShowTheProgramsOneDateForm)
 {
     const QLocale machine;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -240,7 +240,7 @@ TEST_P(DrawingWindowTest, DatePickersShowTheProgramsOneDateForm)
     EXPECT_EQ(shown, (QStringList{"2026/12/17", "2027/1/5"}));
 }
 
-TEST_P(DrawingWindowTest, WithoutTheProjectOrItsStationsNothingCanBeDrawn)
+TEST_P(SectionDrawingWindowTest, WithoutTheProjectOrItsStationsNothingCanBeDrawn)
 {
     saveCurrentProjectSetting(project + 1, 1);
     addStation(QStringLiteral("K0+000.00"), 0);
@@ -251,7 +251,7 @@ TEST_P(DrawingWindowTest, WithoutTheProjectOrItsStationsNothingCanBeDrawn)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-TEST_P(DrawingWindowTest, AProjectDatabaseThatCannotBeReadSendsTheUserToTheDatabaseSettings)
+TEST_P(SectionDrawingWindowTest, AProjectDatabaseThatCannotBeReadSendsTheUserToTheDatabaseSettings)
 {
     addStation(QStringLiteral("K0+000.00"), 0);
     ASSERT_TRUE(db.exec("ALTER TABLE DBSTATION RENAME TO DBSTATION_ELSEWHERE"));
@@ -263,7 +263,7 @@ TEST_P(DrawingWindowTest, AProjectDatabaseThatCannotBeReadSendsTheUserToTheDatab
     EXPECT_FALSE(window.cmdHdmDwg->isEnabled());
 }
 
-TEST_P(DrawingWindowTest, SheetPresetsWriteTheBoxesAndTheBoxesTakeDigitsOnly)
+TEST_P(SectionDrawingWindowTest, SheetPresetsWriteTheBoxesAndTheBoxesTakeDigitsOnly)
 {
     frmHdmDwg &window = open();
     const auto boxes = [&] {
@@ -288,7 +288,7 @@ TEST_P(DrawingWindowTest, SheetPresetsWriteTheBoxesAndTheBoxesTakeDigitsOnly)
     EXPECT_EQ(window.txtScale->text(), QStringLiteral("159999"));
 }
 
-TEST_P(DrawingWindowTest, OneSectionPerSheetPlacesEachStationOnItsOwnSheetWithItsTable)
+TEST_P(SectionDrawingWindowTest, OneSectionPerSheetPlacesEachStationOnItsOwnSheetWithItsTable)
 {
     addWorkedStation(QStringLiteral("K0+000.00"), 0);
     addWorkedStation(QStringLiteral("K0+020.00"), 20);
@@ -320,7 +320,7 @@ TEST_P(DrawingWindowTest, OneSectionPerSheetPlacesEachStationOnItsOwnSheetWithIt
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-TEST_P(DrawingWindowTest, SeveralPerSheetStacksSectionsInColumnsAndOpensTheNextSheetForOneThatDoesNotFit)
+TEST_P(SectionDrawingWindowTest, SeveralPerSheetStacksSectionsInColumnsAndOpensTheNextSheetForOneThatDoesNotFit)
 {
     for (int k = 0; k < 3; ++k)
         addWorkedStation(QStringLiteral("K0+0%1.00").arg(20 * k, 2, 10, QLatin1Char('0')), 20 * k);
@@ -351,7 +351,7 @@ TEST_P(DrawingWindowTest, SeveralPerSheetStacksSectionsInColumnsAndOpensTheNextS
 // Each station's lines are its own for the period: a station without a line up to the start is left out,
 // never drawn with the lines found for the station before it; one without a line in the period compares
 // against its ground line.
-TEST_P(DrawingWindowTest, DateModeFindsEachStationsLinesForThePeriodOrLeavesTheStationOut)
+TEST_P(SectionDrawingWindowTest, DateModeFindsEachStationsLinesForThePeriodOrLeavesTheStationOut)
 {
     addWorkedStation(QStringLiteral("K0+000.00"), 0);
     const qint64 late = addStation(QStringLiteral("K0+020.00"), 20);
@@ -387,7 +387,7 @@ TEST_P(DrawingWindowTest, DateModeFindsEachStationsLinesForThePeriodOrLeavesTheS
 // A station is drawn from its own points or not at all: a station one of whose lines has no points, that
 // has no line to place it by, or that has a point without an elevation is left out with a message, and the
 // stations after it keep their places.
-TEST_P(DrawingWindowTest, AStationIsDrawnOnlyFromItsOwnCompletePoints)
+TEST_P(SectionDrawingWindowTest, AStationIsDrawnOnlyFromItsOwnCompletePoints)
 {
     const qint64 undesigned = addStation(QStringLiteral("K0+000.00"), 0);
     addLine(undesigned, kGround, kSurveyed, kGroundLine);
@@ -431,7 +431,7 @@ TEST_P(DrawingWindowTest, AStationIsDrawnOnlyFromItsOwnCompletePoints)
 
 // A range end whose stored name breaks the naming rule has no chainage: the run is refused before the
 // drawing is erased.
-TEST_P(DrawingWindowTest, ARangeEndThatCannotBePlacedIsRefusedBeforeTheDrawingIsTouched)
+TEST_P(SectionDrawingWindowTest, ARangeEndThatCannotBePlacedIsRefusedBeforeTheDrawingIsTouched)
 {
     addWorkedStation(QStringLiteral("K0+000.00"), 0);
     addStation(QStringLiteral("起点"), 10);
@@ -464,7 +464,7 @@ struct RefusedBoxes
     const char *message;
 };
 
-class RefusedBoxesTest : public DrawingWindowTest
+class RefusedBoxesTest : public SectionDrawingWindowTest
 {
 };
 
@@ -509,7 +509,7 @@ TEST_P(RefusedBoxesTest, BoxesThatCannotMakeASheetAreRefusedBeforeTheDrawingIsTo
 }
 
 // A frame may lie on the sheet's edge: margins of 0 are drawn in either layout.
-TEST_P(DrawingWindowTest, SheetsWithoutMarginsAreLaidOutFromTheirEdges)
+TEST_P(SectionDrawingWindowTest, SheetsWithoutMarginsAreLaidOutFromTheirEdges)
 {
     addWorkedStation(QStringLiteral("K0+000.00"), 0);
     frmHdmDwg &window = openOnTheStages();
@@ -523,6 +523,8 @@ TEST_P(DrawingWindowTest, SheetsWithoutMarginsAreLaidOutFromTheirEdges)
         DrawingPoint centre;
     } cases[] = {{window.OptSingle, {74 * 20.0 / 50, 8 * 1.725 + (52 - 17.25) * 3 / 8, 0}},
                  {window.OptMore, {20, 3, 0}}};
+    // Each layout's sheets are saved, so that the next run draws over them unasked.
+    DrawingWindow::setSaveChooser([&](const QString &) { return dir.filePath(QStringLiteral("margins.dxf")); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.layout->objectName().toStdString());
         // The second layout draws over the first, unsaved.
@@ -538,6 +540,7 @@ TEST_P(DrawingWindowTest, SheetsWithoutMarginsAreLaidOutFromTheirEdges)
         const auto design = polylines(kColorRed);
         ASSERT_EQ(design.size(), 1u);
         expectNear(design[0], placed(kDesignLine, c.centre));
+        ASSERT_TRUE(DrawingWindow::running()->saveAsDxf());
     }
 }
 
@@ -552,7 +555,7 @@ QJsonObject readBack(const QString &path)
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
-TEST_P(DrawingWindowTest, TwentyStationsInEitherLayoutSaveAsADxfFileThatPassesAReadersAudit)
+TEST_P(SectionDrawingWindowTest, TwentyStationsInEitherLayoutSaveAsADxfFileThatPassesAReadersAudit)
 {
     for (int k = 0; k < 20; ++k)
         addWorkedStation(QStringLiteral("K0+%1.00").arg(20 * k, 3, 10, QLatin1Char('0')), 20 * k);
@@ -574,7 +577,7 @@ TEST_P(DrawingWindowTest, TwentyStationsInEitherLayoutSaveAsADxfFileThatPassesAR
 
 // Drawing one layout, then the other: what was drawn and not saved goes only as on closing the drawing window.
 // The question stands over this window, though the drawing window is the active one after the first run.
-TEST_P(DrawingWindowTest, ARunAsksBeforeItDrawsOverAChangedDrawing)
+TEST_P(SectionDrawingWindowTest, ARunAsksBeforeItDrawsOverAChangedDrawing)
 {
     addWorkedStation(QStringLiteral("K0+000.00"), 0);
     addWorkedStation(QStringLiteral("K0+020.00"), 20);
@@ -618,7 +621,7 @@ TEST_P(DrawingWindowTest, ARunAsksBeforeItDrawsOverAChangedDrawing)
 
 // Looking at the sheets in the drawing window brings this window back over it; the drawing keeps the
 // activation, so that it can be zoomed.
-TEST_P(DrawingWindowTest, StaysInFrontOfTheDrawingWindow)
+TEST_P(SectionDrawingWindowTest, StaysInFrontOfTheDrawingWindow)
 {
     addWorkedStation(QStringLiteral("K0+000.00"), 0);
     frmHdmDwg &window = openOnTheStages();
@@ -630,7 +633,7 @@ TEST_P(DrawingWindowTest, StaysInFrontOfTheDrawingWindow)
     EXPECT_EQ(QApplication::activeWindow(), DrawingWindow::running());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DrawingWindowTest, bothEngines(), engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, SectionDrawingWindowTest, bothEngines(), engineName);
 INSTANTIATE_TEST_SUITE_P(Engines, RefusedBoxesTest, bothEngines(), engineName);
 
 } // namespace

@@ -254,7 +254,7 @@ TEST_P(TrapezoidWindowTest, AChoiceStartsFromNoReferencePoints)
     EXPECT_EQ(window.LeftHigh->text(), "1.5");
     choose(window.cbStation_name, "K0+020.00");
     EXPECT_EQ(window.cbLine_name->currentText(), kDesign);
-    const QString slope = QString::fromStdString(PlainText(-6.0 / 103));
+    const QString slope = QString::fromStdString(plainText(-6.0 / 103));
     EXPECT_EQ(boxTexts(window), (QStringList{" ", " 103", " 6", " 6", slope, slope}));
 }
 

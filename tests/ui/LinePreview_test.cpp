@@ -56,7 +56,7 @@ std::vector<DrawingPoint> verticesOf(const HdmxPoints &line)
 
 TEST_F(LinePreviewTest, DrawsTheEditedLineOverTheGroundLineWithTheCentreLineAndTheStation)
 {
-    PreviewSectionLine(QStringLiteral("K0+100.00"), kDesign, kGround);
+    previewSectionLine(QStringLiteral("K0+100.00"), kDesign, kGround);
 
     // Each line: its polyline, then the centre marker (a closed polyline) and the elevation text.
     const auto polylines = entitiesOf<LwPolyline>(Entity::Kind::LwPolyline);
@@ -101,7 +101,7 @@ class PreviewCentreLineTest : public LinePreviewTest, public testing::WithParamI
 TEST_P(PreviewCentreLineTest, RunsFromAboveTheHigherToBelowTheLowerCentre)
 {
     const CentreLineCase &c = GetParam();
-    PreviewSectionLine(QStringLiteral("K0+100.00"), c.edited, c.ground);
+    previewSectionLine(QStringLiteral("K0+100.00"), c.edited, c.ground);
 
     const auto lines = entitiesOf<Line>(Entity::Kind::Line);
     ASSERT_EQ(lines.size(), 1u);
@@ -125,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, PreviewCentreLineTest,
 
 TEST_F(LinePreviewTest, ErasesWhatWasDrawnBefore)
 {
-    PreviewSectionLine(QStringLiteral("K0+100.00"), kDesign, kGround);
+    previewSectionLine(QStringLiteral("K0+100.00"), kDesign, kGround);
     const std::size_t once = entities().size();
-    PreviewSectionLine(QStringLiteral("K0+120.00"), kDesign, kGround);
+    previewSectionLine(QStringLiteral("K0+120.00"), kDesign, kGround);
 
     EXPECT_EQ(entities().size(), once);
 }

@@ -83,7 +83,7 @@ DrawingWindow::DrawingWindow(QWidget *parent)
     tools->setMovable(false);
     QAction *save = tools->addAction(QStringLiteral("保存为DXF"), this, &DrawingWindow::saveAsDxf);
     save->setObjectName(QStringLiteral("cmdSaveDxf"));
-    QAction *extents = tools->addAction(QStringLiteral("全图"), this, &DrawingWindow::ZoomExtents);
+    QAction *extents = tools->addAction(QStringLiteral("全图"), this, &DrawingWindow::zoomExtents);
     extents->setObjectName(QStringLiteral("cmdZoomExtents"));
 
     runningWindow = this;
@@ -110,7 +110,7 @@ void DrawingWindow::setStarter(std::function<DrawingWindow *()> newStarter)
     starter() = std::move(newStarter);
 }
 
-void DrawingWindow::ZoomExtents()
+void DrawingWindow::zoomExtents()
 {
     m_canvas->zoomExtents();
 }

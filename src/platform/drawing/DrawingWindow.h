@@ -32,7 +32,7 @@ public:
 
     DrawingDocument *ActiveDocument() const { return m_document; }
     // Shows the whole drawing.
-    void ZoomExtents();
+    void zoomExtents();
 
     // Whether what is drawn has changed since the drawing was last saved.
     bool isModified() const;

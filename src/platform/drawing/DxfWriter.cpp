@@ -606,7 +606,7 @@ DrawingError refusal(const QString &path, int systemCode, const QFileDevice &fil
     const QString written =
         QStringLiteral("无法写入 %1: %2")
             .arg(path, systemCode != 0 ? QString::fromLocal8Bit(std::strerror(systemCode)) : file.errorString());
-    const std::string_view phrase = FileFailurePhrase(systemCode);
+    const std::string_view phrase = fileFailurePhrase(systemCode);
     return DrawingError(phrase.empty() ? written : QString::fromUtf8(phrase) + QStringLiteral("，") + written);
 }
 

@@ -18,7 +18,7 @@ void writeCells(Worksheet &sheet, const std::vector<CellWrite> &cells)
 
 } // namespace
 
-bool HasPageModel(const Workbook &book, const std::string &modelSheet, QString &error)
+bool hasPageModel(const Workbook &book, const std::string &modelSheet, QString &error)
 {
     if (book.sheet(QString::fromStdString(modelSheet)))
         return true;
@@ -26,7 +26,7 @@ bool HasPageModel(const Workbook &book, const std::string &modelSheet, QString &
     return false;
 }
 
-Worksheet *WriteSheetPlan(Workbook &book, const SheetPlan &plan, QString &error)
+Worksheet *writeSheetPlan(Workbook &book, const SheetPlan &plan, QString &error)
 {
     if (plan.status == SheetStatus::BeyondRowLimit) {
         error = QStringLiteral("%1 的数量表超出工作表的最大行数 %2")
@@ -34,7 +34,7 @@ Worksheet *WriteSheetPlan(Workbook &book, const SheetPlan &plan, QString &error)
                     .arg(SheetRowLimit);
         return nullptr;
     }
-    if (!HasPageModel(book, plan.modelSheet, error))
+    if (!hasPageModel(book, plan.modelSheet, error))
         return nullptr;
     Worksheet *model = book.sheet(QString::fromStdString(plan.modelSheet));
     writeCells(*model, plan.modelCells);

@@ -90,7 +90,7 @@ QString readFailure(const QString &text)
 QString writeFailure(const QString &path, int systemCode, const QString &libraryText)
 {
     const QString written = QStringLiteral("无法写入工作簿文件 %1：%2").arg(path, libraryText);
-    const std::string_view phrase = FileFailurePhrase(systemCode);
+    const std::string_view phrase = fileFailurePhrase(systemCode);
     return phrase.empty() ? written : QString::fromUtf8(phrase) + QStringLiteral("，") + written;
 }
 
