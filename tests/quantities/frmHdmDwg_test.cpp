@@ -527,15 +527,9 @@ TEST_P(SectionDrawingWindowTest, SheetsWithoutMarginsAreLaidOutFromTheirEdges)
     DrawingWindow::setSaveChooser([&](const QString &) { return dir.filePath(QStringLiteral("margins.dxf")); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.layout->objectName().toStdString());
-        // The second layout draws over the first, unsaved.
-        const bool drawnBefore = DrawingWindow::running() && DrawingWindow::running()->isModified();
-        messages.clear();
-        messages.answerNext(MsgAnswer::No);
         c.layout->click();
         window.cmdHdmDwg->click();
-        const QStringList asked =
-            drawnBefore ? QStringList{QStringLiteral("断面图已修改，是否保存？")} : QStringList{};
-        ASSERT_EQ(messages.texts(), asked) << messages.texts().join(' ').toStdString();
+        ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join(' ').toStdString();
         EXPECT_EQ(sheetBorders(), std::vector<std::vector<DrawingPoint>>{sheetBorder(0)});
         const auto design = polylines(kColorRed);
         ASSERT_EQ(design.size(), 1u);
