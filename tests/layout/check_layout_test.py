@@ -52,6 +52,13 @@ CASES = {
             'auto i = item("Insert", "插入"), d = item("Delete", "删除");\n'
             'auto u = tr("Update the settings");\n'},
         []),
+    'Qt\'s Gui in the data layer: linked, or a header of it included': (
+        {'src/data/CMakeLists.txt': '# links no Qt6::Gui\nterravol_library(terravol_data)\n'
+                                    'target_link_libraries(terravol_data PUBLIC terravol_core Qt6::Core\n  Qt6::Gui)\n',
+         'src/data/LongRun.cpp': '#include <QCursor>\n#include <QtGui/QGuiApplication>\n#include <QElapsedTimer>\n',
+         'src/ui/MessageReporter.cpp': '#include <QGuiApplication>\n'},
+        [('src/data/CMakeLists.txt', 4, 'gui'), ('src/data/LongRun.cpp', 1, 'gui'),
+         ('src/data/LongRun.cpp', 2, 'gui')]),
 }
 
 
