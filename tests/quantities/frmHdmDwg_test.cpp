@@ -532,6 +532,10 @@ TEST_P(DrawingWindowTest, SheetsWithoutMarginsAreLaidOutFromTheirEdges)
         const auto design = polylines(kColorRed);
         ASSERT_EQ(design.size(), 1u);
         expectNear(design[0], placed(kDesignLine, c.centre));
+        // The next layout starts on a drawing with nothing to save, as the first did.
+        messages.answerNext(MsgAnswer::No);
+        ASSERT_TRUE(terravolMain().AcadApp->settleChanges(nullptr));
+        messages.clear();
     }
 }
 
