@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "data/Reporter.h"
+#include "data/LongRun.h"
 
 namespace terravol::bench {
 
 // What a run over a generated project reports: nothing, for every name and row of it is sound, so a report
 // ends the benchmark.
-class FailingReporter : public Reporter
+class FailingReporter : public RunPresenter
 {
 public:
     explicit FailingReporter(const char *benchmark) : m_benchmark(benchmark) {}

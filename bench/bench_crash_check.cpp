@@ -516,7 +516,7 @@ std::unique_ptr<test::ScratchProjectDatabase> filledDestination(Engine engine)
 
 DbError copyProject(const ConnectString &source, const ConnectString &destination, ProjectCopy::Existing existing)
 {
-    class Quiet : public Reporter
+    class Quiet : public RunPresenter
     {
     public:
         void reportFailure(const QString &) override {}

@@ -1,8 +1,5 @@
 #include "data/LongRun.h"
 
-#include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
 #include <exception>
 #include <optional>
 
@@ -22,8 +19,6 @@ private:
     int m_value = 0;
 };
 
-// Repaints are let through at most this often while items run, so that they cost the run next to nothing.
-constexpr qint64 kRepaintIntervalMs = 50;
 // The failed items a run's message lists; the rest are counted.
 constexpr qsizetype kMostListedItems = 20;
 
@@ -85,67 +80,43 @@ RunProgress &noRunProgress()
     return none;
 }
 
-LongRun::LongRun(RunProgress &progress, Reporter &reporter, EndTexts ends)
-    : m_progress(progress), m_reporter(reporter), m_ends(std::move(ends))
+LongRun::LongRun(RunProgress &progress, RunPresenter &presenter, EndTexts ends)
+    : m_progress(progress), m_presenter(presenter), m_ends(std::move(ends))
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    m_sinceRepaint.start();
+    m_presenter.runStarts();
 }
 
 LongRun::~LongRun()
 {
     tellWhatFailed();
-    endHourglass();
+    m_presenter.runEnds();
 }
 
-void LongRun::endHourglass()
-{
-    if (!m_hourglass)
-        return;
-    m_hourglass = false;
-    QGuiApplication::restoreOverrideCursor();
-}
-
-void LongRun::letRepaint()
-{
-    m_sinceRepaint.restart();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-void LongRun::letRepaintNowAndThen()
-{
-    if (m_sinceRepaint.elapsed() >= kRepaintIntervalMs)
-        letRepaint();
-}
-
-// A run that shows the same text at every item repaints for it no more often than for its progress.
+// A run that shows the same text at every item is shown for it no more often than for its progress.
 void LongRun::setStatusText(const QString &text)
 {
     m_progress.setStatusText(text);
-    if (text != m_statusText) {
-        m_statusText = text;
-        letRepaint();
-    } else {
-        letRepaintNowAndThen();
-    }
+    const bool changed = text != m_statusText;
+    m_statusText = text;
+    m_presenter.runMoved(changed);
 }
 
 void LongRun::setStatusDetail(const QString &detail)
 {
     m_progress.setStatusDetail(detail);
-    letRepaintNowAndThen();
+    m_presenter.runMoved(false);
 }
 
 void LongRun::setProgress(int value)
 {
     m_progress.setProgress(value);
-    letRepaintNowAndThen();
+    m_presenter.runMoved(false);
 }
 
 void LongRun::advance(int step)
 {
     m_progress.advance(step);
-    letRepaintNowAndThen();
+    m_presenter.runMoved(false);
 }
 
 bool LongRun::runItem(const QString &name, const std::function<DbError()> &work, AtFailure atFailure)
@@ -173,6 +144,12 @@ void LongRun::stop(RunFailure reason)
     m_stopReason = std::move(reason);
 }
 
+void LongRun::cancel()
+{
+    stop();
+    m_cancelled = true;
+}
+
 bool LongRun::finish()
 {
     const QString &text = m_stopped ? m_ends.failed : m_ends.done;
@@ -194,8 +171,8 @@ void LongRun::tellWhatFailed()
         parts.append(itemFailuresText(m_itemFailures));
     if (parts.isEmpty())
         return;
-    endHourglass();
-    m_reporter.reportFailure(parts.join(QStringLiteral("\n\n")));
+    m_presenter.runEnds();
+    m_presenter.reportFailure(parts.join(QStringLiteral("\n\n")));
 }
 
 } // namespace terravol

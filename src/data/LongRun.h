@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -34,6 +33,19 @@ public:
 // Shows nothing; the progress of a run that has no window to show it in.
 RunProgress &noRunProgress();
 
+// How a run shows while it goes, and whom it tells its end: the windows' presenter (ui/MessageReporter.h)
+// holds the hourglass over the run and lets the windows repaint now and then; a tool's or a test's only tells.
+// The data layer shows nothing itself.
+class RunPresenter : public Reporter
+{
+public:
+    virtual void runStarts() {}
+    // The run's status has moved on: a new status text shows at once, details and progress now and then.
+    virtual void runMoved(bool statusTextChanged) { (void)statusTextChanged; }
+    // The run is over, or about to tell its one end message (reportFailure()); called again, it does nothing.
+    virtual void runEnds() {}
+};
+
 // Where and why an item of a run failed, or a run stopped.
 struct RunFailure
 {
@@ -43,14 +55,13 @@ struct RunFailure
 
 // A long piece of work on the user-interface thread: a calculation over many stations, a table, a drawing, a
 // copy. Every such run goes through one LongRun, which holds the run's policy in one place:
-// - the hourglass for the run's whole life;
-// - its status and progress, passed on to the caller's RunProgress; a change of status text shows at once,
-//   details and progress let the windows repaint now and then (user input waits until the run is over, so
-//   nothing can start a second run meanwhile);
+// - its status and progress, passed on to the caller's RunProgress, and each move told to its RunPresenter
+//   (which, in a window, keeps the hourglass up for the run's whole life and lets the windows repaint);
 // - its items: a failure of one item (a geometry or drawing error, a statement the database refuses, any
 //   other exception) is caught and gathered, and the run goes on with the next; a failure of the database as
 //   a whole (read-only, disk full, locked, connection lost, damaged) stops the run at once, and no item runs
 //   after it, in a run that keeps all or nothing too;
+// - a cancel, from whoever watches the run: no item runs after it, and the run ends as failed;
 // - its end: finish() shows the run's done or failed status text, then tells in one message what went wrong:
 //   the database's failure and the failed items with their reasons (the first twenty, then how many more).
 //   A run that ends without finish() tells the same when it goes.
@@ -75,13 +86,13 @@ public:
         QString failed;
     };
 
-    LongRun(RunProgress &progress, Reporter &reporter, EndTexts ends = {});
+    LongRun(RunProgress &progress, RunPresenter &presenter, EndTexts ends = {});
     ~LongRun();
     LongRun(const LongRun &) = delete;
     LongRun &operator=(const LongRun &) = delete;
 
     // What the run reports through; a step of the run that reports for itself (StaNameToStation) takes it.
-    Reporter &reporter() const { return m_reporter; }
+    Reporter &reporter() const { return m_presenter; }
 
     void setStatusText(const QString &text);
     void setStatusDetail(const QString &detail);
@@ -110,6 +121,9 @@ public:
     // or is kept in stopReason() for the caller to tell.
     void stop(RunFailure reason = {});
     bool stopped() const { return m_stopped; }
+    // Stops the run from outside it, before its next item; the run tells nothing of it, and ends as failed.
+    void cancel();
+    bool cancelled() const { return m_cancelled; }
     // Whether a failure of the database as a whole stopped the run: the run tells it, the caller adds nothing.
     bool stoppedByDatabase() const { return m_databaseFailure.has_value(); }
     const RunFailure &stopReason() const { return m_stopReason; }
@@ -135,24 +149,20 @@ private:
     }
 
     bool runItem(const QString &name, const std::function<DbError()> &work, AtFailure atFailure);
-    void letRepaint();
-    void letRepaintNowAndThen();
-    // Tells, once, the database's failure and the items that failed; the hourglass goes first.
+    // Tells, once, the database's failure and the items that failed; the run's presentation ends first.
     void tellWhatFailed();
-    void endHourglass();
 
     RunProgress &m_progress;
-    Reporter &m_reporter;
+    RunPresenter &m_presenter;
     EndTexts m_ends;
     QString m_statusText;
     QStringList m_failed;
     QList<RunFailure> m_itemFailures;                             // gathered, to be told at the end
     std::optional<std::pair<QString, DbError>> m_databaseFailure; // the item it stopped at, and why
     bool m_told = false;
-    bool m_hourglass = true;
     bool m_stopped = false;
+    bool m_cancelled = false;
     RunFailure m_stopReason;
-    QElapsedTimer m_sinceRepaint;
 };
 
 } // namespace terravol

@@ -1,20 +1,32 @@
 #pragma once
 
-#include "data/Reporter.h"
+#include <QElapsedTimer>
+
+#include "data/LongRun.h"
 #include "platform/messages/MessageService.h"
 
 namespace terravol {
 
 // The message service as the data layer and the runs report to it: each failure in a box of its own over the
-// window whose work it is, with the critical icon and an OK button.
-class MessageReporter : public Reporter
+// window whose work it is, with the critical icon and an OK button. Given to a LongRun, it is the run's
+// presenter: the hourglass for the run's whole life, gone before the run's one end message, and repaints let
+// through while it goes (user input waits until the run is over, so nothing can start a second run meanwhile).
+class MessageReporter : public RunPresenter
 {
 public:
     explicit MessageReporter(WindowMessages messages) : m_messages(std::move(messages)) {}
     void reportFailure(const QString &text) override;
 
+    void runStarts() override;
+    void runMoved(bool statusTextChanged) override;
+    void runEnds() override;
+
 private:
+    void letRepaint();
+
     WindowMessages m_messages;
+    bool m_hourglass = false;
+    QElapsedTimer m_sinceRepaint;
 };
 
 } // namespace terravol

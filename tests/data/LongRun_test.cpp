@@ -1,5 +1,3 @@
-#include <QCursor>
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include "core/PlaneGeometry.h"
@@ -27,7 +25,8 @@ public:
 
 // Each kind of failure an item of a run can meet is gathered, and the run goes on with the next; the data
 // layer shows nothing itself. The run tells them in one message at its end, each with a reason in Chinese
-// (an engine's own text after a Chinese phrase), after the hourglass has gone.
+// (an engine's own text after a Chinese phrase); the window's side of it (the hourglass, the box) is
+// ui/MessageReporter's and tested there.
 TEST(LongRunTest, FailedItemsAreGatheredIntoOneMessageAtTheEnd)
 {
     RecordingProgress progress;
@@ -35,7 +34,6 @@ TEST(LongRunTest, FailedItemsAreGatheredIntoOneMessageAtTheEnd)
     QStringList done;
     {
         LongRun run(progress, reporter, {"计算结束", "计算失败"});
-        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
         run.setStatusText("正在计算");
         const std::function<void()> items[] = {
             [&] { done << "K0+000"; },
@@ -57,9 +55,7 @@ TEST(LongRunTest, FailedItemsAreGatheredIntoOneMessageAtTheEnd)
         EXPECT_FALSE(run.stopped());
         EXPECT_TRUE(reporter.texts.isEmpty());
         EXPECT_TRUE(run.finish());
-        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(done, (QStringList{"K0+000", "K0+060"}));
     EXPECT_EQ(progress.texts, (QStringList{"正在计算", "计算结束"}));
     // The fourth step would pass the end and leaves the bar where it was.
@@ -166,6 +162,25 @@ TEST(LongRunTest, AFailureOfTheWholeDatabaseInAnAllOrNothingRunIsToldByTheRun)
                   QStringList{"数据库所在磁盘已满，运行已停止，此前保存的数据保留。\n"
                               + (item.isEmpty() ? QString() : item + ": ") + "database or disk is full"});
     }
+}
+
+// Whoever watches a run can cancel it: no item runs after it, the run ends as failed and tells nothing more,
+// and an item failed before it is still told.
+TEST(LongRunTest, ACancelledRunRunsNoMoreItemsAndEndsAsFailed)
+{
+    RecordingProgress progress;
+    test::RecordingReporter reporter;
+    LongRun run(progress, reporter, {"计算结束", "计算失败"});
+    run.item("K0+000", [] { throw std::runtime_error("坏"); });
+    run.cancel();
+    bool ran = false;
+    EXPECT_FALSE(run.item("K0+020", [&] { ran = true; }));
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(run.cancelled());
+    EXPECT_FALSE(run.stoppedByDatabase());
+    EXPECT_FALSE(run.finish());
+    EXPECT_EQ(progress.texts, QStringList{"计算失败"});
+    EXPECT_EQ(reporter.texts, QStringList{"以下 1 项未能完成:\nK0+000: 坏"});
 }
 
 TEST(LongRunTest, ARunEndsWithTheStatusOfHowItEnded)

@@ -7,7 +7,9 @@ Includes run downwards only: a file of src/ may include its own folder and the l
 layer above it nor another folder of its own layer (the four subsystem folders reach each other through the
 links of src/ui). The build hides the headers of a library that is not linked; this check also sees what
 the build cannot: an include by a relative path, a file outside the layer folders, and SQL text, which stays
-in the data layer: no string in src/ or tools/ outside src/data and src/platform/db holds a statement.
+in the data layer: no string in src/ or tools/ outside src/data and src/platform/db holds a statement. The data
+layer shows nothing: its CMakeLists links neither Qt's Gui nor its Widgets, and none of its files includes a
+header of theirs (the hourglass and the repaints of a run are a window's, in src/ui).
 Names: a function that a header of src/core declares with a capital first letter carries one of the system's
 own routine names, so it is listed in tests/layout/system_names.txt; every new name is camelCase.
 Every fault is printed as FILE:LINE: what; the exit status is 1 when there is one.
@@ -35,6 +37,15 @@ CHECKED_FOLDERS = ('src', 'tools')
 SOURCE_SUFFIXES = ('.h', '.hpp', '.cpp', '.cc')
 NAMED_FOLDER = 'src/core'
 SYSTEM_NAMES = 'tests/layout/system_names.txt'
+SHOWS_NOTHING = 'src/data'
+
+GUI_LINK = re.compile(r'\bQt[56]?::(Gui|Widgets)\b|\bQt[56]?(Gui|Widgets)\b')
+# The headers of Qt's Gui a data file could reach for; any header through the QtGui/ or QtWidgets/ path too.
+GUI_HEADERS = frozenset((
+    'QGuiApplication QCursor QColor QFont QFontMetrics QImage QPixmap QIcon QPainter QPainterPath QPen QBrush '
+    'QTransform QPolygon QPolygonF QRegion QScreen QWindow QClipboard QKeySequence QValidator QIntValidator '
+    'QDoubleValidator QRegularExpressionValidator QStandardItemModel QStandardItem QTextDocument QTextCursor '
+    'QDesktopServices QApplication QWidget').split())
 
 SQL_KEYWORD = re.compile(r'\b(SELECT|INSERT|UPDATE|DELETE|CREATE|DROP)\b')
 SQL_STATEMENT = re.compile(
@@ -56,7 +67,7 @@ CHAR_PREFIXES = ('u8', 'u', 'U', 'L')
 class Fault:
     path: str  # relative to the root, with forward slashes
     line: int
-    kind: str  # 'upward', 'sideways', 'unplaced', 'sql' or 'name'
+    kind: str  # 'upward', 'sideways', 'unplaced', 'sql', 'name' or 'gui'
     text: str
 
     def __str__(self):
@@ -217,6 +228,26 @@ def read_system_names(root):
         return set()
 
 
+def gui_include_faults(path, code, starts):
+    faults = []
+    for match in INCLUDE.finditer(code):
+        target = match.group(2)
+        if target.startswith(('QtGui/', 'QtWidgets/')) or target in GUI_HEADERS:
+            faults.append(Fault(path, line_of(starts, match.start()), 'gui',
+                                f'{SHOWS_NOTHING} includes "{target}" of Qt\'s Gui; it shows nothing'))
+    return faults
+
+
+def gui_link_faults(root):
+    path = f'{SHOWS_NOTHING}/CMakeLists.txt'
+    if not os.path.exists(os.path.join(root, path)):
+        return []
+    with open(os.path.join(root, path), encoding='utf-8') as file:
+        lines = file.read().split('\n')
+    return [Fault(path, number, 'gui', f'{SHOWS_NOTHING} links Qt\'s Gui; it shows nothing')
+            for number, line in enumerate(lines, 1) if GUI_LINK.search(line.split('#')[0])]
+
+
 def source_files(root, folder):
     for directory, subdirectories, files in os.walk(os.path.join(root, folder)):
         subdirectories.sort()
@@ -239,11 +270,13 @@ def check(root):
                     faults.append(Fault(path, 1, 'unplaced', 'a file outside the layer folders of src'))
                 else:
                     faults += include_faults(path, parts[1], code, starts)
+            if path.startswith(SHOWS_NOTHING + '/'):
+                faults += gui_include_faults(path, code, starts)
             if not path.startswith(tuple(f + '/' for f in SQL_FOLDERS)):
                 faults += sql_faults(path, literals, starts)
             if path.startswith(NAMED_FOLDER + '/') and path.endswith(('.h', '.hpp')):
                 faults += name_faults(path, code, starts, system_names)
-    return faults
+    return faults + gui_link_faults(root)
 
 
 def main(argv):

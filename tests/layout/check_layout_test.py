@@ -65,6 +65,13 @@ CASES = {
          'src/ui/Links.h': 'void DrawHdmLine(const Line &line);\n'},
         [('src/core/StationName.h', 3, 'name'), ('src/core/StationName.h', 6, 'name'),
          ('src/core/StationName.h', 8, 'name')]),
+    'Qt\'s Gui in the data layer: linked, or a header of it included': (
+        {'src/data/CMakeLists.txt': '# links no Qt6::Gui\nterravol_library(terravol_data)\n'
+                                    'target_link_libraries(terravol_data PUBLIC terravol_core Qt6::Core\n  Qt6::Gui)\n',
+         'src/data/LongRun.cpp': '#include <QCursor>\n#include <QtGui/QGuiApplication>\n#include <QElapsedTimer>\n',
+         'src/ui/MessageReporter.cpp': '#include <QGuiApplication>\n'},
+        [('src/data/CMakeLists.txt', 4, 'gui'), ('src/data/LongRun.cpp', 1, 'gui'),
+         ('src/data/LongRun.cpp', 2, 'gui')]),
 }
 
 

@@ -2,12 +2,12 @@
 
 #include <QStringList>
 
-#include "data/Reporter.h"
+#include "data/LongRun.h"
 
 namespace terravol::test {
 
-// Keeps what the data layer reports, in order, where a test can read it.
-class RecordingReporter : public Reporter
+// Keeps what the data layer and its runs report, in order, where a test can read it; it shows nothing.
+class RecordingReporter : public RunPresenter
 {
 public:
     void reportFailure(const QString &text) override { texts << text; }
