@@ -163,8 +163,9 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-// A refusal box shown while the text is handed over takes the focus, and the delegate then closes the editor
-// itself: it is closed here only while the view still holds it.
+// A refusal box shown while the text is handed over takes the focus, and whoever the focus leaving the grid
+// calls meanwhile (the window, submitting the grid's edits, or the delegate) may close the editor: it is
+// closed here only while the view still holds it.
 void DataGrid::handOver(QWidget *editor)
 {
     const QPointer<QWidget> handed(editor);

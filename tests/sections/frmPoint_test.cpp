@@ -802,6 +802,45 @@ TEST_P(PointWindowTest, ANumberBeyondItsColumnIsRefused)
     EXPECT_EQ(measures(firstGround, &PointRow::elevation), (Heights{99.0, 98.0, 100.0, 101.0, 99.0}));
 }
 
+// The refusal box is a window of its own: while it is up the focus has left the grid, and the window, writing
+// what the grid holds, closes the cell's editor. Enter, the box, its dismissal and a click on another cell
+// then leave Qt nothing to warn about.
+TEST_P(PointWindowTest, ARefusalBoxTakingTheFocusLeavesNoWarning)
+{
+    static QStringList warnings;
+    warnings.clear();
+    frmPoint &window = open();
+    const QList<PointRow> before = stored(firstGround);
+    messages.watch([&window](const Message &) {
+        // As the real box: it becomes the active window, then gives the activation back when dismissed.
+        QWidget box(&window, Qt::Dialog);
+        box.show();
+        QApplication::setActiveWindow(&box);
+        box.hide();
+        QApplication::setActiveWindow(&window);
+    });
+    typeIntoCell(window.DataGrid1, 1, "DISTANCE", QString(400, QLatin1Char('9')));
+    ASSERT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr);
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+            if (type != QtDebugMsg)
+                warnings << text;
+        });
+    pressEnter();
+    QCoreApplication::processEvents();
+    const QModelIndex other =
+        window.DataGrid1->model()->index(3, window.DataGrid1->gridModel()->columnOf("ELEVATION"));
+    QTest::mouseClick(window.DataGrid1->viewport(), Qt::LeftButton, {}, window.DataGrid1->visualRect(other).center());
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_EQ(messages.texts(), QStringList{"输入的数值不正确，请检查"});
+    EXPECT_EQ(window.DataGrid1->currentIndex(), other);
+    EXPECT_EQ(rowTexts(window, 1), (QStringList{"-5.0", "98.0"}));
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(stored(firstGround), before);
+}
+
 // A line that holds a value that is no number (written by an older build or another program) opens, shows the
 // bad cell plainly, and is mended there; only the desktop file can hold such a value.
 TEST_P(PointWindowTest, ALineHoldingAnInfiniteValueOpensAndIsMendedThere)
