@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <algorithm>
@@ -168,9 +169,10 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
 // closed here only while the view still holds it.
 void DataGrid::handOver(QWidget *editor)
 {
+    const QPersistentModelIndex cell = currentIndex();
     const QPointer<QWidget> handed(editor);
     commitData(editor);
-    if (handed && handed == indexWidget(currentIndex()))
+    if (handed && handed == indexWidget(cell))
         closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
