@@ -6,21 +6,16 @@
 #include <sqlite3.h>
 #include <zip.h>
 
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 
+#include "Harness.h"
 #include "platform/db/NativeHandles.h"
 
 namespace terravol::bench {
 
 namespace {
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "limit: %s\n", qPrintable(what));
-    std::exit(1);
-}
 
 // The statement prepared on the file with its values bound.
 sqlite3_stmt *fileStatement(sqlite3 *file, const QString &sql, const QVariantList &values)
@@ -156,6 +151,134 @@ void eachRow(Database &db, const QString &sql, const QVariantList &values,
         return;
     }
     fail(QStringLiteral("the database is not open"));
+}
+
+namespace {
+
+void execServer(PGconn *server, const char *sql)
+{
+    PGresult *result = PQexec(server, sql);
+    if (PQresultStatus(result) != PGRES_COMMAND_OK)
+        fail(QString::fromUtf8(PQresultErrorMessage(result)));
+    PQclear(result);
+}
+
+void copyServer(PGconn *server, const char *copy, const std::string &rows)
+{
+    PGresult *started = PQexec(server, copy);
+    if (PQresultStatus(started) != PGRES_COPY_IN)
+        fail(QString::fromUtf8(PQresultErrorMessage(started)));
+    PQclear(started);
+    if (PQputCopyData(server, rows.data(), int(rows.size())) != 1 || PQputCopyEnd(server, nullptr) != 1)
+        fail(QString::fromUtf8(PQerrorMessage(server)));
+    PGresult *ended = PQgetResult(server);
+    if (PQresultStatus(ended) != PGRES_COMMAND_OK)
+        fail(QString::fromUtf8(PQresultErrorMessage(ended)));
+    PQclear(ended);
+    while (PGresult *rest = PQgetResult(server))
+        PQclear(rest);
+}
+
+} // namespace
+
+void execNative(Database &db, const char *sql)
+{
+    if (sqlite3 *file = native::fileHandle(db)) {
+        if (sqlite3_exec(file, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite3_errmsg(file)));
+    } else if (PGconn *server = native::serverHandle(db)) {
+        execServer(server, sql);
+    } else {
+        fail(QStringLiteral("the database is not open"));
+    }
+}
+
+NativeWriter NativeWriter::inserting(Database &db, const QString &table, const QStringList &columns)
+{
+    const QString listed = columns.join(QStringLiteral(", "));
+    const QString fileSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(table, listed, QStringList(columns.size(), QStringLiteral("?")).join(u','));
+    return NativeWriter(db, fileSql, {QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, listed)}, false);
+}
+
+NativeWriter NativeWriter::updating(Database &db, const QString &table, const QString &keyColumn,
+                                    const QStringList &numberColumns)
+{
+    QStringList fileSet, serverSet, scratchColumns{keyColumn + QStringLiteral(" bigint")};
+    for (const QString &column : numberColumns) {
+        fileSet << column + QStringLiteral(" = ?");
+        serverSet << QStringLiteral("%1 = v.%1").arg(column);
+        // NUMERIC, as the program sends lengths: through a double, one of 17 digits would be cut to 15 before
+        // the column rounds it, and end a millimetre away from the program's now and then.
+        scratchColumns << column + QStringLiteral(" numeric");
+    }
+    const QString scratch = table + QStringLiteral("_values");
+    const QString fileSql =
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, fileSet.join(QStringLiteral(", ")), keyColumn);
+    const QStringList serverSql{QStringLiteral("CREATE TEMP TABLE %1 (%2) ON COMMIT DROP")
+                                    .arg(scratch, scratchColumns.join(QStringLiteral(", "))),
+                                QStringLiteral("COPY %1 FROM STDIN").arg(scratch),
+                                QStringLiteral("UPDATE %1 t SET %2 FROM %3 v WHERE t.%4 = v.%4")
+                                    .arg(table, serverSet.join(QStringLiteral(", ")), scratch, keyColumn)};
+    return NativeWriter(db, fileSql, serverSql, true);
+}
+
+NativeWriter::NativeWriter(Database &db, const QString &fileSql, const QStringList &serverSql, bool numbersFirst)
+    : m_db(db), m_serverSql(serverSql), m_numbersFirst(numbersFirst)
+{
+    if (sqlite3 *file = native::fileHandle(db)) {
+        if (sqlite3_prepare_v2(file, fileSql.toUtf8().constData(), -1, &m_fileStatement, nullptr) != SQLITE_OK)
+            fail(QString::fromUtf8(sqlite3_errmsg(file)));
+    }
+}
+
+NativeWriter::NativeWriter(NativeWriter &&other) noexcept
+    : m_db(other.m_db), m_fileStatement(std::exchange(other.m_fileStatement, nullptr)),
+      m_serverSql(std::move(other.m_serverSql)), m_rows(std::move(other.m_rows)), m_numbersFirst(other.m_numbersFirst)
+{}
+
+NativeWriter::~NativeWriter()
+{
+    sqlite3_finalize(m_fileStatement);
+}
+
+void NativeWriter::add(std::initializer_list<qint64> keys, std::initializer_list<double> numbers)
+{
+    if (m_fileStatement) {
+        int index = m_numbersFirst ? int(numbers.size()) : 0;
+        for (const qint64 key : keys)
+            sqlite3_bind_int64(m_fileStatement, ++index, key);
+        index = m_numbersFirst ? 0 : int(keys.size());
+        for (const double number : numbers)
+            sqlite3_bind_double(m_fileStatement, ++index, number);
+        if (sqlite3_step(m_fileStatement) != SQLITE_DONE)
+            fail(QString::fromUtf8(sqlite3_errmsg(native::fileHandle(m_db))));
+        sqlite3_reset(m_fileStatement);
+        return;
+    }
+    char buffer[32];
+    for (const qint64 key : keys) {
+        m_rows.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, key).ptr);
+        m_rows += '\t';
+    }
+    for (const double number : numbers) {
+        m_rows.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr);
+        m_rows += '\t';
+    }
+    m_rows.back() = '\n';
+}
+
+void NativeWriter::finish()
+{
+    PGconn *server = native::serverHandle(m_db);
+    if (m_fileStatement || !server)
+        return;
+    for (const QString &statement : m_serverSql) {
+        if (statement.startsWith(QLatin1String("COPY")))
+            copyServer(server, statement.toUtf8().constData(), m_rows);
+        else
+            execServer(server, statement.toUtf8().constData());
+    }
 }
 
 ZipParts zipParts(const QString &path)

@@ -16,25 +16,22 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTreeWidget>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <map>
 
-#include "Medians.h"
+#include "Harness.h"
+#include "NativeLimits.h"
 #include "ProjectGenerator.h"
 #include "core/FillCutArea.h"
 #include "core/LineTypeNames.h"
 #include "core/SubAreaShares.h"
 #include "data/CurrentProject.h"
 #include "data/StationRange.h"
-#include "platform/db/NativeHandles.h"
 #include "platform/messages/MessageService.h"
 #include "quantities/frmAreaCalc.h"
 #include "support/ScratchDatabase.h"
@@ -43,28 +40,9 @@
 namespace {
 
 using namespace terravol;
+using bench::fail;
 
 constexpr int kRuns = 5;
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench_area_calc: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-// Answers every question Yes and counts what was said; any other message is a failure of the run.
-class YesToEverything : public MessageService
-{
-public:
-    MsgAnswer show(const Message &message) override
-    {
-        if (message.buttons != MsgButtons::YesNo)
-            fail(QStringLiteral("the run said: ") + message.text);
-        ++questions;
-        return MsgAnswer::Yes;
-    }
-    int questions = 0;
-};
 
 QList<QVariantList> valuesOf(Database &db, const QString &sql)
 {
@@ -186,39 +164,10 @@ public:
                 "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID "
                 "WHERE l.LINE_TYPE_ID IN (?, ?) AND ")
             + kStationsInRange;
-        if (sqlite3 *file = native::fileHandle(m_db)) {
-            sqlite3_stmt *statement = prepareFile(file, sql);
-            sqlite3_bind_int64(statement, 1, values[0].toLongLong());
-            sqlite3_bind_int64(statement, 2, values[1].toLongLong());
-            sqlite3_bind_int64(statement, 3, values[2].toLongLong());
-            sqlite3_bind_double(statement, 4, values[3].toDouble());
-            sqlite3_bind_double(statement, 5, values[4].toDouble());
-            while (sqlite3_step(statement) == SQLITE_ROW) {
-                take(sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1),
-                     sqlite3_column_int64(statement, 2),
-                     {sqlite3_column_double(statement, 3), sqlite3_column_double(statement, 4)});
-                ++count;
-            }
-            sqlite3_finalize(statement);
-        } else {
-            PGconn *server = native::serverHandle(m_db);
-            QByteArray numbered = sql.toUtf8();
-            for (int i = 1; numbered.contains('?'); ++i)
-                numbered.replace(numbered.indexOf('?'), 1, "$" + QByteArray::number(i));
-            std::vector<QByteArray> texts;
-            for (const QVariant &value : values)
-                texts.push_back(value.toString().toUtf8());
-            const char *parameters[] = {texts[0], texts[1], texts[2], texts[3], texts[4]};
-            PGresult *result = PQexecParams(server, numbered.constData(), 5, nullptr, parameters, nullptr, nullptr, 0);
-            if (PQresultStatus(result) != PGRES_TUPLES_OK)
-                fail(QString::fromUtf8(PQresultErrorMessage(result)));
-            for (int row = 0; row < PQntuples(result); ++row, ++count)
-                take(std::atoll(PQgetvalue(result, row, 0)), std::atoll(PQgetvalue(result, row, 1)),
-                     std::atoll(PQgetvalue(result, row, 2)),
-                     {std::strtod(PQgetvalue(result, row, 3), nullptr),
-                      std::strtod(PQgetvalue(result, row, 4), nullptr)});
-            PQclear(result);
-        }
+        bench::eachRow(m_db, sql, values, [&](const bench::NativeValues &row) {
+            take(row.integer(0), row.integer(1), row.integer(2), {row.number(3), row.number(4)});
+            ++count;
+        });
         return count;
     }
 
@@ -226,39 +175,24 @@ public:
     void insert(qint64 keyBase)
     {
         readPoints();
-        std::vector<Record> records = computed(keyBase);
-        if (sqlite3 *file = native::fileHandle(m_db)) {
-            execFile(file, "BEGIN");
-            sqlite3_stmt *area =
-                prepareFile(file, QStringLiteral("INSERT INTO DBHDM_AREA (DBHDM_AREA_ID, LINE_ID, "
-                                                 "LINE_PRE_ID, FILL_AREA, CUT_AREA) VALUES (?, ?, ?, ?, ?)"));
-            sqlite3_stmt *subArea = prepareFile(
-                file, QStringLiteral("INSERT INTO DBHDM_SUBAREA (SUBAREA_ID, DBHDM_AREA_ID, AREA_TYPE_ID, AREA_RATIO, "
-                                     "SUBAREA) VALUES (?, ?, ?, ?, ?)"));
-            for (const Record &r : records) {
-                runFile(file, area, {r.key, r.lineId, r.linePreId}, {r.fill, r.cut});
-                for (const SubRecord &sub : r.subAreas)
-                    runFile(file, subArea, {sub.key, r.key, sub.typeId}, {sub.ratio, sub.subArea});
-            }
-            sqlite3_finalize(area);
-            sqlite3_finalize(subArea);
-            execFile(file, "COMMIT");
-            return;
-        }
-        PGconn *server = native::serverHandle(m_db);
-        execServer(server, "BEGIN");
-        std::string areaRows, subAreaRows;
+        const std::vector<Record> records = computed(keyBase);
+        bench::execNative(m_db, "BEGIN");
+        bench::NativeWriter area = bench::NativeWriter::inserting(
+            m_db, QStringLiteral("DBHDM_AREA"),
+            {QStringLiteral("DBHDM_AREA_ID"), QStringLiteral("LINE_ID"), QStringLiteral("LINE_PRE_ID"),
+             QStringLiteral("FILL_AREA"), QStringLiteral("CUT_AREA")});
+        bench::NativeWriter subArea = bench::NativeWriter::inserting(
+            m_db, QStringLiteral("DBHDM_SUBAREA"),
+            {QStringLiteral("SUBAREA_ID"), QStringLiteral("DBHDM_AREA_ID"), QStringLiteral("AREA_TYPE_ID"),
+             QStringLiteral("AREA_RATIO"), QStringLiteral("SUBAREA")});
         for (const Record &r : records) {
-            appendRow(areaRows, {r.key, r.lineId, r.linePreId}, {r.fill, r.cut});
+            area.add({r.key, r.lineId, r.linePreId}, {r.fill, r.cut});
             for (const SubRecord &sub : r.subAreas)
-                appendRow(subAreaRows, {sub.key, r.key, sub.typeId}, {sub.ratio, sub.subArea});
+                subArea.add({sub.key, r.key, sub.typeId}, {sub.ratio, sub.subArea});
         }
-        copyServer(server, "COPY DBHDM_AREA (DBHDM_AREA_ID, LINE_ID, LINE_PRE_ID, FILL_AREA, CUT_AREA) FROM STDIN",
-                   areaRows);
-        copyServer(server,
-                   "COPY DBHDM_SUBAREA (SUBAREA_ID, DBHDM_AREA_ID, AREA_TYPE_ID, AREA_RATIO, SUBAREA) FROM STDIN",
-                   subAreaRows);
-        execServer(server, "COMMIT");
+        area.finish();
+        subArea.finish();
+        bench::execNative(m_db, "COMMIT");
     }
 
     // A rerun over the stored rows: every record and sub-area updated.
@@ -276,49 +210,24 @@ public:
             return *std::find_if(r.subAreas.begin(), r.subAreas.end(),
                                  [&](const SubRecord &s) { return s.typeId == typeId; });
         };
-        if (sqlite3 *file = native::fileHandle(m_db)) {
-            execFile(file, "BEGIN");
-            sqlite3_stmt *area = prepareFile(
-                file, QStringLiteral("UPDATE DBHDM_AREA SET FILL_AREA = ?, CUT_AREA = ? WHERE DBHDM_AREA_ID = ?"));
-            sqlite3_stmt *subArea = prepareFile(
-                file, QStringLiteral("UPDATE DBHDM_SUBAREA SET AREA_RATIO = ?, SUBAREA = ? WHERE SUBAREA_ID = ?"));
-            for (const AreaRecord &a : areas) {
-                const Record &r = *byArea.value(a.id);
-                runFile(file, area, {}, {r.fill, r.cut}, a.id);
-            }
-            for (const SubAreaRecord &s : subAreas) {
-                const SubRecord sub = subOf(*byArea.value(s.areaId), s.typeId);
-                runFile(file, subArea, {}, {sub.ratio, sub.subArea}, s.id);
-            }
-            sqlite3_finalize(area);
-            sqlite3_finalize(subArea);
-            execFile(file, "COMMIT");
-            return;
-        }
-        PGconn *server = native::serverHandle(m_db);
-        std::string areaRows, subAreaRows;
+        bench::execNative(m_db, "BEGIN");
+        bench::NativeWriter area =
+            bench::NativeWriter::updating(m_db, QStringLiteral("DBHDM_AREA"), QStringLiteral("DBHDM_AREA_ID"),
+                                          {QStringLiteral("FILL_AREA"), QStringLiteral("CUT_AREA")});
+        bench::NativeWriter subArea =
+            bench::NativeWriter::updating(m_db, QStringLiteral("DBHDM_SUBAREA"), QStringLiteral("SUBAREA_ID"),
+                                          {QStringLiteral("AREA_RATIO"), QStringLiteral("SUBAREA")});
         for (const AreaRecord &a : areas) {
             const Record &r = *byArea.value(a.id);
-            appendRow(areaRows, {a.id}, {r.fill, r.cut});
+            area.add({a.id}, {r.fill, r.cut});
         }
         for (const SubAreaRecord &s : subAreas) {
             const SubRecord sub = subOf(*byArea.value(s.areaId), s.typeId);
-            appendRow(subAreaRows, {s.id}, {sub.ratio, sub.subArea});
+            subArea.add({s.id}, {sub.ratio, sub.subArea});
         }
-        execServer(server, "BEGIN");
-        // Lengths go in as NUMERIC, as the run sends them: through a double, a length of 17 digits would be cut
-        // to 15 before the column rounds it, and end a millimetre away from the run's now and then.
-        execServer(server, "CREATE TEMP TABLE area_values (ID bigint, A numeric, B numeric) "
-                           "ON COMMIT DROP");
-        execServer(server, "CREATE TEMP TABLE subarea_values (ID bigint, A numeric, B numeric) "
-                           "ON COMMIT DROP");
-        copyServer(server, "COPY area_values FROM STDIN", areaRows);
-        copyServer(server, "COPY subarea_values FROM STDIN", subAreaRows);
-        execServer(server, "UPDATE DBHDM_AREA t SET FILL_AREA = v.A, CUT_AREA = v.B FROM area_values v "
-                           "WHERE t.DBHDM_AREA_ID = v.ID");
-        execServer(server, "UPDATE DBHDM_SUBAREA t SET AREA_RATIO = v.A, SUBAREA = v.B FROM subarea_values v "
-                           "WHERE t.SUBAREA_ID = v.ID");
-        execServer(server, "COMMIT");
+        area.finish();
+        subArea.finish();
+        bench::execNative(m_db, "COMMIT");
     }
 
 private:
@@ -366,69 +275,6 @@ private:
             records.push_back(std::move(r));
         }
         return records;
-    }
-
-    static sqlite3_stmt *prepareFile(sqlite3 *file, const QString &sql)
-    {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(file, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
-            fail(QString::fromUtf8(sqlite3_errmsg(file)));
-        return statement;
-    }
-    static void execFile(sqlite3 *file, const char *sql)
-    {
-        if (sqlite3_exec(file, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(QString::fromUtf8(sqlite3_errmsg(file)));
-    }
-    // Binds the keys, then the numbers, then a last key when there is one, and runs the statement.
-    static void runFile(sqlite3 *file, sqlite3_stmt *statement, std::initializer_list<qint64> keys,
-                        std::initializer_list<double> numbers, std::optional<qint64> lastKey = std::nullopt)
-    {
-        int index = 0;
-        for (const qint64 key : keys)
-            sqlite3_bind_int64(statement, ++index, key);
-        for (const double number : numbers)
-            sqlite3_bind_double(statement, ++index, number);
-        if (lastKey)
-            sqlite3_bind_int64(statement, ++index, *lastKey);
-        if (sqlite3_step(statement) != SQLITE_DONE)
-            fail(QString::fromUtf8(sqlite3_errmsg(file)));
-        sqlite3_reset(statement);
-    }
-    static void execServer(PGconn *server, const char *sql)
-    {
-        PGresult *result = PQexec(server, sql);
-        if (PQresultStatus(result) != PGRES_COMMAND_OK)
-            fail(QString::fromUtf8(PQresultErrorMessage(result)));
-        PQclear(result);
-    }
-    static void appendRow(std::string &rows, std::initializer_list<qint64> keys, std::initializer_list<double> numbers)
-    {
-        char buffer[32];
-        for (const qint64 key : keys) {
-            rows.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, key).ptr);
-            rows += '\t';
-        }
-        for (const double number : numbers) {
-            rows.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, number).ptr);
-            rows += '\t';
-        }
-        rows.back() = '\n';
-    }
-    static void copyServer(PGconn *server, const char *copy, const std::string &rows)
-    {
-        PGresult *started = PQexec(server, copy);
-        if (PQresultStatus(started) != PGRES_COPY_IN)
-            fail(QString::fromUtf8(PQresultErrorMessage(started)));
-        PQclear(started);
-        if (PQputCopyData(server, rows.data(), int(rows.size())) != 1 || PQputCopyEnd(server, nullptr) != 1)
-            fail(QString::fromUtf8(PQerrorMessage(server)));
-        PGresult *ended = PQgetResult(server);
-        if (PQresultStatus(ended) != PGRES_COMMAND_OK)
-            fail(QString::fromUtf8(PQresultErrorMessage(ended)));
-        PQclear(ended);
-        while (PGresult *rest = PQgetResult(server))
-            PQclear(rest);
     }
 
     Database &m_db;
@@ -482,7 +328,8 @@ QStringList onEngine(test::Engine engine, int stations)
 
     terravolMain().ConnectString = scratch.connectString();
     frmAreaCalc &window = openWindow(*generated);
-    YesToEverything answers;
+    // Every question (to overwrite the areas a run stored) answered Yes.
+    bench::SilentMessages answers(MsgButtons::YesNo, MsgAnswer::Yes);
     MessageService::install(&answers);
 
     // The first run and the rerun once, untimed, for the rows both sides must store.
@@ -546,13 +393,9 @@ QStringList onEngine(test::Engine engine, int stations)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenScreen();
     QApplication app(argc, argv);
-    // The current project goes into settings of the benchmark's own, never a user's.
-    QTemporaryDir settingsDir;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    const bench::ScratchSettings settings;
 
     const QStringList arguments = QCoreApplication::arguments();
     const qsizetype stationsAt = arguments.indexOf(QStringLiteral("--stations"));

@@ -15,6 +15,9 @@
 //   scripts/with-test-server.sh build/bin/bench_crash_check --copy-start
 //       only the copy from the server, cut off 60 times in its first 60 ms: around the start of the source's
 //       reading, where a session the server ends between two statements must not pass for a copy done
+//   ... bench_crash_check --kills 3
+//       each run ended 3 times instead of 20 (the area run) and 12 (each way of the transfer): what the
+//       test suite runs (ctest -L crash)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMap>
@@ -34,6 +37,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Harness.h"
 #include "ProjectGenerator.h"
 #include "core/LineTypeNames.h"
 #include "data/ProjectCopy.h"
@@ -46,8 +50,10 @@
 namespace {
 
 using namespace terravol;
+using bench::fail;
 using test::Engine;
 
+// How often each run is ended by hand; the test suite ends each a few times (--kills).
 constexpr int kAreaTrials = 20;
 constexpr int kTransferTrials = 12;  // each direction
 constexpr int kCopyStartTrials = 60; // one a millisecond
@@ -55,12 +61,6 @@ constexpr int kBatch = AreaRun::StationsPerCommit;
 constexpr int kSubAreasPerRecord = 3; // the run splits into the three classes of the generated project
 
 QStringList faults; // what did not hold, told at the end
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench_crash_check: %s\n", qPrintable(what));
-    std::exit(1);
-}
 
 void fault(const QString &what)
 {
@@ -372,7 +372,7 @@ struct AreaSummary
     double firstMoment = 1e300, lastMoment = 0, runMs = 0;
 };
 
-AreaSummary areaTrials(Engine engine)
+AreaSummary areaTrials(Engine engine, int kills)
 {
     AreaSummary summary;
     summary.engine = engine == Engine::Desktop ? QStringLiteral("desktop") : QStringLiteral("server");
@@ -414,7 +414,7 @@ AreaSummary areaTrials(Engine engine)
                 qlonglong(runOrder.size()));
     std::printf("%-8s %5s %8s %7s %6s %4s  %-10s %-6s %s\n", "", "trial", "kill at", "started", "stored", "lost",
                 "database", "whole", "rerun equal");
-    for (const double moment : momentsOver(summary.runMs, kAreaTrials, random)) {
+    for (const double moment : momentsOver(summary.runMs, kills, random)) {
         const int trial = ++summary.trials;
         emptyAreaTables(where);
         Child child = forkChild([&](int out) {
@@ -536,7 +536,7 @@ test::ProjectContent contentOf(const ConnectString &where)
 enum class TransferEnds { OverTheCopy, CutOffAtTheStart };
 
 TransferSummary transferTrials(const char *direction, const test::ScratchProjectDatabase &source,
-                               Engine destinationEngine, std::mt19937 &random, TransferEnds ends)
+                               Engine destinationEngine, std::mt19937 &random, TransferEnds ends, int kills)
 {
     TransferSummary summary;
     summary.direction = QString::fromLatin1(direction);
@@ -556,8 +556,8 @@ TransferSummary transferTrials(const char *direction, const test::ScratchProject
     std::printf("%-15s %5s %-7s %-8s %8s  %-10s %s\n", "", "trial", "rows", "ended by", "at", "database",
                 "destination");
     const bool atTheStart = ends == TransferEnds::CutOffAtTheStart;
-    const std::vector<double> moments = atTheStart ? momentsOver(kCopyStartTrials, kCopyStartTrials, random)
-                                                   : momentsOver(summary.copyMs, kTransferTrials, random);
+    const std::vector<double> moments =
+        atTheStart ? momentsOver(kills, kills, random) : momentsOver(summary.copyMs, kills, random);
     for (const double moment : moments) {
         const int trial = ++summary.trials;
         const Existing existing = trial % 2 ? Existing::Clear : Existing::Keep;
@@ -627,21 +627,25 @@ TransferSummary transferTrials(const char *direction, const test::ScratchProject
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenScreen();
     QApplication app(argc, argv);
-    QTemporaryDir settingsDir;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    const bench::ScratchSettings settings;
     const bool server = test::testServerConfigured();
 
-    const bool copyStartOnly = argc > 1 && QByteArray(argv[1]) == "--copy-start";
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool copyStartOnly = arguments.contains(QStringLiteral("--copy-start"));
+    const qsizetype killsAt = arguments.indexOf(QStringLiteral("--kills"));
+    const int kills = killsAt > 0 ? arguments.value(killsAt + 1).toInt() : 0;
+    if (killsAt > 0 && kills < 1)
+        fail(QStringLiteral("--kills takes how often each run is ended, at least once"));
+    const int areaKills = kills > 0 ? kills : kAreaTrials;
+    const int transferKills = kills > 0 ? kills : kTransferTrials;
 
     QList<AreaSummary> areas;
     if (!copyStartOnly)
-        areas << areaTrials(Engine::Desktop);
+        areas << areaTrials(Engine::Desktop, areaKills);
     if (server && !copyStartOnly)
-        areas << areaTrials(Engine::Server);
+        areas << areaTrials(Engine::Server, areaKills);
 
     QList<TransferSummary> transfers;
     if (server) {
@@ -658,11 +662,12 @@ int main(int argc, char **argv)
         std::mt19937 random(2);
         if (copyStartOnly) {
             transfers << transferTrials("server -> file", onServer, Engine::Desktop, random,
-                                        TransferEnds::CutOffAtTheStart);
+                                        TransferEnds::CutOffAtTheStart, kCopyStartTrials);
         } else {
-            transfers << transferTrials("file -> server", file, Engine::Server, random, TransferEnds::OverTheCopy);
-            transfers << transferTrials("server -> file", onServer, Engine::Desktop, random,
-                                        TransferEnds::OverTheCopy);
+            transfers << transferTrials("file -> server", file, Engine::Server, random, TransferEnds::OverTheCopy,
+                                        transferKills);
+            transfers << transferTrials("server -> file", onServer, Engine::Desktop, random, TransferEnds::OverTheCopy,
+                                        transferKills);
         }
     }
 

@@ -17,8 +17,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "FailingReporter.h"
-#include "Medians.h"
+#include "Harness.h"
 #include "ProjectGenerator.h"
 #include "data/ContractsAndProjects.h"
 #include "data/GridModel.h"
@@ -30,19 +29,9 @@
 namespace {
 
 using namespace terravol;
+using bench::fail;
 
 constexpr int kRuns = 7;
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench_data_layer: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-double medianMs(const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    return bench::medianMs(kRuns, work, prepare);
-}
 
 void report(const char *engine, const char *what, double ours, double yardstick)
 {
@@ -97,8 +86,8 @@ void stationInserts(const char *engine, Database &db, const bench::GeneratedProj
     if (storedStations(db, project) != ours || ours.size() != generated.stationNames.size())
         fail(QStringLiteral("the two ways stored different stations"));
 
-    const double oursMs = medianMs(empty, throughDataClasses);
-    const double plainMs = medianMs(empty, plainStatement);
+    const double oursMs = bench::medianMs(kRuns, throughDataClasses, empty);
+    const double plainMs = bench::medianMs(kRuns, plainStatement, empty);
     report(engine, "5,000 station inserts, one transaction", oursMs, plainMs);
     empty();
 }
@@ -121,7 +110,7 @@ void placingNames(const char *engine, Database &db, const bench::GeneratedProjec
     const auto withBreakRows = [&] {
         ours.clear();
         ProjectBreakRows breaks(db, generated.projectId);
-        bench::FailingReporter reporter("bench_data_layer");
+        bench::FailingReporter reporter;
         for (const QString &stored : generated.stationNames) {
             QString name = stored;
             ours.append(StaNameToStation(name, breaks, reporter));
@@ -140,7 +129,8 @@ void placingNames(const char *engine, Database &db, const bench::GeneratedProjec
     inMemory();
     if (ours != generated.chainages || floor != generated.chainages)
         fail(QStringLiteral("placed names differ from the stored chainages"));
-    report(engine, "5,000 StaNameToStation, 4 break rows", medianMs([] {}, withBreakRows), medianMs([] {}, inMemory));
+    report(engine, "5,000 StaNameToStation, 4 break rows", bench::medianMs(kRuns, withBreakRows),
+           bench::medianMs(kRuns, inMemory));
 }
 
 void openingAGrid(const char *engine, Database &db, const bench::GeneratedProject &generated)
@@ -193,9 +183,9 @@ void openingAGrid(const char *engine, Database &db, const bench::GeneratedProjec
         for (int column = 0; column < 4; ++column)
             if (model->value(row, columns[column]) != bare[row][column])
                 fail(QStringLiteral("the grid holds other values than the query"));
-    const double bareMs = medianMs([] {}, bareQuery);
-    report(engine, "grid over 5,000 stations: model", medianMs([] {}, loadModel), bareMs);
-    report(engine, "grid over 5,000 stations: model in the view", medianMs([] {}, showGrid), bareMs);
+    const double bareMs = bench::medianMs(kRuns, bareQuery);
+    report(engine, "grid over 5,000 stations: model", bench::medianMs(kRuns, loadModel), bareMs);
+    report(engine, "grid over 5,000 stations: model in the view", bench::medianMs(kRuns, showGrid), bareMs);
 }
 
 // What the generated rows add up to: equal on both engines, as the same seed wrote the same rows.
@@ -238,8 +228,7 @@ QString onEngine(test::Engine engine)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenScreen();
     QApplication app(argc, argv);
     std::printf("%-8s %-44s %12s  %12s  %7s\n", "engine", "what (median of 7)", "ours", "yardstick", "ratio");
     const QString desktopRows = onEngine(test::Engine::Desktop);

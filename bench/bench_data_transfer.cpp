@@ -11,13 +11,9 @@
 // took above what it held when the run began, at the run's peak (the server's own memory is not counted).
 //   scripts/with-test-server.sh build/bin/bench_data_transfer
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <fcntl.h>
-#include <malloc.h>
-#include <unistd.h>
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -25,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "FailingReporter.h"
+#include "Harness.h"
 #include "ProjectGenerator.h"
 #include "data/ProjectCopy.h"
 #include "data/ProjectSchema.h"
@@ -37,40 +33,10 @@
 namespace {
 
 using namespace terravol;
+using bench::fail;
 using test::Engine;
 
 constexpr int kRuns = 5;
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench_data_transfer: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-// A figure of /proc/self/status in MB: VmRSS, what the process holds now, or VmHWM, the most it held.
-double statusMb(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
-
-// Sets the high-water mark back to what the process holds now, and answers that. The heap first gives back
-// what earlier phases freed, or new allocations would reuse it unseen.
-double resetPeakMemory()
-{
-    malloc_trim(0);
-    if (const int clearRefs = ::open("/proc/self/clear_refs", O_WRONLY); clearRefs >= 0) {
-        if (::write(clearRefs, "5", 1) != 1)
-            fail(QStringLiteral("the high-water mark cannot be reset"));
-        ::close(clearRefs);
-    }
-    return statusMb("VmRSS");
-}
 
 struct Measured
 {
@@ -86,16 +52,12 @@ Measured measure(const std::function<void()> &prepare, const std::function<void(
     double peak = 0;
     for (int run = 0; run < kRuns; ++run) {
         prepare();
-        const double before = resetPeakMemory();
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times.push_back(clock.nsecsElapsed() / 1e6);
         if (run == 0)
-            peak = statusMb("VmHWM") - before;
+            peak = bench::peakMb([&] { times.push_back(bench::elapsedMs(work)); });
+        else
+            times.push_back(bench::elapsedMs(work));
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], peak};
+    return {bench::medianOf(times), peak};
 }
 
 // What a copy wrote, table by table, as the floor writes it again: the keys of the rows that others refer to
@@ -270,7 +232,7 @@ void direction(const char *what, const test::ScratchProjectDatabase &source, Eng
     };
 
     const Measured ours = measure(fresh, [&] {
-        bench::FailingReporter reporter("bench_data_transfer");
+        bench::FailingReporter reporter;
         LongRun run(noRunProgress(), reporter);
         if (const DbError e = ProjectCopy::DataTranslate(source.connectString(), destination->connectString(),
                                                          ProjectCopy::Existing::Clear, run);
@@ -330,8 +292,7 @@ void direction(const char *what, const test::ScratchProjectDatabase &source, Eng
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenScreen();
     QApplication app(argc, argv);
     if (!test::testServerConfigured())
         fail(QStringLiteral("no test server: run through scripts/with-test-server.sh"));

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "Harness.h"
 #include "core/SheetTable.h"
 #include "platform/drawing/DrawingCanvas.h"
 #include "platform/drawing/DrawingDocument.h"
@@ -188,7 +189,7 @@ BENCHMARK(BM_FirstRepaint)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenScreen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

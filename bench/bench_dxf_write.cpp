@@ -17,13 +17,13 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Harness.h"
 #include "PlainDxf.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DxfWriter.h"
@@ -242,21 +242,12 @@ Counts readBack(const std::string &path)
     return counter.counts;
 }
 
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
-
 // The seconds of `runs` calls of `write`, fastest first.
 std::vector<double> secondsOf(int runs, const std::function<void()> &write)
 {
     std::vector<double> seconds;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        write();
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    for (int run = 0; run < runs; ++run)
+        seconds.push_back(bench::elapsedMs(write) / 1000);
     std::ranges::sort(seconds);
     return seconds;
 }
@@ -264,7 +255,7 @@ std::vector<double> secondsOf(int runs, const std::function<void()> &write)
 // Median seconds of `runs` calls of `write`.
 double medianSeconds(int runs, const std::function<void()> &write)
 {
-    return median(secondsOf(runs, write));
+    return bench::medianOf(secondsOf(runs, write));
 }
 
 struct EzdxfResult
@@ -330,7 +321,7 @@ int main(int argc, char **argv)
     const std::string plainPath = directory.filePath(QStringLiteral("plain.dxf")).toStdString();
 
     const std::vector<double> ourRuns = secondsOf(kRuns, [&] { saveDxf(document, ours); });
-    const double ourSeconds = median(ourRuns);
+    const double ourSeconds = bench::medianOf(ourRuns);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const std::vector<double> plainRuns = secondsOf(kRuns, [&] { writePlainly(document, plainPath); });
@@ -363,7 +354,7 @@ int main(int argc, char **argv)
     std::printf("Peak memory of the drawing and our writer: %.0f MB\n", usage.ru_maxrss / 1024.0);
     std::printf("Seconds min/median/max: ours %.3f/%.3f/%.3f, the plain buffered writer %.3f/%.3f/%.3f; "
                 "ours / plain %.2f\n",
-                ourRuns.front(), ourSeconds, ourRuns.back(), plainRuns.front(), median(plainRuns), plainRuns.back(),
-                ourSeconds / median(plainRuns));
+                ourRuns.front(), ourSeconds, ourRuns.back(), plainRuns.front(), bench::medianOf(plainRuns),
+                plainRuns.back(), ourSeconds / bench::medianOf(plainRuns));
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "Harness.h"
 #include "ProjectGenerator.h"
 #include "core/FillCutArea.h"
 #include "support/GeosOverlay.h"
@@ -274,10 +275,8 @@ int main(int argc, char **argv)
         sound = check(corpus, agreed) && sound;
         agreedCorpora()[corpus.name] = {corpus.name, std::move(agreed), corpus.folded, corpus.allPairs};
     }
-    if (!sound) {
-        std::printf("the areas differ from the yardsticks\n");
-        return 1;
-    }
+    if (!sound)
+        terravol::bench::fail(QStringLiteral("the areas differ from the yardsticks"));
     benchmark::Initialize(&argc, argv);
     registerBenchmarks();
     RatioReporter reporter;

@@ -23,7 +23,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "Medians.h"
+#include "Harness.h"
 #include "ProjectGenerator.h"
 #include "core/LineTypeNames.h"
 #include "data/CurrentProject.h"
@@ -37,28 +37,11 @@
 namespace {
 
 using namespace terravol;
+using bench::fail;
 
 constexpr int kRuns = 7;
 constexpr int kChoices = 200;
 constexpr int kLongLine = 1000;
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench_point_window: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-// No message may come up while the window is timed: each would be a failure of the run.
-class NoMessages : public MessageService
-{
-public:
-    MsgAnswer show(const Message &message) override { fail(QStringLiteral("message: ") + message.text); }
-};
-
-double medianMs(const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    return bench::medianMs(kRuns, work, prepare);
-}
 
 void report(const char *engine, const char *what, double ours, double yardstick)
 {
@@ -184,16 +167,14 @@ void stationChoices(const char *engine, frmPoint &window, Database &bareDb, cons
             fail(QStringLiteral("the window shows other rows than the bare queries at ")
                  + generated.stationNames[index]);
     }
-    const double oursMs = medianMs([] {},
-                                   [&] {
-                                       for (const int index : choices)
-                                           choose(window, index);
-                                   });
-    const double bareMs = medianMs([] {},
-                                   [&] {
-                                       for (const int index : choices)
-                                           bare.station(generated.stationNames[index]);
-                                   });
+    const double oursMs = bench::medianMs(kRuns, [&] {
+        for (const int index : choices)
+            choose(window, index);
+    });
+    const double bareMs = bench::medianMs(kRuns, [&] {
+        for (const int index : choices)
+            bare.station(generated.stationNames[index]);
+    });
     report(engine, "200 station choices shown in the grid", oursMs, bareMs);
     reportAlone(engine, "  one choice, window", oursMs / kChoices);
 }
@@ -256,7 +237,7 @@ void longLineEdits(const char *engine, frmPoint &window, Database &bareDb, const
         return QString::number(90 + typed * 0.01, 'f', 2);
     };
     // Written when Enter moves on to the next point: the UPDATE and the re-read of that row.
-    const double typingMs = medianMs([] {}, [&] { typeHeight(window, 400, typedHeight()); });
+    const double typingMs = bench::medianMs(kRuns, [&] { typeHeight(window, 400, typedHeight()); });
     const QVariant stored = bareDb
                                 .query(QStringLiteral("SELECT ELEVATION FROM DBHDM_POINT WHERE LINE_ID = ? AND "
                                                       "ORDER_ID = 400"),
@@ -271,27 +252,27 @@ void longLineEdits(const char *engine, frmPoint &window, Database &bareDb, const
         prepared(bareDb, "SELECT DBHDM_POINT_ID, ORDER_ID, LINE_ID, POINT_TYPE_ID, DISTANCE, ELEVATION, "
                          "DELTA FROM DBHDM_POINT WHERE DBHDM_POINT_ID = ?");
     const qint64 key = model->key(401);
-    const double bareMs = medianMs([] {},
-                                   [&] {
-                                       run(update, {90 + (++typed) * 0.01, key}, 0);
-                                       run(reread, {key}, 7);
-                                   });
+    const double bareMs = bench::medianMs(kRuns, [&] {
+        run(update, {90 + (++typed) * 0.01, key}, 0);
+        run(reread, {key}, 7);
+    });
     report(engine, "1,000-point line: a height typed, Enter writes it", typingMs, bareMs);
 
-    const double leavingMs =
-        medianMs([&] { typeHeight(window, 300, typedHeight()); }, [&] { window.cbStation_name->setFocus(); });
+    const double leavingMs = bench::medianMs(
+        kRuns, [&] { window.cbStation_name->setFocus(); }, [&] { typeHeight(window, 300, typedHeight()); });
     reportAlone(engine, "1,000-point line: grid left, heights derived", leavingMs);
 
-    const double appendMs = medianMs(
+    const double appendMs = bench::medianMs(
+        kRuns, [&] { QTest::keyClick(window.DataGrid1, Qt::Key_Return); },
         [&] {
             const int last = model->rowCount() - 1;
             window.DataGrid1->setFocus();
             window.DataGrid1->setCurrentIndex(window.DataGrid1->model()->index(last, model->columnOf("ELEVATION")));
-        },
-        [&] { QTest::keyClick(window.DataGrid1, Qt::Key_Return); });
+        });
     reportAlone(engine, "1,000-point line: Enter on the last point appends", appendMs);
 
-    const double deleteMs = medianMs([&] { window.DataGrid1->goToRow(500); }, [&] { window.cmdDelRecord->click(); });
+    const double deleteMs = bench::medianMs(
+        kRuns, [&] { window.cmdDelRecord->click(); }, [&] { window.DataGrid1->goToRow(500); });
     reportAlone(engine, "1,000-point line: a point deleted, the rest renumbered", deleteMs);
     const QList<DbRows::value_type> numbers =
         bareDb.query(QStringLiteral("SELECT ORDER_ID FROM DBHDM_POINT WHERE LINE_ID = ? ORDER BY ORDER_ID"), {lineId})
@@ -330,14 +311,10 @@ void onEngine(test::Engine engine)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenScreen();
     QApplication app(argc, argv);
-    QTemporaryDir settings;
-    QSettings::setDefaultFormat(QSettings::IniFormat);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
-    NoMessages quiet;
+    const bench::ScratchSettings settings;
+    bench::SilentMessages quiet;
     MessageService::install(&quiet);
 
     std::printf("%-8s %-52s %12s  %12s  %7s\n", "engine", "what (median of 7)", "ours", "yardstick", "ratio");

@@ -17,8 +17,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "FailingReporter.h"
-#include "Medians.h"
+#include "Harness.h"
 #include "ProjectGenerator.h"
 #include "data/ContractsAndProjects.h"
 #include "data/LinesAndPoints.h"
@@ -32,26 +31,9 @@
 namespace {
 
 using namespace terravol;
+using bench::fail;
 
 constexpr int kRuns = 7;
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench_project_setup: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-double medianOf(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Median milliseconds of kRuns runs of work, each after an untimed prepare.
-double medianMs(const std::function<void()> &prepare, const std::function<void()> &work)
-{
-    return bench::medianMs(kRuns, work, prepare);
-}
 
 void report(const char *engine, const char *what, double ours, double yardstick)
 {
@@ -98,7 +80,7 @@ qint64 batchStations(const char *engine, Database &db, qint64 project)
 {
     const auto empty = [&] { db.exec(QStringLiteral("DELETE FROM DBSTATION WHERE PROJECT_ID = ?"), {project}); };
     const auto batch = [&] {
-        bench::FailingReporter reporter("bench_project_setup");
+        bench::FailingReporter reporter;
         ProjectBreakRows breaks(db, project);
         const StationBatch planned =
             planStationBatch(QStringLiteral("K0+000"), QStringLiteral("K100+000"), 20, breaks, reporter);
@@ -124,8 +106,9 @@ qint64 batchStations(const char *engine, Database &db, qint64 project)
     if (storedStations(db, project) != ours)
         fail(QStringLiteral("the two ways stored different stations"));
 
-    const double oursMs = medianMs(empty, batch);
-    const double plainMs = medianMs(empty, [&] { plainStatementRun(db, insert, rows); });
+    const double oursMs = bench::medianMs(kRuns, batch, empty);
+    const double plainMs = bench::medianMs(
+        kRuns, [&] { plainStatementRun(db, insert, rows); }, empty);
     report(engine, "batch entry K0+000..K100+000 / 20 m (5,001)", oursMs, plainMs);
     empty();
     batch();
@@ -140,7 +123,7 @@ void lineTypeEverywhere(const char *engine, Database &db, qint64 project)
     const QDateTime redated(QDate(2024, 6, 1), QTime(0, 0));
     const auto empty = [&] { db.exec(QStringLiteral("DELETE FROM DBHDM_LINE WHERE LINE_TYPE_ID = ?"), {type.id}); };
     const auto everywhere = [&](const QDateTime &date, int expectAdded) {
-        bench::FailingReporter reporter("bench_project_setup");
+        bench::FailingReporter reporter;
         LongRun run(noRunProgress(), reporter);
         const LineTypeRunResult result = lines.addLineTypeAtEveryStation(project, type, date, run);
         if (!result.failure.isEmpty() || result.added + result.redated != 5001 || result.added != expectAdded)
@@ -159,8 +142,10 @@ void lineTypeEverywhere(const char *engine, Database &db, qint64 project)
     plainStatementRun(db, insert, rows);
     if (storedLines(db, type.id) != ours)
         fail(QStringLiteral("the two ways stored different lines"));
-    const double oursMs = medianMs(empty, [&] { everywhere(added, 5001); });
-    const double plainMs = medianMs(empty, [&] { plainStatementRun(db, insert, rows); });
+    const double oursMs = bench::medianMs(
+        kRuns, [&] { everywhere(added, 5001); }, empty);
+    const double plainMs = bench::medianMs(
+        kRuns, [&] { plainStatementRun(db, insert, rows); }, empty);
     report(engine, "a line type added at 5,001 stations", oursMs, plainMs);
 
     // Run again over lines that exist: each is re-dated.
@@ -176,8 +161,8 @@ void lineTypeEverywhere(const char *engine, Database &db, qint64 project)
     plainStatementRun(db, update, updates);
     if (storedLines(db, type.id) != oursRedated)
         fail(QStringLiteral("the two ways re-dated different lines"));
-    const double redateMs = medianMs([] {}, [&] { everywhere(redated, 0); });
-    const double plainUpdateMs = medianMs([] {}, [&] { plainStatementRun(db, update, updates); });
+    const double redateMs = bench::medianMs(kRuns, [&] { everywhere(redated, 0); });
+    const double plainUpdateMs = bench::medianMs(kRuns, [&] { plainStatementRun(db, update, updates); });
     report(engine, "the same type re-dated at 5,001 stations", redateMs, plainUpdateMs);
 }
 
@@ -229,8 +214,8 @@ void openingTheStationWindow(const char *engine, Database &db, const ConnectStri
             fail(QStringLiteral("the window shows other stations than the query"));
     closeWindow();
 
-    const double bareMs = medianMs([] {}, bareQuery);
-    report(engine, "station window opened on 5,001 stations", medianMs(closeWindow, openWindow), bareMs);
+    const double bareMs = bench::medianMs(kRuns, bareQuery);
+    report(engine, "station window opened on 5,001 stations", bench::medianMs(kRuns, openWindow, closeWindow), bareMs);
 
     // Scrolling: the grid shown at each page from the first row to the last.
     openWindow();
@@ -251,7 +236,7 @@ void openingTheStationWindow(const char *engine, Database &db, const ConnectStri
         perPage.push_back(clock.nsecsElapsed() / 1e6 / pages);
     }
     std::printf("%-8s %-48s %9.3f ms per page (%d pages)\n", engine, "station window scrolled to its last row",
-                medianOf(perPage), pages);
+                bench::medianOf(perPage), pages);
     closeWindow();
 }
 
@@ -276,8 +261,7 @@ void onEngine(test::Engine engine)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenScreen();
     QApplication app(argc, argv);
     std::printf("%-8s %-48s %12s  %12s  %7s\n", "engine", "what (median of 7)", "ours", "yardstick", "ratio");
     onEngine(test::Engine::Desktop);

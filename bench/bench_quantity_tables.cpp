@@ -26,7 +26,7 @@
 #include <functional>
 #include <map>
 
-#include "Medians.h"
+#include "Harness.h"
 #include "NativeLimits.h"
 #include "ProjectGenerator.h"
 #include "WorkbookCells.h"
@@ -39,27 +39,10 @@
 namespace {
 
 using namespace terravol;
+using bench::fail;
 
 constexpr int kRuns = 5;
 const QString kTemplate = QStringLiteral(TERRAVOL_TEMPLATE);
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench_quantity_tables: %s\n", qPrintable(what));
-    std::exit(1);
-}
-
-// A generated project has every area stored: a message means something is wrong.
-class NoMessages : public MessageService
-{
-public:
-    MsgAnswer show(const Message &message) override { fail(QStringLiteral("message: ") + message.text); }
-};
-
-double medianMs(const std::function<void()> &work)
-{
-    return bench::medianMs(kRuns, work);
-}
 
 // One sheet as a reader finds it, for libxlsxwriter to write again.
 struct Style
@@ -384,8 +367,9 @@ void benchEngine(test::Engine engine, const QTemporaryDir &dir)
         if (bench::zipParts(limitFile) != parts)
             fail(QStringLiteral("the limit wrote other parts"));
         const Measured yardstickMeasured = measured(yardstick);
-        const double queries = medianMs(
-            [&] { bareQueries(db, generated->projectId, generated->chainages.first(), generated->chainages.last()); });
+        const double queries = bench::medianMs(kRuns, [&] {
+            bareQueries(db, generated->projectId, generated->chainages.first(), generated->chainages.last());
+        });
         report(engineName, table, oursMeasured, yardstickMeasured, queries, measured(atTheLimit));
     }
 }
@@ -395,7 +379,7 @@ void benchEngine(test::Engine engine, const QTemporaryDir &dir)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    NoMessages noMessages;
+    bench::SilentMessages noMessages;
     MessageService::install(&noMessages);
     QTemporaryDir dir;
     std::printf("engine   table     ours (min/median/max, peak)   yardstick (median, peak, of which the queries) "

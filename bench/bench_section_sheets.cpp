@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -29,7 +28,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Medians.h"
+#include "Harness.h"
 #include "NativeLimits.h"
 #include "PlainDxf.h"
 #include "ProjectGenerator.h"
@@ -43,42 +42,16 @@
 #include "ui/TerravolMain.h"
 
 using namespace terravol;
+using bench::fail;
 
 namespace {
 
 constexpr int kRuns = 3;
 const char *const kPython = "/usr/bin/python3";
 
-[[noreturn]] void fail(const QString &why)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(why));
-    std::exit(1);
-}
-
-// Each run draws over the drawing of the run before, which the bench writes itself; any other message is a
-// failure of the run.
-class DrawOver : public MessageService
-{
-public:
-    MsgAnswer show(const Message &message) override
-    {
-        if (message.buttons != MsgButtons::YesNoCancel)
-            fail(QStringLiteral("the run said: ") + message.text);
-        return MsgAnswer::No;
-    }
-};
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
-
 double seconds(const std::function<void()> &work)
 {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return bench::elapsedMs(work) / 1000;
 }
 
 // A figure of /proc/self/status in MB: "VmHWM:" the resident peak, "VmRSS:" what is resident now.
@@ -455,7 +428,8 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
     eraseDrawing();
     const double residentBefore = statusMegabytes("VmRSS:");
     resetPeak();
-    DrawOver drawOver;
+    // Each run draws over the drawing of the run before, which the bench writes itself.
+    bench::SilentMessages drawOver(MsgButtons::YesNoCancel, MsgAnswer::No);
     for (int run = 0; run < kRuns; ++run) {
         const double drawn =
             seconds([&] { drawSectionSheets(db, choices, layout, WindowMessages(nullptr, drawOver)); });
@@ -485,10 +459,11 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
         fail(QStringLiteral("the two sides do not hold the same entities"));
     std::printf("    ours (median of %d): database to drawing %.3f s + DXF %.3f s = %.3f s; resident peak %.0f MB "
                 "(%.0f MB resident before the first run)\n",
-                kRuns, median(drawing), median(writing), median(total), peak, residentBefore);
+                kRuns, bench::medianOf(drawing), bench::medianOf(writing), bench::medianOf(total), peak,
+                residentBefore);
     std::printf("    ezdxf (median of 3): build and write %.3f s; resident peak %.0f MB\n", yardstick.seconds,
                 yardstick.peakMegabytes);
-    std::printf("    ezdxf / ours end to end: %.1f (aim: at least 10)\n", yardstick.seconds / median(total));
+    std::printf("    ezdxf / ours end to end: %.1f (aim: at least 10)\n", yardstick.seconds / bench::medianOf(total));
 
     // The limit's layout has a peak of its own.
     eraseDrawing();
@@ -508,8 +483,8 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
                 limitWriting.min, limitWriting.median, limitWriting.max);
     std::printf("    ours min/median/max %.0f/%.0f/%.0f ms; limit (the two steps' sums) %.0f/%.0f/%.0f ms; "
                 "ours / limit %.2f\n",
-                total.front() * 1000, median(total) * 1000, total.back() * 1000, limit.min, limit.median, limit.max,
-                median(total) * 1000 / limit.median);
+                total.front() * 1000, bench::medianOf(total) * 1000, total.back() * 1000, limit.min, limit.median,
+                limit.max, bench::medianOf(total) * 1000 / limit.median);
 }
 
 void onEngine(test::Engine engine, const QDir &directory)
@@ -530,8 +505,7 @@ void onEngine(test::Engine engine, const QDir &directory)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::useOffscreenScreen();
     QApplication app(argc, argv);
     // A folder given on the command line keeps the files our runs wrote, to compare them with another build's.
     QTemporaryDir scratch;

@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "Medians.h"
+#include "Harness.h"
 #include "ProjectGenerator.h"
 #include "data/ProjectSchema.h"
 #include "support/ScratchDatabase.h"
@@ -16,14 +16,9 @@
 namespace {
 
 using namespace terravol;
+using bench::fail;
 
 constexpr int kRuns = 7;
-
-[[noreturn]] void fail(const QString &what)
-{
-    std::fprintf(stderr, "bench_startup_check: %s\n", qPrintable(what));
-    std::exit(1);
-}
 
 // The file's pages leave the system's cache, as after a restart of the machine.
 void evict(const QString &path)

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "Harness.h"
 #include "core/QuantityTable.h"
 #include "platform/workbook/SheetPlanWriter.h"
 #include "platform/workbook/Workbook.h"
@@ -58,7 +59,7 @@ void layer(const QString &templatePath, const QString &out)
     for (const char *type : kTypes)
         terravol::writeSheetPlan(*book, plan(type), error);
     if (!book->save(out, error))
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+        terravol::bench::fail(error);
 }
 
 // The page model of the template, written cell by cell.
@@ -194,7 +195,7 @@ void libxlsxwriter(const std::string &out)
         worksheet_set_h_pagebreaks(ws, breaks.data());
     }
     if (workbook_close(book) != LXW_NO_ERROR)
-        std::fprintf(stderr, "libxlsxwriter failed\n");
+        terravol::bench::fail(QStringLiteral("libxlsxwriter failed"));
 }
 
 const QString kTemplate = QStringLiteral(TERRAVOL_TEMPLATE);
