@@ -205,6 +205,21 @@ protected:
         return db;
     }
 
+    // The copy to the server of a generated project file in which spoil has changed a row; what the window
+    // told of it.
+    QStringList copySpoiledFile(const QString &spoil, const QVariantList &values = {})
+    {
+        std::optional<ScratchProjectDatabase> siteScratch;
+        Database site;
+        EXPECT_FALSE(seedProjectRows(projectFile(siteScratch, site), 40000).isError());
+        EXPECT_TRUE(site.exec(spoil, values)) << site.lastError().text.toStdString();
+        frmDTS &window = openWindow();
+        window.txtAccess->setText(siteScratch->connectString().filePath);
+        window.opAccessToSQL->click();
+        start(window);
+        return messages.texts();
+    }
+
     std::optional<ScratchProjectDatabase> server;
     Database serverDb;
 };
@@ -290,21 +305,11 @@ TEST_F(ServerTransferTest, ASourceThatCannotBeOpenedLeavesTheServerDatabaseAlone
 // the whole run, the emptying included.
 TEST_F(ServerTransferTest, ARefusedRowRollsTheRunBack)
 {
-    std::optional<ScratchProjectDatabase> siteScratch;
-    Database site;
-    ASSERT_FALSE(seedProjectRows(projectFile(siteScratch, site), 40000).isError());
-    ASSERT_TRUE(site.exec("UPDATE DBSTATION SET STATION = 2e9 WHERE STATION_ID = 40003"));
     const ProjectContent before = projectContent(serverDb);
-    frmDTS &window = openWindow();
-    window.txtAccess->setText(siteScratch->connectString().filePath);
-    window.opAccessToSQL->click();
-
-    start(window);
-
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().first().startsWith(
-        "数据导入失败: 服务器无法保存的数值: DBSTATION.STATION = 2000000000 (桩号 K"))
-        << messages.texts().first().toStdString();
+    const QStringList told = copySpoiledFile("UPDATE DBSTATION SET STATION = 2e9 WHERE STATION_ID = 40003");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().startsWith("数据导入失败: 服务器无法保存的数值: DBSTATION.STATION = 2000000000 (桩号 K"))
+        << told.first().toStdString();
     EXPECT_EQ(projectContent(serverDb), before);
 }
 
@@ -312,19 +317,12 @@ TEST_F(ServerTransferTest, ARefusedRowRollsTheRunBack)
 // and the server database stays as it was.
 TEST_F(ServerTransferTest, AnInfiniteValueInTheFileIsNamedByItsStation)
 {
-    std::optional<ScratchProjectDatabase> siteScratch;
-    Database site;
-    ASSERT_FALSE(seedProjectRows(projectFile(siteScratch, site), 40000).isError());
-    ASSERT_TRUE(site.exec("UPDATE DBHDM_POINT SET ELEVATION = ? WHERE DBHDM_POINT_ID = 40002",
-                          {std::numeric_limits<double>::infinity()}));
     const ProjectContent before = projectContent(serverDb);
-    frmDTS &window = openWindow();
-    window.txtAccess->setText(siteScratch->connectString().filePath);
-    window.opAccessToSQL->click();
-    start(window);
-    ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().first().contains("桩号 K0+000.00 地面线 第 2 点的 ELEVATION 不是有限数值"))
-        << messages.texts().first().toStdString();
+    const QStringList told = copySpoiledFile("UPDATE DBHDM_POINT SET ELEVATION = ? WHERE DBHDM_POINT_ID = 40002",
+                                             {std::numeric_limits<double>::infinity()});
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains("桩号 K0+000.00 地面线 第 2 点的 ELEVATION 不是有限数值"))
+        << told.first().toStdString();
     EXPECT_EQ(projectContent(serverDb), before);
 }
 
