@@ -48,6 +48,8 @@ namespace {
 
 constexpr int kRuns = 3;
 const char *const kPython = "/usr/bin/python3";
+// Whether ezdxf is timed too; its builds take minutes for each layout.
+bool withEzdxf = true;
 
 double seconds(const std::function<void()> &work)
 {
@@ -449,21 +451,24 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
         bench::spreadMs(kRuns, [&] { writeAtTheLimit(*terravolMain().AcadDoc, frame, limitFile); });
     if (bench::fileBytes(limitFile) != bytes)
         fail(QStringLiteral("the limit wrote other bytes"));
-    const EzdxfResult yardstick = ezdxf(ours, directory.filePath(QStringLiteral("ezdxf.dxf")));
 
     std::printf("%s, %s:\n", engine, name);
     printCounts("drawn by us", drawn);
-    printCounts("built by ezdxf", yardstick.built);
-    printCounts("ezdxf's file, read back", yardstick.readBack);
-    if (drawn != yardstick.built || drawn != yardstick.readBack)
-        fail(QStringLiteral("the two sides do not hold the same entities"));
     std::printf("    ours (median of %d): database to drawing %.3f s + DXF %.3f s = %.3f s; resident peak %.0f MB "
                 "(%.0f MB resident before the first run)\n",
                 kRuns, bench::medianOf(drawing), bench::medianOf(writing), bench::medianOf(total), peak,
                 residentBefore);
-    std::printf("    ezdxf (median of 3): build and write %.3f s; resident peak %.0f MB\n", yardstick.seconds,
-                yardstick.peakMegabytes);
-    std::printf("    ezdxf / ours end to end: %.1f (aim: at least 10)\n", yardstick.seconds / bench::medianOf(total));
+    if (withEzdxf) {
+        const EzdxfResult yardstick = ezdxf(ours, directory.filePath(QStringLiteral("ezdxf.dxf")));
+        printCounts("built by ezdxf", yardstick.built);
+        printCounts("ezdxf's file, read back", yardstick.readBack);
+        if (drawn != yardstick.built || drawn != yardstick.readBack)
+            fail(QStringLiteral("the two sides do not hold the same entities"));
+        std::printf("    ezdxf (median of 3): build and write %.3f s; resident peak %.0f MB\n", yardstick.seconds,
+                    yardstick.peakMegabytes);
+        std::printf("    ezdxf / ours end to end: %.1f (aim: at least 10)\n",
+                    yardstick.seconds / bench::medianOf(total));
+    }
 
     // The limit's layout has a peak of its own.
     eraseDrawing();
@@ -507,9 +512,12 @@ int main(int argc, char **argv)
 {
     bench::useOffscreenScreen();
     QApplication app(argc, argv);
-    // A folder given on the command line keeps the files our runs wrote, to compare them with another build's.
+    // A folder given on the command line keeps the files our runs wrote, to compare them with another build's;
+    // --no-ezdxf holds ours against the limit alone.
+    QStringList arguments = app.arguments().mid(1);
+    withEzdxf = !arguments.removeOne(QStringLiteral("--no-ezdxf"));
     QTemporaryDir scratch;
-    const QDir directory(argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path());
+    const QDir directory(arguments.isEmpty() ? scratch.path() : arguments.front());
     onEngine(test::Engine::Desktop, directory);
     if (test::testServerConfigured())
         onEngine(test::Engine::Server, directory);
