@@ -8,7 +8,7 @@
 // deflated at the same level into a file (checked to hold the same parts).
 // Each time is the fastest, median and slowest of five runs; the peak is the memory a run adds to what the
 // process held before it.
-//   build/bin/bench_quantity_tables                                  the desktop file
+//   build/bin/bench_quantity_tables [DIR]                            the desktop file (DIR keeps the workbooks)
 //   scripts/with-test-server.sh build/bin/bench_quantity_tables      and the server on loopback
 #include <xlsxwriter.h>
 
@@ -301,7 +301,7 @@ void report(const char *engine, const char *table, const Measured &ours, const M
     std::fflush(stdout);
 }
 
-void benchEngine(test::Engine engine, const QTemporaryDir &dir)
+void benchEngine(test::Engine engine, const QDir &dir)
 {
     const char *engineName = engine == test::Engine::Desktop ? "desktop" : "server";
     test::ScratchProjectDatabase scratch(engine);
@@ -381,7 +381,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     bench::SilentMessages noMessages;
     MessageService::install(&noMessages);
-    QTemporaryDir dir;
+    // A folder given on the command line keeps the workbooks, to compare them with another build's.
+    QTemporaryDir scratch;
+    const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path());
     std::printf("engine   table     ours (min/median/max, peak)   yardstick (median, peak, of which the queries) "
                 "ratio   limit (min/median/max, peak) ours/limit\n");
     benchEngine(test::Engine::Desktop, dir);
