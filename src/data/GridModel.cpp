@@ -312,7 +312,7 @@ DbError GridModel::submitPending()
     if (m_check && !m_check(edit)) {
         revertPending();
         m_submitting = false;
-        return {DbErrorKind::Other, QStringLiteral("该行的值未通过检查")};
+        return {DbErrorKind::Other, QString()};
     }
 
     QStringList assignments;

@@ -134,7 +134,8 @@ DbError writeDerived(Database &db, PointRow &stored, const PointRow &derived)
     return {};
 }
 
-const DbError kNoSuchPoint{DbErrorKind::Other, QStringLiteral("该点已不在数据库中")};
+// A point gone since the window read it: the database said nothing, and the window words it.
+const DbError kNoSuchPoint{DbErrorKind::Other, QString()};
 
 } // namespace
 

@@ -55,7 +55,7 @@ struct RunFailure
 };
 
 // What a run of the data layer answers: what it did, where it counts its items, and where it failed.
-struct RunResult
+struct [[nodiscard]] RunResult
 {
     // The step of a run: what it opens and reads before its items, its items, and the commit after them.
     enum class Step { None, Start, Item, Commit };

@@ -485,7 +485,7 @@ const QStringList &deleteOrder()
 DbError DeleteRecord(Database &db, const QString &table)
 {
     if (!deleteOrder().contains(table))
-        return {DbErrorKind::Other, QStringLiteral("%1 不是复制的数据表").arg(table)};
+        return {DbErrorKind::Other, QString()};
     return execute(db, QStringLiteral("DELETE FROM ") + table);
 }
 

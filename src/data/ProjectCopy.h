@@ -16,7 +16,7 @@ namespace ProjectCopy {
 // The ten tables that a copy takes and that emptying empties, children before parents.
 const QStringList &deleteOrder();
 
-// Empties one of the ten tables.
+// Empties one of the ten tables; any other is refused as Other with no text, the database having said nothing.
 DbError DeleteRecord(Database &db, const QString &table);
 // Empties the ten tables, the seed line types included.
 DbError ClearTable(Database &db);
