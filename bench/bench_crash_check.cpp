@@ -514,7 +514,7 @@ std::unique_ptr<test::ScratchProjectDatabase> filledDestination(Engine engine)
     return destination;
 }
 
-DbError copyProject(const ConnectString &source, const ConnectString &destination, ProjectCopy::Existing existing)
+RunResult copyProject(const ConnectString &source, const ConnectString &destination, ProjectCopy::Existing existing)
 {
     class Quiet : public RunPresenter
     {
@@ -547,8 +547,9 @@ TransferSummary transferTrials(const char *direction, const test::ScratchProject
         const auto destination = filledDestination(destinationEngine);
         QElapsedTimer clock;
         clock.start();
-        if (const DbError e = copyProject(source.connectString(), destination->connectString(), existing); e.isError())
-            fail(e.text);
+        if (const RunResult copied = copyProject(source.connectString(), destination->connectString(), existing);
+            copied.failed())
+            fail(copied.failure.why);
         summary.copyMs = std::max(summary.copyMs, clock.nsecsElapsed() / 1e6);
         complete[existing] = contentOf(destination->connectString());
     }
@@ -576,8 +577,8 @@ TransferSummary transferTrials(const char *direction, const test::ScratchProject
         Database monitor;
         opened(monitor, server);
         Child child = forkChild([&](int out) {
-            const DbError e = copyProject(source.connectString(), to, existing);
-            tell(out, e.isError() ? "!" + e.text.toUtf8() : QByteArray("done"));
+            const RunResult copied = copyProject(source.connectString(), to, existing);
+            tell(out, copied.failed() ? "!" + copied.failure.why.toUtf8() : QByteArray("done"));
         });
         const Ended ended = endAt(
             child, moment, cutOff ? std::function<void()>([&] { cutOffSessions(monitor); }) : std::function<void()>());

@@ -234,10 +234,10 @@ void direction(const char *what, const test::ScratchProjectDatabase &source, Eng
     const Measured ours = measure(fresh, [&] {
         bench::FailingReporter reporter;
         LongRun run(noRunProgress(), reporter);
-        if (const DbError e = ProjectCopy::DataTranslate(source.connectString(), destination->connectString(),
-                                                         ProjectCopy::Existing::Clear, run);
-            e.isError())
-            fail(e.text);
+        if (const RunResult copied = ProjectCopy::DataTranslate(source.connectString(), destination->connectString(),
+                                                                ProjectCopy::Existing::Clear, run);
+            copied.failed())
+            fail(copied.failure.why);
     });
     if (contentOf(destination->connectString()) != sourceRows)
         fail(QStringLiteral("%1: the copy differs from its source").arg(QLatin1String(what)));

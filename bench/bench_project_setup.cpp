@@ -85,13 +85,12 @@ qint64 batchStations(const char *engine, Database &db, qint64 project)
         const StationBatch planned =
             planStationBatch(QStringLiteral("K0+000"), QStringLiteral("K100+000"), 20, breaks, reporter);
         LongRun run(noRunProgress(), reporter);
-        const StationBatchResult result =
-            addStationBatch(db, project, planned, breaks, run, [&run](const QString &name, bool) {
-                run.setStatusText(QStringLiteral("数据录入....."));
-                run.setStatusDetail(QStringLiteral("录入桩号:") + name);
-            });
-        if (!result.failure.isEmpty() || result.added != 5001)
-            fail(QStringLiteral("the batch stored %1 stations: %2").arg(result.added).arg(result.failure));
+        const RunResult result = addStationBatch(db, project, planned, breaks, run, [&run](const QString &name, bool) {
+            run.setStatusText(QStringLiteral("数据录入....."));
+            run.setStatusDetail(QStringLiteral("录入桩号:") + name);
+        });
+        if (result.failed() || result.added != 5001)
+            fail(QStringLiteral("the batch stored %1 stations: %2").arg(result.added).arg(result.failure.why));
     };
     empty();
     batch();
@@ -125,9 +124,9 @@ void lineTypeEverywhere(const char *engine, Database &db, qint64 project)
     const auto everywhere = [&](const QDateTime &date, int expectAdded) {
         bench::FailingReporter reporter;
         LongRun run(noRunProgress(), reporter);
-        const LineTypeRunResult result = lines.addLineTypeAtEveryStation(project, type, date, run);
-        if (!result.failure.isEmpty() || result.added + result.redated != 5001 || result.added != expectAdded)
-            fail(QStringLiteral("the line type went to %1 stations: %2").arg(result.added).arg(result.failure));
+        const RunResult result = lines.addLineTypeAtEveryStation(project, type, date, run);
+        if (result.failed() || result.added + result.existing != 5001 || result.added != expectAdded)
+            fail(QStringLiteral("the line type went to %1 stations: %2").arg(result.added).arg(result.failure.why));
     };
     QList<QVariantList> rows;
     for (const StationRow &station : StationsAndBreaks(db).stationsOf(project).valueOr({}))

@@ -312,7 +312,7 @@ DbError GridModel::submitPending()
     if (m_check && !m_check(edit)) {
         revertPending();
         m_submitting = false;
-        return {DbErrorKind::Other, QStringLiteral("该行的值未通过检查")};
+        return {DbErrorKind::Other, QString()};
     }
 
     QStringList assignments;
@@ -376,7 +376,7 @@ DbResult<int> GridModel::appendStoredRow(qint64 key)
     DbError error;
     const std::optional<QVariantList> stored = readStoredRow(key, error);
     if (!stored)
-        return error.isError() ? error : DbError{DbErrorKind::Other, QStringLiteral("没有该主键的记录")};
+        return error.isError() ? error : DbError{DbErrorKind::Other, QString()};
     const int row = int(m_rows.size());
     beginInsertRows({}, row, row);
     m_rows.append(*stored);
@@ -387,7 +387,7 @@ DbResult<int> GridModel::appendStoredRow(qint64 key)
 DbError GridModel::removeStoredRow(int row)
 {
     if (row < 0 || row >= m_rows.size())
-        return {DbErrorKind::Other, QStringLiteral("没有该行")};
+        return {DbErrorKind::Other, QString()};
     if (m_pendingRow == row)
         revertPending();
     if (!m_db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_source.table, m_source.keyColumn), {key(row)}))

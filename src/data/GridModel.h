@@ -116,10 +116,13 @@ public:
 
     bool hasPendingEdit() const { return m_pendingRow >= 0; }
     // Writes the pending row, if any. Answers the refusal (kind None when written or nothing was pending);
-    // after a refusal the row shows what is stored.
+    // after a refusal the row shows what is stored. A row the row check refused fails as Other with no text: the
+    // check has told why.
     DbError submitPending();
     void revertPending();
 
+    // A key no stored row has, or a row the grid does not have, fails as Other with no text: the database said
+    // nothing of it, and the window tells it in its own words.
     // Reads the stored row of that key and shows it after the last row; answers its row.
     DbResult<int> appendStoredRow(qint64 key);
     // Deletes the row from its table; a refused delete leaves it (and answers why).

@@ -134,7 +134,8 @@ DbError writeDerived(Database &db, PointRow &stored, const PointRow &derived)
     return {};
 }
 
-const DbError kNoSuchPoint{DbErrorKind::Other, QStringLiteral("该点已不在数据库中")};
+// A point gone since the window read it: the database said nothing, and the window words it.
+const DbError kNoSuchPoint{DbErrorKind::Other, QString()};
 
 } // namespace
 
@@ -313,21 +314,10 @@ DbError LinesAndPoints::deleteLinesOfStation(qint64 stationId)
     });
 }
 
-LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type,
-                                                            const QDateTime &date, LongRun &run)
+RunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type, const QDateTime &date,
+                                                    LongRun &run)
 {
-    LineTypeRunResult result;
-    // The reason as the user reads it. A failure between the items stops the run as an item's does.
-    const auto stopAt = [&](const QString &name, const QString &why) {
-        result.failedName = name;
-        result.failure = why;
-        result.added = result.redated = 0;
-        return result;
-    };
-    const auto stopAtFailure = [&](const DbError &failure) {
-        run.itemOrStop(QString(), [&] { return failure; });
-        return stopAt(QString(), failureText(failure));
-    };
+    using Step = RunResult::Step;
     const DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsOf(projectId);
     // A line is the station's line of the type by its key: its name may be that of the type before a rename.
     const DbResult<DbRows> typed =
@@ -337,14 +327,15 @@ LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, co
                                   "WHERE DBSTATION.PROJECT_ID = ? AND DBHDM_LINE.LINE_TYPE_ID = ?"),
                    {projectId, type.id});
     if (!stations || !typed)
-        return stopAtFailure(!stations ? stations.error() : typed.error());
+        return RunResult::stopped(Step::Start, run.stopBetweenItems(!stations ? stations.error() : typed.error()));
     QHash<qint64, qint64> lineOfStation;
     for (const QSqlRecord &row : *typed)
         lineOfStation.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
 
     Transaction work(m_db);
     if (!work.isActive())
-        return stopAtFailure(m_db.lastError());
+        return RunResult::stopped(Step::Start, run.stopBetweenItems(m_db.lastError()));
+    RunResult result;
     int done = 0;
     for (const StationRow &station : *stations) {
         ++done;
@@ -359,12 +350,12 @@ LineTypeRunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, co
             return addLine(station.id, type.id, type.name, date).error();
         });
         if (!written)
-            return stopAt(station.name, run.stopReason().why);
-        ++(redate ? result.redated : result.added);
+            return RunResult::stopped(Step::Item, run.stopReason());
+        ++(redate ? result.existing : result.added);
         run.setProgress(done * 100 / int(stations->size()));
     }
     if (!work.commit())
-        return stopAtFailure(m_db.lastError());
+        return RunResult::stopped(Step::Commit, run.stopBetweenItems(m_db.lastError()));
     return result;
 }
 

@@ -62,14 +62,6 @@ struct TypedPointRow
     std::optional<double> elevation;
 };
 
-struct LineTypeRunResult
-{
-    int added = 0;
-    int redated = 0;
-    QString failure;    // the reason as the user reads it; empty when nothing failed
-    QString failedName; // the station whose line failed; empty when reading failed
-};
-
 // The line types of the whole database (DBLINE_TYPE), the lines of each station (DBHDM_LINE) and their
 // points (DBHDM_POINT). A line's points are always taken in ORDER_ID order.
 class LinesAndPoints
@@ -109,10 +101,10 @@ public:
     DbError deleteLineWithAll(qint64 lineId);
     DbError deleteLinesOfStation(qint64 stationId);
     // Gives every named station of the project, by chainage, a line of the type dated `date`: a new line where
-    // the station has none of that type, else the station's line of that type re-dated (its name stays).
-    // One transaction: on failure nothing is written, and `run` is stopped.
-    LineTypeRunResult addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type, const QDateTime &date,
-                                                LongRun &run);
+    // the station has none of that type (counted in added), else the station's line of that type re-dated, its
+    // name kept (counted in existing). One transaction: on failure nothing is written, and `run` is stopped.
+    RunResult addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type, const QDateTime &date,
+                                        LongRun &run);
 
     // What the trapezoid-mode window reads and writes of a station's lines.
     DbResult<std::optional<LineTypeRow>> lineTypeNamed(const QString &name);

@@ -22,24 +22,18 @@ private:
 // The failed items a run's message lists; the rest are counted.
 constexpr qsizetype kMostListedItems = 20;
 
-// Why work failed, and the database's failure where it was one; none when it did not fail.
-struct ItemFailure
-{
-    QString why;
-    DbError database;
-};
-
-std::optional<ItemFailure> failureOf(const std::function<DbError()> &work)
+// Why the item's work failed, and the database's failure where it was one; none when it did not fail.
+std::optional<RunFailure> failureOf(const QString &item, const std::function<DbError()> &work)
 {
     try {
         const DbError error = work();
         if (error.isError())
-            return ItemFailure{failureText(error), error};
+            return RunFailure{item, failureText(error), error};
         return std::nullopt;
     } catch (const std::exception &error) {
-        return ItemFailure{QString::fromStdString(error.what()), {}};
+        return RunFailure{item, QString::fromStdString(error.what()), {}};
     } catch (...) {
-        return ItemFailure{QStringLiteral("未知错误"), {}};
+        return RunFailure{item, QStringLiteral("未知错误"), {}};
     }
 }
 
@@ -48,11 +42,12 @@ QString itemLine(const QString &item, const QString &why)
     return item + QStringLiteral(": ") + why;
 }
 
-QString databaseFailureText(const QString &item, const DbError &error)
+// The phrase says what happened; the reason after it, the database's own text where no other is given.
+QString databaseFailureText(const RunFailure &failure)
 {
-    const QString why = error.text.isEmpty() ? failurePhrase(error) : error.text;
-    return failurePhrase(error) + QStringLiteral("，运行已停止，此前保存的数据保留。\n")
-           + (item.isEmpty() ? why : itemLine(item, why));
+    const QString why = failure.why.isEmpty() ? failurePhrase(failure.database) : failure.why;
+    return failurePhrase(failure.database) + QStringLiteral("，运行已停止，此前保存的数据保留。\n")
+           + (failure.item.isEmpty() ? why : itemLine(failure.item, why));
 }
 
 QString itemFailuresText(const QList<RunFailure> &failures)
@@ -72,6 +67,14 @@ void RunProgress::advance(int step)
     const int value = progress() + step;
     if (value <= progressEnd())
         setProgress(value);
+}
+
+RunResult RunResult::stopped(Step step, RunFailure failure)
+{
+    RunResult result;
+    result.failedAt = step;
+    result.failure = std::move(failure);
+    return result;
 }
 
 RunProgress &noRunProgress()
@@ -123,17 +126,17 @@ bool LongRun::runItem(const QString &name, const std::function<DbError()> &work,
 {
     if (m_stopped)
         return false;
-    const std::optional<ItemFailure> failure = failureOf(work);
+    std::optional<RunFailure> failure = failureOf(name, work);
     if (!failure)
         return true;
     m_failed.append(name);
     if (failure->database.concernsWholeDatabase()) {
-        m_databaseFailure.emplace(name, failure->database);
-        stop({name, failure->why});
+        m_databaseFailure = RunFailure{name, failure->database.text, failure->database};
+        stop(std::move(*failure));
     } else if (atFailure == AtFailure::Stop) {
-        stop({name, failure->why});
+        stop(std::move(*failure));
     } else {
-        m_itemFailures.append({name, failure->why});
+        m_itemFailures.append(std::move(*failure));
     }
     return false;
 }
@@ -142,6 +145,19 @@ void LongRun::stop(RunFailure reason)
 {
     m_stopped = true;
     m_stopReason = std::move(reason);
+}
+
+const RunFailure &LongRun::stopBetweenItems(const DbError &failure)
+{
+    itemOrStop(QString(), [&] { return failure; });
+    return m_stopReason;
+}
+
+void LongRun::stopAt(RunFailure failure)
+{
+    if (failure.database.concernsWholeDatabase())
+        m_databaseFailure = failure;
+    stop(std::move(failure));
 }
 
 void LongRun::cancel()
@@ -166,7 +182,7 @@ void LongRun::tellWhatFailed()
     m_told = true;
     QStringList parts;
     if (m_databaseFailure)
-        parts.append(databaseFailureText(m_databaseFailure->first, m_databaseFailure->second));
+        parts.append(databaseFailureText(*m_databaseFailure));
     if (!m_itemFailures.isEmpty())
         parts.append(itemFailuresText(m_itemFailures));
     if (parts.isEmpty())

@@ -49,8 +49,26 @@ public:
 // Where and why an item of a run failed, or a run stopped.
 struct RunFailure
 {
-    QString item;
-    QString why;
+    QString item;     // the station, line or table it met; empty where it met none (a read, a commit)
+    QString why;      // the reason as the user reads it, for the teller to put after words of its own
+    DbError database; // the database's failure, where the database said no; kind None otherwise
+};
+
+// What a run of the data layer answers: what it did, where it counts its items, and where it failed.
+struct [[nodiscard]] RunResult
+{
+    // The step of a run: what it opens and reads before its items, its items, and the commit after them.
+    enum class Step { None, Start, Item, Commit };
+
+    int added = 0;     // items stored anew
+    int existing = 0;  // items found stored already, left as they are or brought up to date
+    int notStored = 0; // the new items a failed run would have stored; nothing of it stays
+    Step failedAt = Step::None;
+    RunFailure failure;
+
+    bool failed() const { return failedAt != Step::None; }
+    // A run that failed at step, for the reason given, having kept nothing.
+    static RunResult stopped(Step step, RunFailure failure);
 };
 
 // A long piece of work on the user-interface thread: a calculation over many stations, a table, a drawing, a
@@ -109,17 +127,23 @@ public:
     }
     // Runs one item of a run that keeps all or nothing: a failure stops the run and is kept in stopReason();
     // the caller tells what it means for the whole, unless it was a failure of the database as a whole, which
-    // the run tells as item() does (stoppedByDatabase()). False when the item failed or did not run. A failure
-    // met between items (a transaction that cannot be begun or committed) goes through here as an item that
-    // answers it.
+    // the run tells as item() does (stoppedByDatabase()). False when the item failed or did not run.
     template<class Work> bool itemOrStop(const QString &name, Work &&work)
     {
         return runItem(name, asDbWork(work), AtFailure::Stop);
     }
 
+    // Stops the run at a failure of the database met between its items (a read before them, a transaction that
+    // cannot be begun or committed) as itemOrStop() stops it at an item's. Answers the reason it stopped for.
+    const RunFailure &stopBetweenItems(const DbError &failure);
+
     // Ends the run as failed: nothing more of it is to be done. Whatever made it fail was told by the caller,
     // or is kept in stopReason() for the caller to tell.
     void stop(RunFailure reason = {});
+    // Ends the run as failed at a failure met outside its items and worded by the caller: one of the database
+    // as a whole (failure.database) the run tells as it tells an item's, failure.why after failure.item; any
+    // other is kept in stopReason() for the caller to tell.
+    void stopAt(RunFailure failure);
     bool stopped() const { return m_stopped; }
     // Stops the run from outside it, before its next item; the run tells nothing of it, and ends as failed.
     void cancel();
@@ -157,8 +181,8 @@ private:
     EndTexts m_ends;
     QString m_statusText;
     QStringList m_failed;
-    QList<RunFailure> m_itemFailures;                             // gathered, to be told at the end
-    std::optional<std::pair<QString, DbError>> m_databaseFailure; // the item it stopped at, and why
+    QList<RunFailure> m_itemFailures;            // gathered, to be told at the end
+    std::optional<RunFailure> m_databaseFailure; // the item it stopped at, and what is told after the phrase
     bool m_told = false;
     bool m_stopped = false;
     bool m_cancelled = false;

@@ -141,26 +141,36 @@ DbError holdsCopiedTables(Database &db)
     return {};
 }
 
-DbError openChecked(Database &db, const ConnectString &where, const QString &which)
+// Where the copy failed: none when it went on.
+using Failure = std::optional<RunFailure>;
+
+// A failure the user reads in the database's own words.
+RunFailure asItIs(const DbError &error)
 {
-    if (!db.open(where))
-        return {db.lastError().kind,
-                QStringLiteral("%1无法打开，%2: %3").arg(which, failurePhrase(db.lastError()), db.lastError().text)};
-    if (const DbError e = holdsCopiedTables(db); e.isError())
-        return {e.kind, QStringLiteral("%1不是本软件数据库: %2").arg(which, e.text)};
-    return {};
+    return {QString(), error.text, error};
 }
 
-// A failure of the database as a whole keeps the engine's text, which the run tells after what happened; any
+Failure openChecked(Database &db, const ConnectString &where, const QString &which)
+{
+    if (!db.open(where)) {
+        const DbError &e = db.lastError();
+        return RunFailure{which, QStringLiteral("%1无法打开，%2: %3").arg(which, failurePhrase(e), e.text), e};
+    }
+    if (const DbError e = holdsCopiedTables(db); e.isError())
+        return RunFailure{which, QStringLiteral("%1不是本软件数据库: %2").arg(which, e.text), e};
+    return std::nullopt;
+}
+
+// A failure of the database as a whole is worded to follow what happened, which the run tells first; any
 // other begins with what happened in the user's words.
-DbError inTable(const char *table, const DbError &error)
+Failure inTable(const char *table, const DbError &error)
 {
     if (!error.isError())
-        return error;
+        return std::nullopt;
+    const QString name = QLatin1String(table);
     if (error.concernsWholeDatabase())
-        return {error.kind, QStringLiteral("%1: %2").arg(QLatin1String(table), error.text)};
-    return {error.kind,
-            QStringLiteral("%1，数据表 %2: %3").arg(failurePhrase(error), QLatin1String(table), error.text)};
+        return RunFailure{name, QStringLiteral("%1: %2").arg(name, error.text), error};
+    return RunFailure{name, QStringLiteral("%1，数据表 %2: %3").arg(failurePhrase(error), name, error.text), error};
 }
 
 // A date crosses as a date; a time of day, where one is stored, crosses with it. Neither engine is told a
@@ -189,15 +199,15 @@ public:
         : m_from(from), m_to(to), m_existing(existing), m_run(run)
     {}
 
-    DbError all()
+    Failure all()
     {
         if (m_existing == Existing::Keep) {
             if (const DbError e = findKeptRows(); e.isError())
-                return e;
+                return asItIs(e);
         }
         for (int t = 0; t < TableCount; ++t) {
-            if (const DbError e = copyTable(t); e.isError())
-                return e;
+            if (Failure f = copyTable(t))
+                return f;
             if (copiedTables()[t].progress > 0)
                 m_run.setProgress(copiedTables()[t].progress);
         }
@@ -250,7 +260,7 @@ private:
         return std::nullopt;
     }
 
-    DbError copyTable(int t)
+    Failure copyTable(int t)
     {
         const CopiedTable &table = copiedTables()[t];
         QList<ReadColumn> read{{QLatin1String(table.key), ValueKind::Integer}};
@@ -263,7 +273,7 @@ private:
         }
         BulkInsert writer(m_to, QLatin1String(table.name), written);
         QList<Pending> pending;
-        DbError refused;
+        Failure refused;
         qint64 rows = 0;
         const DbError failure =
             readRows(m_from, QLatin1String(table.name), read, QLatin1String(table.key), [&](const QVariantList &row) {
@@ -278,25 +288,25 @@ private:
                     pending.append({sourceKey, std::move(values)});
                 else if (m_problems.isEmpty())
                     refused = inTable(table.name, writer.add(values));
-                return refused;
+                return refused ? refused->database : DbError{};
             });
+        if (refused)
+            return refused;
         if (failure.isError())
-            return refused.isError()
-                       ? refused
-                       : DbError{failure.kind,
-                                 QStringLiteral("源数据库 %1: %2").arg(QLatin1String(table.name), failure.text)};
-        if (const DbError e = writeWithKeys(t, pending, writer); e.isError())
-            return e;
-        return m_problems.isEmpty() ? inTable(table.name, writer.finish()) : DbError{};
+            return RunFailure{QLatin1String(table.name),
+                              QStringLiteral("源数据库 %1: %2").arg(QLatin1String(table.name), failure.text), failure};
+        if (Failure f = writeWithKeys(t, pending, writer))
+            return f;
+        return m_problems.isEmpty() ? inTable(table.name, writer.finish()) : std::nullopt;
     }
 
     // Each copy takes the next of the keys reserved for the table, so its key is tied to its own row whatever
     // the engine; the pairs are recorded as the rows go. Once the run is bound to fail, keys are only counted,
     // so that the children still find their parents and every problem is named.
-    DbError writeWithKeys(int t, const QList<Pending> &pending, BulkInsert &writer)
+    Failure writeWithKeys(int t, const QList<Pending> &pending, BulkInsert &writer)
     {
         if (pending.isEmpty())
-            return {};
+            return std::nullopt;
         const CopiedTable &table = copiedTables()[t];
         qint64 key = 1;
         if (m_problems.isEmpty()) {
@@ -314,7 +324,7 @@ private:
             }
             ++key;
         }
-        return {};
+        return std::nullopt;
     }
 
     // What the reports of later rows name: stations by name, lines by station and line name, area records by
@@ -435,14 +445,15 @@ private:
         ++m_problemCount;
     }
 
-    DbError problemsFound() const
+    // Refused by the copy before the destination saw them: the database said nothing.
+    Failure problemsFound() const
     {
         if (m_problems.isEmpty())
-            return {};
+            return std::nullopt;
         QString text = m_problems.join(QLatin1Char('\n'));
         if (m_problemCount > m_problems.size())
             text += QStringLiteral("\n……共 %1 处").arg(m_problemCount);
-        return {DbErrorKind::Other, text};
+        return RunFailure{QString(), text, {}};
     }
 
     Database &m_from;
@@ -474,7 +485,7 @@ const QStringList &deleteOrder()
 DbError DeleteRecord(Database &db, const QString &table)
 {
     if (!deleteOrder().contains(table))
-        return {DbErrorKind::Other, QStringLiteral("%1 不是复制的数据表").arg(table)};
+        return {DbErrorKind::Other, QString()};
     return execute(db, QStringLiteral("DELETE FROM ") + table);
 }
 
@@ -492,45 +503,47 @@ DbError ClearTable(Database &db)
     return {};
 }
 
-DbError DataTranslate(const ConnectString &source, const ConnectString &destination, Existing existing, LongRun &run)
+RunResult DataTranslate(const ConnectString &source, const ConnectString &destination, Existing existing, LongRun &run)
 {
+    using Step = RunResult::Step;
+    const auto stoppedAt = [](Step step, const DbError &error) { return RunResult::stopped(step, asItIs(error)); };
     Database from;
     Database to;
-    if (const DbError e = openChecked(from, source, QStringLiteral("源数据库")); e.isError())
-        return e;
-    if (const DbError e = openChecked(to, destination, QStringLiteral("目标数据库")); e.isError())
-        return e;
+    if (const Failure f = openChecked(from, source, QStringLiteral("源数据库")))
+        return RunResult::stopped(Step::Start, *f);
+    if (const Failure f = openChecked(to, destination, QStringLiteral("目标数据库")))
+        return RunResult::stopped(Step::Start, *f);
 
     // All ten tables are read from one state of the source, whatever is written to it meanwhile.
     // Each step is checked before the next: a statement after a failed one may reopen a lost connection and
     // succeed there, which would hide the failure and report a copy that never began as done.
     Transaction reading(from);
     if (!reading.isActive())
-        return from.lastError();
+        return stoppedAt(Step::Start, from.lastError());
     if (from.isServer() && !from.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))
-        return from.lastError();
+        return stoppedAt(Step::Start, from.lastError());
     Transaction writing(to);
     if (!writing.isActive())
-        return to.lastError();
+        return stoppedAt(Step::Start, to.lastError());
     // Nobody else writes the tables until the copy is committed, so the keys it reserves stay its own.
     if (to.isServer()
         && !to.exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(deleteOrder().join(QStringLiteral(", ")))))
-        return to.lastError();
+        return stoppedAt(Step::Start, to.lastError());
 
     if (existing == Existing::Clear) {
         run.advance(10);
         if (const DbError e = ClearTable(to); e.isError())
-            return e;
+            return stoppedAt(Step::Start, e);
     }
     const bool keysCheckedAtOnce = dropForeignKeys(to);
-    if (const DbError e = Copy(from, to, existing, run).all(); e.isError())
-        return e;
+    if (const Failure f = Copy(from, to, existing, run).all())
+        return RunResult::stopped(Step::Item, *f);
     if (keysCheckedAtOnce) {
         if (const DbError e = ProjectSchema::addForeignKeys(to); e.isError())
-            return e;
+            return stoppedAt(Step::Commit, e);
     }
     if (!writing.commit())
-        return to.lastError();
+        return stoppedAt(Step::Commit, to.lastError());
     return {};
 }
 

@@ -16,7 +16,7 @@ namespace ProjectCopy {
 // The ten tables that a copy takes and that emptying empties, children before parents.
 const QStringList &deleteOrder();
 
-// Empties one of the ten tables.
+// Empties one of the ten tables; any other is refused as Other with no text, the database having said nothing.
 DbError DeleteRecord(Database &db, const QString &table);
 // Empties the ten tables, the seed line types included.
 DbError ClearTable(Database &db);
@@ -35,12 +35,17 @@ enum class Existing {
 // they have one; such a row, or any row the destination refuses, rolls the whole run back, so the destination
 // is either the complete copy or as it was.
 //
-// A failure of either database as a whole (its disk full, the connection lost ...) keeps the engine's text, for
-// the caller to tell as a run's whole-database failure; any other failure's text begins with what happened in
-// the user's words, or names the refused rows (a number the server cannot hold by table, station and value).
+// A failure names the database ("源数据库", "目标数据库") or the table it met, and carries the database's own
+// failure where one said no. Its reason, which the user reads after the caller's words, says what happened in
+// the user's words (a database that cannot be opened or is none of the program's, a table a database refused),
+// names the refused rows (a number the server cannot hold by table, station and value), or is the engine's
+// own text; a failure of either database as a whole (its disk full, the connection lost ...) met on a table is
+// worded to follow the phrase with which the caller's run tells it (LongRun::stopAt): the table and the
+// engine's text.
 //
 // Progress through run: 10 more while emptying, then 10, 20, 40, 50, 80 and 100 as the tables are done.
-DbError DataTranslate(const ConnectString &source, const ConnectString &destination, Existing existing, LongRun &run);
+RunResult DataTranslate(const ConnectString &source, const ConnectString &destination, Existing existing,
+                        LongRun &run);
 
 } // namespace ProjectCopy
 } // namespace terravol

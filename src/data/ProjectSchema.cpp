@@ -346,7 +346,7 @@ DbResult<qint64> reserveKeys(Database &db, const QString &table, qint64 count)
         return table == QLatin1String(t.name) && t.columns.first().type == Type::NumberedKey;
     });
     if (found == tables().end() || count < 1)
-        return DbError{DbErrorKind::Other, QStringLiteral("无法在 %1 中预留主键").arg(table)};
+        return DbError{DbErrorKind::Other, QString()};
     const QString key = QLatin1String(found->columns.first().name);
     if (!db.isServer()) {
         // The file's counter of a table (its row in sqlite_sequence) follows every key written into it.

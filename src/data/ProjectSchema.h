@@ -72,7 +72,8 @@ DbError followStoredKeys(Database &db);
 
 // Keys for count rows that are written with keys of their own into a table with a numbered key, inside the
 // transaction that writes them: the first of count keys above every key stored and every key the database
-// has handed out, so that no key of a deleted row comes back. The database hands out keys after them.
+// has handed out, so that no key of a deleted row comes back. The database hands out keys after them. A table
+// without a numbered key, or no rows, is refused as Other with no text: the database said nothing of it.
 DbResult<qint64> reserveKeys(Database &db, const QString &table, qint64 count);
 
 // Makes a new desktop database file with the schema. Refuses a path where something already exists, and

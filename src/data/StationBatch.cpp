@@ -41,37 +41,33 @@ StationBatch planStationBatch(QString startName, QString endName, double step, P
     return batch;
 }
 
-StationBatchResult addStationBatch(Database &db, qint64 projectId, const StationBatch &batch, ProjectBreakRows &breaks,
-                                   LongRun &run, const std::function<void(const QString &name, bool existed)> &passed)
-{
-    StationBatchResult result;
-    // A failure between the items stops the run as an item's does.
-    const auto stopAt = [&](const QString &name, const DbError &failure) {
-        result.failedName = name;
-        result.failure = failureText(failure);
-        run.itemOrStop(name, [&] { return failure; });
-    };
-    const DbResult<QList<StationRow>> stored = StationsAndBreaks(db).stationsOf(projectId);
-    if (!stored) {
-        stopAt(QString(), stored.error());
-        return result;
-    }
-    QSet<QString> names;
-    for (const StationRow &station : *stored)
-        names.insert(station.name);
+namespace {
 
-    StationsAndBreaks stations(db);
-    Transaction work(db);
-    if (!work.isActive()) {
-        stopAt(QString(), db.lastError());
-        return result;
+// Stores one new station of the batch with its chainage; false when it failed, which stops `run`.
+bool storeStation(StationsAndBreaks &stations, qint64 projectId, const QString &name, ProjectBreakRows &breaks,
+                  LongRun &run)
+{
+    QString placed = name;
+    const double chainage = StaNameToStation(placed, breaks, run.reporter());
+    if (chainage < 0) {
+        run.stopAt({name, QStringLiteral("桩号无法换算为里程"), {}});
+        return false;
     }
+    return run.itemOrStop(name, [&] { return stations.addStation(projectId, name, chainage).error(); });
+}
+
+// The batch's names in turn, each one the project lacks (`names` holds what it has) stored in the transaction
+// at hand. Once a station has failed, the names after it are counted only: the transaction is lost.
+RunResult storeNewStations(StationsAndBreaks &stations, qint64 projectId, const StationBatch &batch,
+                           ProjectBreakRows &breaks, QSet<QString> names, LongRun &run,
+                           const std::function<void(const QString &name, bool existed)> &passed)
+{
+    RunResult result;
     const double span = batch.end - batch.start;
     for (double value = batch.start; value <= batch.end; value = nextBatchMetres(value, batch.end, batch.step)) {
-        QString name = MeterToStaName(batch.prefix, value);
+        const QString name = MeterToStaName(batch.prefix, value);
         const bool existed = names.contains(name);
         if (run.stopped()) {
-            // Counted only: the transaction that would hold them is lost.
             if (!existed) {
                 names.insert(name);
                 ++result.notStored;
@@ -84,25 +80,38 @@ StationBatchResult addStationBatch(Database &db, qint64 projectId, const Station
             continue;
         }
         names.insert(name);
-        const bool added = run.itemOrStop(name, [&] {
-            QString placed = name;
-            const double chainage = StaNameToStation(placed, breaks, run.reporter());
-            if (chainage < 0)
-                return DbError{DbErrorKind::Other, QStringLiteral("桩号无法换算为里程")};
-            return stations.addStation(projectId, name, chainage).error();
-        });
-        if (added) {
+        if (storeStation(stations, projectId, name, breaks, run)) {
             ++result.added;
         } else {
-            result.failedName = name;
-            result.failure = run.stopReason().why;
+            result.failedAt = RunResult::Step::Item;
+            result.failure = run.stopReason();
             result.notStored = result.added + 1;
         }
         run.setProgress(span > 0 ? int((value - batch.start) * 100 / span) : 100);
     }
+    return result;
+}
+
+} // namespace
+
+RunResult addStationBatch(Database &db, qint64 projectId, const StationBatch &batch, ProjectBreakRows &breaks,
+                          LongRun &run, const std::function<void(const QString &name, bool existed)> &passed)
+{
+    StationsAndBreaks stations(db);
+    const DbResult<QList<StationRow>> stored = stations.stationsOf(projectId);
+    if (!stored)
+        return RunResult::stopped(RunResult::Step::Start, run.stopBetweenItems(stored.error()));
+    QSet<QString> names;
+    for (const StationRow &station : *stored)
+        names.insert(station.name);
+
+    Transaction work(db);
+    if (!work.isActive())
+        return RunResult::stopped(RunResult::Step::Start, run.stopBetweenItems(db.lastError()));
+    RunResult result = storeNewStations(stations, projectId, batch, breaks, std::move(names), run, passed);
     if (!run.stopped() && !work.commit()) {
-        stopAt(QString(), db.lastError());
-        result.commitFailed = true;
+        result.failedAt = RunResult::Step::Commit;
+        result.failure = run.stopBetweenItems(db.lastError());
         result.notStored = result.added;
     }
     if (run.stopped())

@@ -42,23 +42,12 @@ struct StationBatch
 StationBatch planStationBatch(QString startName, QString endName, double step, ProjectBreakRows &breaks,
                               Reporter &reporter);
 
-struct StationBatchResult
-{
-    int added = 0;
-    int existing = 0;
-    // The first failure, as the user reads it (empty when nothing failed), and the name it met (empty when
-    // reading the project's stations or committing the batch failed). Nothing of the batch is stored then;
-    // notStored counts the stations it would have added.
-    QString failure;
-    QString failedName;
-    bool commitFailed = false;
-    int notStored = 0;
-};
-
 // Adds the stations of a batch that the project lacks, each with its chainage, in one transaction; a name
-// the project has already is left as it is. passed(name, existed) follows each name of the batch in turn.
-// A failure stops `run`.
-StationBatchResult addStationBatch(Database &db, qint64 projectId, const StationBatch &batch, ProjectBreakRows &breaks,
-                                   LongRun &run, const std::function<void(const QString &name, bool existed)> &passed);
+// the project has already is left as it is (counted in existing). passed(name, existed) follows each name of
+// the batch in turn. A failure stops `run`, and nothing of the batch is stored: the result says where it
+// failed (reading the project's stations, a station, the commit) and counts in notStored the stations it
+// would have added.
+RunResult addStationBatch(Database &db, qint64 projectId, const StationBatch &batch, ProjectBreakRows &breaks,
+                          LongRun &run, const std::function<void(const QString &name, bool existed)> &passed);
 
 } // namespace terravol

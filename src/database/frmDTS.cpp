@@ -190,24 +190,26 @@ void frmDTS::cmdDts_Click()
     }
 
     const bool exporting = opSqlToAccess->isChecked();
-    DbError failure;
+    RunResult copied;
     {
         BarProgress progress(pgbDTS);
         MessageReporter reporter(WindowMessages(this));
         LongRun run(progress, reporter);
-        failure = ProjectCopy::DataTranslate(
+        copied = ProjectCopy::DataTranslate(
             exporting ? server : file, exporting ? file : server,
             ClsData->isChecked() ? ProjectCopy::Existing::Clear : ProjectCopy::Existing::Keep, run);
         // A failure of a database as a whole met while copying is told by the run, as every run tells it; one
         // that cannot be opened is told as the copy's failure.
+        const DbError &failure = copied.failure.database;
         if (failure.concernsWholeDatabase() && failure.kind != DbErrorKind::CannotConnect) {
-            run.itemOrStop(exporting ? QStringLiteral("数据导出") : QStringLiteral("数据导入"),
-                           [&] { return failure; });
+            run.stopAt(
+                {exporting ? QStringLiteral("数据导出") : QStringLiteral("数据导入"), copied.failure.why, failure});
             return;
         }
     }
-    if (failure.isError())
-        showMessage((exporting ? QStringLiteral("数据导出失败: ") : QStringLiteral("数据导入失败: ")) + failure.text,
+    if (copied.failed())
+        showMessage((exporting ? QStringLiteral("数据导出失败: ") : QStringLiteral("数据导入失败: "))
+                        + copied.failure.why,
                     MsgIcon::Critical);
     else
         showMessage(exporting ? QStringLiteral("数据导出完成") : QStringLiteral("数据导入完成"), MsgIcon::Information);

@@ -228,13 +228,13 @@ void frmLine::addLineAtEveryStation()
     if (type && *type) {
         MessageReporter reporter(WindowMessages(this));
         LongRun run(noRunProgress(), reporter);
-        const LineTypeRunResult result =
-            lines.addLineTypeAtEveryStation(terravolMain().ProjectID, **type, pickedDate(), run);
+        const RunResult result = lines.addLineTypeAtEveryStation(terravolMain().ProjectID, **type, pickedDate(), run);
         // A failure of the database as a whole is told by the run.
-        if (!result.failure.isEmpty() && !run.stoppedByDatabase())
-            showMessage((result.failedName.isEmpty() ? QStringLiteral("读取桩号失败")
-                                                     : QStringLiteral("桩号[%1]添加断面线失败").arg(result.failedName))
-                            + QStringLiteral(",本次批量添加未作改动: ") + result.failure,
+        if (result.failed() && !run.stoppedByDatabase())
+            showMessage((result.failure.item.isEmpty()
+                             ? QStringLiteral("读取桩号失败")
+                             : QStringLiteral("桩号[%1]添加断面线失败").arg(result.failure.item))
+                            + QStringLiteral(",本次批量添加未作改动: ") + result.failure.why,
                         MsgIcon::Critical);
     }
     refreshLineType();

@@ -617,7 +617,7 @@ void frmProBase::addStationBatch()
                     MsgIcon::Exclamation);
         return;
     }
-    StationBatchResult result;
+    RunResult result;
     {
         StatusPanels status(Panel1, Panel2);
         LongRun run(status, reporter, {QStringLiteral("数据录入结束"), QStringLiteral("数据录入失败")});
@@ -634,15 +634,16 @@ void frmProBase::addStationBatch()
         if (run.finish() || run.stoppedByDatabase())
             return;
     }
-    if (result.commitFailed)
-        showMessage(QStringLiteral("本批 %1 个新桩号保存失败,均未录入: %2")
-                        .arg(QString::number(result.notStored), result.failure),
-                    MsgIcon::Critical);
-    else if (result.failedName.isEmpty())
-        showMessage(QStringLiteral("读取桩号失败,本批桩号均未录入: ") + result.failure, MsgIcon::Critical);
+    const QString &why = result.failure.why;
+    if (result.failedAt == RunResult::Step::Commit)
+        showMessage(
+            QStringLiteral("本批 %1 个新桩号保存失败,均未录入: %2").arg(QString::number(result.notStored), why),
+            MsgIcon::Critical);
+    else if (result.failedAt == RunResult::Step::Start)
+        showMessage(QStringLiteral("读取桩号失败,本批桩号均未录入: ") + why, MsgIcon::Critical);
     else
         showMessage(QStringLiteral("桩号[%1]录入失败,本批 %2 个新桩号均未录入: %3")
-                        .arg(result.failedName, QString::number(result.notStored), result.failure),
+                        .arg(result.failure.item, QString::number(result.notStored), why),
                     MsgIcon::Critical);
 }
 

@@ -164,6 +164,37 @@ TEST(LongRunTest, AFailureOfTheWholeDatabaseInAnAllOrNothingRunIsToldByTheRun)
     }
 }
 
+// A failure met outside the items and worded by the caller stops the run: one of the database as a whole the
+// run tells with the caller's words after its phrase (the phrase alone where there are none), any other it
+// leaves to the caller.
+TEST(LongRunTest, AFailureWordedByTheCallerStopsTheRun)
+{
+    const struct
+    {
+        RunFailure failure;
+        QStringList told;
+    } cases[] = {
+        {{"数据导出", "DBSTATION: disk I/O error", {DbErrorKind::DiskFull, "disk I/O error"}},
+         {"数据库所在磁盘已满，运行已停止，此前保存的数据保留。\n数据导出: DBSTATION: disk I/O error"}},
+        {{"数据导出", QString(), {DbErrorKind::ReadOnly, QString()}},
+         {"数据库为只读，无法写入，运行已停止，此前保存的数据保留。\n数据导出: 数据库为只读，无法写入"}},
+        {{"K0+020", "桩号无法换算为里程", {}}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failure.why.toStdString());
+        RecordingProgress progress;
+        test::RecordingReporter reporter;
+        LongRun run(progress, reporter, {"录入结束", "录入失败"});
+        run.stopAt(c.failure);
+        EXPECT_TRUE(run.stopped());
+        EXPECT_EQ(run.stoppedByDatabase(), c.failure.database.isError());
+        EXPECT_EQ(run.stopReason().why, c.failure.why);
+        EXPECT_FALSE(run.finish());
+        EXPECT_EQ(progress.texts, QStringList{"录入失败"});
+        EXPECT_EQ(reporter.texts, c.told);
+    }
+}
+
 // Whoever watches a run can cancel it: no item runs after it, the run ends as failed and tells nothing more,
 // and an item failed before it is still told.
 TEST(LongRunTest, ACancelledRunRunsNoMoreItemsAndEndsAsFailed)

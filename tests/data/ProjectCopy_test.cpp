@@ -38,7 +38,7 @@ protected:
         ASSERT_FALSE(seedProjectRows(to, 70000).isError()) << to.lastError().text.toStdString();
     }
 
-    DbError copy(ProjectCopy::Existing existing)
+    RunResult copy(ProjectCopy::Existing existing)
     {
         RecordingReporter reporter;
         LongRun run(noRunProgress(), reporter);
@@ -64,7 +64,8 @@ TEST_P(ProjectCopyTest, KeepAddsCopiesAndMapsReservedLineTypesAndClassesByName)
     const ProjectContent sourceRows = projectContent(from);
     const ProjectContent before = projectContent(to);
 
-    ASSERT_FALSE(copy(ProjectCopy::Existing::Keep).isError()) << to.lastError().text.toStdString();
+    const RunResult copied = copy(ProjectCopy::Existing::Keep);
+    ASSERT_FALSE(copied.failed()) << copied.failure.why.toStdString();
 
     ProjectContent expected = before;
     for (auto table = sourceRows.tables.begin(); table != sourceRows.tables.end(); ++table) {
@@ -107,10 +108,10 @@ TEST(ProjectCopyLoginTest, ALoginThatMayNotAlterTheTablesCopiesAllTheSame)
 
     RecordingReporter reporter;
     LongRun run(noRunProgress(), reporter);
-    const DbError copied =
+    const RunResult copied =
         ProjectCopy::DataTranslate(source.connectString(), writer, ProjectCopy::Existing::Clear, run);
 
-    EXPECT_FALSE(copied.isError()) << copied.text.toStdString();
+    EXPECT_FALSE(copied.failed()) << copied.failure.why.toStdString();
     EXPECT_EQ(projectContent(owner), projectContent(from));
     for (const QString &sql : {QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER"),
                                QStringLiteral("DROP OWNED BY %1"), QStringLiteral("DROP ROLE %1")})
@@ -136,11 +137,11 @@ TEST_P(ProjectCopyTest, RowsTheDestinationWouldRefuseAreNamedAndNothingIsWritten
     }
     const ProjectContent before = projectContent(to);
 
-    const DbError refused = copy(ProjectCopy::Existing::Clear);
+    const RunResult refused = copy(ProjectCopy::Existing::Clear);
 
-    EXPECT_TRUE(refused.isError());
+    EXPECT_TRUE(refused.failed());
     for (const QString &row : named)
-        EXPECT_TRUE(refused.text.contains(row)) << refused.text.toStdString();
+        EXPECT_TRUE(refused.failure.why.contains(row)) << refused.failure.why.toStdString();
     EXPECT_EQ(projectContent(to), before);
 }
 

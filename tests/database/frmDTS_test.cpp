@@ -12,6 +12,7 @@
 #include "database/frmDTS.h"
 #include "database/frmDatabase.h"
 #include "platform/settings/SettingsStore.h"
+#include "support/FaultMakers.h"
 #include "support/ProgramWindows.h"
 #include "support/ProjectRows.h"
 #include "ui/TerravolMain.h"
@@ -311,6 +312,38 @@ TEST_F(ServerTransferTest, ARefusedRowRollsTheRunBack)
     EXPECT_TRUE(told.first().startsWith("数据导入失败: 服务器无法保存的数值: DBSTATION.STATION = 2000000000 (桩号 K"))
         << told.first().toStdString();
     EXPECT_EQ(projectContent(serverDb), before);
+}
+
+// A file that takes no writes fails the export as a database that fails as a whole: the run tells it in one
+// message, after the table it met where the copy had reached one, and the file stays as it was.
+TEST_F(ServerTransferTest, AnExportToAFileThatTakesNoWritesIsToldByTheRun)
+{
+    const struct
+    {
+        bool keepExisting;
+        QString told;
+    } cases[] = {{false, "数据库为只读，无法写入，运行已停止，此前保存的数据保留。\n数据导出: "},
+                 {true, "数据库为只读，无法写入，运行已停止，此前保存的数据保留。\n数据导出: DBCONTRACT: "}};
+    std::optional<ScratchProjectDatabase> siteScratch;
+    Database site;
+    ASSERT_FALSE(seedProjectRows(projectFile(siteScratch, site), 40000).isError());
+    const ProjectContent before = projectContent(site);
+    frmDTS &window = openWindow();
+    window.txtAccess->setText(siteScratch->connectString().filePath);
+    window.opSqlToAccess->click();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keepExisting);
+        messages.clear();
+        (c.keepExisting ? window.SaveData : window.ClsData)->click();
+        {
+            UnwritableFile unwritable(siteScratch->connectString().filePath);
+            ASSERT_TRUE(unwritable.error().isEmpty()) << unwritable.error().toStdString();
+            start(window);
+        }
+        ASSERT_EQ(messages.texts().size(), 1);
+        EXPECT_TRUE(messages.texts().first().startsWith(c.told)) << messages.texts().first().toStdString();
+        EXPECT_EQ(projectContent(site), before);
+    }
 }
 
 // A value that is no number, which an older build could store in the file, is named by its station and line,
