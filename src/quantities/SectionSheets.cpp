@@ -212,7 +212,7 @@ void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLa
     if (!main.AcadDoc || !main.AcadModelSpace)
         return;
     // What was drawn and not saved goes only as on closing the drawing window: saved, or dropped, when asked.
-    if (main.AcadApp && !main.AcadApp->settleChanges(messages.owner()))
+    if (main.AcadApp && !main.AcadApp->settleChanges(messages))
         return;
     DrawingDocument &document = *main.AcadDoc;
     try {
