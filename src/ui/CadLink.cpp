@@ -1,5 +1,7 @@
 #include "ui/CadLink.h"
 
+#include <QPointer>
+
 #include "core/SectionDrawing.h"
 #include "data/LongRun.h"
 #include "platform/drawing/DrawingDocument.h"
@@ -55,6 +57,33 @@ void prepareDrawing(DrawingDocument &document, LongRun &run)
     passOver([&] { document.SendCommand(QStringLiteral("ltscale") + kEnter + QStringLiteral("2") + kEnter); });
 }
 
+// Holds the running drawing window's repaints while it lives. A drawing run erases the drawing right after it
+// attaches: a drawing of millions of entities that has not been painted since it was drawn (its window hidden,
+// or a run straight after the one before) is not indexed and painted only to go. The window is repainted once
+// the caller lets the events through, with what it holds by then.
+class HeldRepaints
+{
+public:
+    HeldRepaints()
+        : m_view(DrawingWindow::running() ? DrawingWindow::running()->centralWidget() : nullptr),
+          m_enabled(m_view && m_view->updatesEnabled())
+    {
+        if (m_view)
+            m_view->setUpdatesEnabled(false);
+    }
+    ~HeldRepaints()
+    {
+        if (m_view)
+            m_view->setUpdatesEnabled(m_enabled);
+    }
+    HeldRepaints(const HeldRepaints &) = delete;
+    HeldRepaints &operator=(const HeldRepaints &) = delete;
+
+private:
+    QPointer<QWidget> m_view;
+    bool m_enabled;
+};
+
 // The set-up as one run reported to the splash; false when no drawing window could be had.
 bool attachAndPrepare(SplashProgress &splash)
 {
@@ -82,6 +111,7 @@ bool attachAndPrepare(SplashProgress &splash)
 void InitAutoCAD()
 {
     SplashProgress &splash = splashProgress();
+    const HeldRepaints held;
     if (!attachAndPrepare(splash))
         showMessage(QStringLiteral("AUTOCAD 启动失败，请尝试手工启动"), MsgIcon::Exclamation);
     splash.unload();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+
 #include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DrawingWindow.h"
 #include "support/ScriptedMessages.h"
@@ -127,6 +131,36 @@ TEST_F(CadLinkTest, AWindowThatCannotBeStartedIsReportedEachTimeAndLeavesTheRefe
     EXPECT_EQ(terravolMain().AcadApp, nullptr);
     EXPECT_EQ(terravolMain().AcadDoc, nullptr);
     EXPECT_EQ(terravolMain().AcadModelSpace, nullptr);
+}
+
+// Counts the paints a widget is sent.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget &widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(CadLinkTest, TheDrawingIsNotRepaintedWhileTheWindowIsAttachedButOnceTheEventsGoOn)
+{
+    InitAutoCAD();
+    DrawingWindow *window = terravolMain().AcadApp;
+    PaintCounter paints(*window->centralWidget());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }));
+    terravolMain().AcadModelSpace->AddLine({0, 0, 0}, {1, 1, 0});
+    paints.count = 0;
+
+    // The set-up lets the splash repaint; a run that attaches erases the drawing next.
+    InitAutoCAD();
+    EXPECT_EQ(paints.count, 0);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paints.count > 0; }));
+    EXPECT_TRUE(window->centralWidget()->updatesEnabled());
 }
 
 class DrawHdmLineTest : public CadLinkTest

@@ -33,8 +33,8 @@ void SpatialIndex::clear()
     *this = SpatialIndex();
 }
 
-// The power of two at or above the box's size, from its exponent: a logarithm per item would be a good
-// part of indexing a large drawing.
+// The power of two at or above the box's size, read off the bits of the size and of the powers of two: a
+// logarithm or a library call per item would be a good part of indexing a large drawing.
 int SpatialIndex::gridOf(const Box &box)
 {
     const double size = std::max(box.maxX - box.minX, box.maxY - box.minY);
@@ -42,27 +42,37 @@ int SpatialIndex::gridOf(const Box &box)
         return kFinestGrid;
     if (!std::isfinite(size))
         return kCoarsestGrid;
-    int exponent = 0;
-    const double fraction = std::frexp(size, &exponent);
-    return std::min(kCoarsestGrid, fraction == 0.5 ? exponent - 1 : exponent);
+    constexpr int mantissaBits = 52;
+    const auto bits = std::bit_cast<std::uint64_t>(size);
+    const int exponent = int(bits >> mantissaBits) - 1023;
+    const bool powerOfTwo = (bits & ((std::uint64_t(1) << mantissaBits) - 1)) == 0;
+    return std::min(kCoarsestGrid, powerOfTwo ? exponent : exponent + 1);
+}
+
+// 2^exponent, for the exponents of the grids.
+double SpatialIndex::powerOfTwo(int exponent)
+{
+    return std::bit_cast<double>(std::uint64_t(1023 + exponent) << 52);
 }
 
 double SpatialIndex::cellSize(int grid)
 {
-    return std::ldexp(1.0, grid);
+    return powerOfTwo(grid);
 }
 
 SpatialIndex::GridSpan SpatialIndex::spanOf(const Box &box, int grid)
 {
     // Scaling by a power of two is exact.
-    const double perCell = std::ldexp(1.0, -grid);
+    const double perCell = powerOfTwo(-grid);
     const auto cellCoordinate = [perCell](double value) {
-        const double cell = std::floor(value * perCell);
-        if (!(cell >= double(-kCoordinateBias)))
+        const double scaled = value * perCell;
+        if (!(scaled >= double(-kCoordinateBias)))
             return -kCoordinateBias;
-        if (cell > double(kCoordinateBias - 1))
+        if (scaled >= double(kCoordinateBias))
             return kCoordinateBias - 1;
-        return static_cast<std::int64_t>(cell);
+        // The floor, without a library call.
+        const auto truncated = static_cast<std::int64_t>(scaled);
+        return double(truncated) > scaled ? truncated - 1 : truncated;
     };
     return {cellCoordinate(box.minX), cellCoordinate(box.maxX), cellCoordinate(box.minY), cellCoordinate(box.maxY)};
 }

@@ -84,6 +84,7 @@ private:
     };
 
     static int gridOf(const Box &box);
+    static double powerOfTwo(int exponent);
     static double cellSize(int grid);
     static GridSpan spanOf(const Box &box, int grid);
     static std::uint64_t keyOf(int grid, std::int64_t x, std::int64_t y);
