@@ -25,6 +25,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "quantities/frmHdmDwg.h"
 #include "support/ProgramWindows.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/TerravolMain.h"
 
 namespace terravol::test {
@@ -453,6 +454,22 @@ TEST_P(SectionDrawingWindowTest, ARangeEndThatCannotBePlacedIsRefusedBeforeTheDr
         EXPECT_EQ(drawing().ModelSpace().entities().size(), drawn);
         end->setCurrentText(kept);
     }
+}
+
+// A range whose rows cannot be read is told as every run of the quantities tells it, after the drawing was
+// opened and erased, and nothing is drawn.
+TEST_P(SectionDrawingWindowTest, ARangeThatCannotBeReadIsToldAsEveryRunTellsIt)
+{
+    addWorkedStation(QStringLiteral("K0+000.00"), 0);
+    frmHdmDwg &window = openOnTheStages();
+    ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_POINT RENAME TO DBHDM_POINT_ELSEWHERE"));
+
+    window.cmdHdmDwg->click();
+
+    ASSERT_EQ(messages.texts(), QStringList{kDatabaseErrorText});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
+    EXPECT_EQ(messages.owners(), QList<QWidget *>{&window});
+    EXPECT_TRUE(drawing().ModelSpace().entities().empty());
 }
 
 struct RefusedBoxes
