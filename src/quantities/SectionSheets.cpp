@@ -217,7 +217,7 @@ void SectionSheetRun::draw(const OpenDrawing &openDrawing)
     if (!drawing.document)
         return;
     // What was drawn and not saved goes only as on closing the drawing window: saved, or dropped, when asked.
-    if (drawing.window && !drawing.window->settleChanges(m_messages.owner()))
+    if (drawing.window && !drawing.window->settleChanges(m_messages))
         return;
     try {
         drawing.document->SendCommand(QStringLiteral("Erase") + kEnter + QStringLiteral("All") + kEnter + kEnter);

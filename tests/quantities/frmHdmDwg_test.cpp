@@ -630,6 +630,30 @@ TEST_P(SectionDrawingWindowTest, ARunAsksBeforeItDrawsOverAChangedDrawing)
     EXPECT_EQ(messages.texts().size(), 3);
 }
 
+// A run's question goes through the messages the run was given, also where they are not the program's current
+// ones (a tool's run that answers its own questions).
+TEST_P(SectionDrawingWindowTest, ARunAsksThroughTheMessagesItWasGiven)
+{
+    addWorkedStation(QStringLiteral("K0+000.00"), 0);
+    frmHdmDwg &window = openOnTheStages();
+    window.cmdHdmDwg->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+    const std::size_t drawn = drawing().ModelSpace().entities().size();
+
+    test::ScriptedMessages own;
+    own.answerNext(MsgAnswer::Cancel);
+    SectionSheetChoices choices;
+    choices.projectId = project;
+    choices.startStation = choices.endStation = QStringLiteral("K0+000.00");
+    SectionSheetRun run(db, choices, SheetLayout::OnePerSheet, WindowMessages(&window, own));
+    ASSERT_TRUE(run.placeRange());
+    run.draw(frmHdmDwg::attachedDrawing);
+
+    EXPECT_EQ(own.texts(), QStringList{QStringLiteral("断面图已修改，是否保存？")});
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(drawing().ModelSpace().entities().size(), drawn);
+}
+
 // Looking at the sheets in the drawing window brings this window back over it; the drawing keeps the
 // activation, so that it can be zoomed.
 TEST_P(SectionDrawingWindowTest, StaysInFrontOfTheDrawingWindow)

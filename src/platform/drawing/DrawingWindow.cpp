@@ -120,12 +120,12 @@ bool DrawingWindow::isModified() const
     return m_document->edits() != m_savedEdits;
 }
 
-bool DrawingWindow::settleChanges(QWidget *asking)
+bool DrawingWindow::settleChanges(const WindowMessages &asking)
 {
     if (!isModified())
         return true;
-    switch (WindowMessages(asking).show(
-        Message{QStringLiteral("断面图已修改，是否保存？"), MsgIcon::Question, MsgButtons::YesNoCancel})) {
+    switch (
+        asking.show(Message{QStringLiteral("断面图已修改，是否保存？"), MsgIcon::Question, MsgButtons::YesNoCancel})) {
     case MsgAnswer::Yes: return saveAsDxf();
     case MsgAnswer::No:
         // Dropped as a CAD program drops a drawing closed without saving: the window shows it no more.
@@ -203,7 +203,7 @@ void DrawingWindow::changeEvent(QEvent *event)
 
 void DrawingWindow::closeEvent(QCloseEvent *event)
 {
-    if (settleChanges(this))
+    if (settleChanges(WindowMessages(this)))
         event->accept();
     else
         event->ignore();
