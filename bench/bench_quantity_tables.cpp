@@ -301,7 +301,7 @@ void report(const char *engine, const char *table, const Measured &ours, const M
     std::fflush(stdout);
 }
 
-void benchEngine(test::Engine engine, const QTemporaryDir &dir)
+void benchEngine(test::Engine engine, const QDir &dir)
 {
     const char *engineName = engine == test::Engine::Desktop ? "desktop" : "server";
     test::ScratchProjectDatabase scratch(engine);
@@ -381,7 +381,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     bench::SilentMessages noMessages;
     MessageService::install(&noMessages);
-    QTemporaryDir dir;
+    // A folder given on the command line keeps the workbooks, to compare them with another build's.
+    QTemporaryDir scratch;
+    const QStringList arguments = app.arguments().mid(1);
+    const QDir dir(arguments.isEmpty() ? scratch.path() : arguments.front());
     std::printf("engine   table     ours (min/median/max, peak)   yardstick (median, peak, of which the queries) "
                 "ratio   limit (min/median/max, peak) ours/limit\n");
     benchEngine(test::Engine::Desktop, dir);
