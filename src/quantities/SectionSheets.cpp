@@ -14,6 +14,7 @@
 #include "quantities/RangeEnds.h"
 #include "quantities/SectionRange.h"
 #include "ui/DatabaseFailure.h"
+#include "ui/MessageReporter.h"
 
 namespace terravol {
 

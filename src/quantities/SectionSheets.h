@@ -3,13 +3,11 @@
 #include <QDate>
 #include <QString>
 #include <functional>
-#include <optional>
 
 #include "core/SheetLayout.h"
 #include "data/LongRun.h"
 #include "data/StationRange.h"
 #include "platform/messages/MessageService.h"
-#include "ui/MessageReporter.h"
 
 namespace terravol {
 
