@@ -8,7 +8,7 @@
 // deflated at the same level into a file (checked to hold the same parts).
 // Each time is the fastest, median and slowest of five runs; the peak is the memory a run adds to what the
 // process held before it.
-//   build/bin/bench_quantity_tables                                  the desktop file
+//   build/bin/bench_quantity_tables [DIR]                            the desktop file (DIR keeps the workbooks)
 //   scripts/with-test-server.sh build/bin/bench_quantity_tables      and the server on loopback
 #include <xlsxwriter.h>
 
@@ -383,8 +383,7 @@ int main(int argc, char **argv)
     MessageService::install(&noMessages);
     // A folder given on the command line keeps the workbooks, to compare them with another build's.
     QTemporaryDir scratch;
-    const QStringList arguments = app.arguments().mid(1);
-    const QDir dir(arguments.isEmpty() ? scratch.path() : arguments.front());
+    const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path());
     std::printf("engine   table     ours (min/median/max, peak)   yardstick (median, peak, of which the queries) "
                 "ratio   limit (min/median/max, peak) ours/limit\n");
     benchEngine(test::Engine::Desktop, dir);

@@ -36,9 +36,9 @@ public:
 
     // Whether what is drawn has changed since the drawing was last saved.
     bool isModified() const;
-    // Before a changed drawing goes (its window closes, the program ends, a run draws anew), asks through the
-    // asking window's messages (a run's own) whether to save it. True when it may go: saved, or its changes
-    // dropped; false when the user keeps it.
+    // Before a changed drawing goes (its window closes, the program ends, a run draws anew), asks over the asking
+    // window, through its messages, whether to save it. True when it may go: saved, or its changes dropped; false
+    // when the user keeps it.
     bool settleChanges(const WindowMessages &asking = WindowMessages(messageOwner()));
     bool saveAsDxf();
 
