@@ -38,6 +38,7 @@
 #include "platform/drawing/DxfWriter.h"
 #include "platform/messages/MessageService.h"
 #include "quantities/SectionSheets.h"
+#include "quantities/frmHdmDwg.h"
 #include "support/ScratchDatabase.h"
 #include "ui/TerravolMain.h"
 
@@ -433,8 +434,11 @@ void layoutEndToEnd(const char *engine, Database &db, const bench::GeneratedProj
     // Each run draws over the drawing of the run before, which the bench writes itself.
     bench::SilentMessages drawOver(MsgButtons::YesNoCancel, MsgAnswer::No);
     for (int run = 0; run < kRuns; ++run) {
-        const double drawn =
-            seconds([&] { drawSectionSheets(db, choices, layout, WindowMessages(nullptr, drawOver)); });
+        const double drawn = seconds([&] {
+            SectionSheetRun sheets(db, choices, layout, WindowMessages(nullptr, drawOver));
+            if (sheets.placeRange())
+                sheets.draw(frmHdmDwg::attachedDrawing);
+        });
         const double written = seconds([&] { saveDxf(*terravolMain().AcadDoc, ours); });
         drawing.push_back(drawn);
         writing.push_back(written);

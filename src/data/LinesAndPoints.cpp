@@ -40,7 +40,7 @@ struct StoredOrder
 
 StoredOrder storedOrderOf(const NativeRow &row)
 {
-    return {row.value(0).toLongLong(), row.value(6).toLongLong(), row.value(7).toLongLong()};
+    return {row.value(0).toLongLong(), row.value(4).toLongLong(), row.value(5).toLongLong()};
 }
 
 // The points put in the order of their places (one place per point), by line; untouched when the engine
@@ -205,16 +205,16 @@ DbResult<QList<LineRow>> LinesAndPoints::linesOfStations(const StationRange &ran
 }
 
 // The points of the lines at the stations of a range that also meet `condition` (on "p" and "l", ending in
-// AND), in whatever order the engine finds them. Each row goes to take as it is read: LINE_ID, STATION_ID,
-// LINE_TYPE_ID, POINT_TYPE_ID, DISTANCE, ELEVATION, ORDER_ID, DBHDM_POINT_ID. A 100 km road has over a million
+// AND), in whatever order the engine finds them. Each row goes to take as it is read: LINE_ID, POINT_TYPE_ID,
+// DISTANCE, ELEVATION, ORDER_ID, DBHDM_POINT_ID. A 100 km road has over a million
 // points, which are never held as rows, and ordering them in the statement would sort them all on disk while
 // they come out of the line index mostly in order already: the callers put them in order (`inPointOrder`).
 DbError LinesAndPoints::eachPointOfStations(const StationRange &range, const QString &condition,
                                             const QVariantList &conditionValues, const NativeRowVisitor &take)
 {
     return readSelect(m_db,
-                      QStringLiteral("SELECT p.LINE_ID, l.STATION_ID, l.LINE_TYPE_ID, p.POINT_TYPE_ID, p.DISTANCE, "
-                                     "p.ELEVATION, p.ORDER_ID, p.DBHDM_POINT_ID FROM DBHDM_POINT p "
+                      QStringLiteral("SELECT p.LINE_ID, p.POINT_TYPE_ID, p.DISTANCE, p.ELEVATION, p.ORDER_ID, "
+                                     "p.DBHDM_POINT_ID FROM DBHDM_POINT p "
                                      "JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
                                      "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
                           + condition + kStationsInRange,
@@ -227,8 +227,8 @@ DbResult<QList<TypedPointRow>> LinesAndPoints::typedPointsOfStations(const Stati
     std::vector<StoredOrder> places;
     const DbError failure = eachPointOfStations(
         range, QStringLiteral("p.POINT_TYPE_ID >= 1 AND p.POINT_TYPE_ID <= 5 AND "), {}, [&](const NativeRow &row) {
-            points.append({row.value(0).toLongLong(), static_cast<PointType>(row.value(3).toInt()),
-                           optionalNumber(row.value(4)), optionalNumber(row.value(5))});
+            points.append({row.value(0).toLongLong(), static_cast<PointType>(row.value(1).toInt()),
+                           optionalNumber(row.value(2)), optionalNumber(row.value(3))});
             places.push_back(storedOrderOf(row));
         });
     if (failure.isError())
@@ -259,10 +259,8 @@ DbResult<QHash<qint64, LinePoints>> LinesAndPoints::linePointsOfStations(const S
             lineId = id;
             line = &lines[id];
             linePlaces = &places[id];
-            line->stationId = row.value(1).toLongLong();
-            line->lineTypeId = row.value(2).toLongLong();
         }
-        const ReadPoint read = readPoint(row.value(4), row.value(5));
+        const ReadPoint read = readPoint(row.value(2), row.value(3));
         line->points.push_back(read.point);
         line->incompletePoints += read.incomplete ? 1 : 0;
         linePlaces->push_back(storedOrderOf(row));

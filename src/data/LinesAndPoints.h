@@ -44,11 +44,9 @@ struct PointRow
 };
 
 // The points of one line in order, as a section is drawn and an area computed from them, with the number of
-// points whose DISTANCE or ELEVATION is empty (read as 0 in `points`); with the station and the type of the line.
+// points whose DISTANCE or ELEVATION is empty (read as 0 in `points`).
 struct LinePoints
 {
-    qint64 stationId = 0;
-    qint64 lineTypeId = 0;
     HdmxPoints points;
     int incompletePoints = 0;
 };
@@ -88,8 +86,7 @@ public:
     // line and in ORDER_ID order (points of one ORDER_ID as stored).
     DbResult<QList<TypedPointRow>> typedPointsOfStations(const StationRange &range);
     // Every point of those lines, which is what a section is drawn and an area computed from, or of those of
-    // the given types only, by line and in ORDER_ID order, with the line's station and type. A line without
-    // points has no entry.
+    // the given types only, by line and in ORDER_ID order. A line without points has no entry.
     DbResult<QHash<qint64, LinePoints>> linePointsOfStations(const StationRange &range,
                                                              const QList<qint64> &lineTypeIds = {});
     // The line types tab and the line window.

@@ -22,7 +22,8 @@ const QString kProjectBusy = QStringLiteral("另一个土石方计算正在计�
 
 AreaRun::AreaRun(Database &db, AreaChoices choices, WindowMessages messages, RunProgress &status)
     : m_db(db), m_writer(db), m_choices(std::move(choices)), m_messages(messages), m_reporter(messages),
-      m_run(status, m_reporter, {QStringLiteral("工程量计算结束"), QStringLiteral("工程量计算失败 ")})
+      m_run(status, m_reporter, {QStringLiteral("工程量计算结束"), QStringLiteral("工程量计算失败 ")}),
+      m_range({RangeParts::Points::OfLineTypes, {m_choices.currentLine, m_choices.previousLine}, true})
 {}
 
 bool AreaRun::answeredYes(const QString &question, MsgIcon icon)
@@ -30,19 +31,10 @@ bool AreaRun::answeredYes(const QString &question, MsgIcon icon)
     return m_messages.show(Message{question, icon, MsgButtons::YesNo}) == MsgAnswer::Yes;
 }
 
-qint64 AreaRun::lineTypeNamed(const QString &name) const
+qint64 AreaRun::lineAt(const StationRow &station, qint64 lineTypeId) const
 {
-    for (const LineTypeRow &type : m_lineTypes)
-        if (type.name == name)
-            return type.id;
-    return -1;
-}
-
-const LinePoints &AreaRun::pointsOf(qint64 lineId) const
-{
-    static const LinePoints none;
-    const auto found = m_points.constFind(lineId);
-    return found != m_points.cend() ? *found : none;
+    const LineRow *line = m_range.lineOfType(station, lineTypeId);
+    return line ? line->id : -1;
 }
 
 void AreaRun::ShowMessage(const QString &stage, const QString &stationAndLine)
@@ -57,7 +49,7 @@ bool AreaRun::QueryLineID(const QString &stationName, const QString &lineTypeNam
     const DbResult<std::optional<StationRow>> station =
         StationsAndBreaks(m_db).stationNamed(m_choices.projectId, stationName);
     if (!station) {
-        tellReadFailure(station.error());
+        tellDatabaseFailure(station.error(), m_messages);
         return false;
     }
     // A station without a chainage cannot bound a range either.
@@ -67,7 +59,7 @@ bool AreaRun::QueryLineID(const QString &stationName, const QString &lineTypeNam
     }
     chainage = *(*station)->station;
     const DbResult<std::optional<LineRow>> line =
-        LinesAndPoints(m_db).lineOfType((*station)->id, lineTypeNamed(lineTypeName));
+        LinesAndPoints(m_db).lineOfType((*station)->id, m_range.lineTypeId(lineTypeName));
     if (line && *line)
         lineId = (*line)->id;
     return true;
@@ -75,12 +67,10 @@ bool AreaRun::QueryLineID(const QString &stationName, const QString &lineTypeNam
 
 bool AreaRun::SubAreaType(const QString &name, FillOrCut &fillCut, qint64 &areaTypeId)
 {
-    for (const AreaTypeRow &type : m_areaTypes) {
-        if (type.name == name) {
-            fillCut = type.fillCut;
-            areaTypeId = type.id;
-            return true;
-        }
+    if (const AreaTypeRow *type = m_range.areaType(name)) {
+        fillCut = type->fillCut;
+        areaTypeId = type->id;
+        return true;
     }
     m_messages.show(Message{QStringLiteral("面积类型不存在")});
     return false;
@@ -92,13 +82,13 @@ DbError AreaRun::WAreaToDB(qint64 currentLineId, qint64 previousLineId, double &
     fill = 0;
     cut = 0;
     // A line with a point that lacks its offset or its elevation is as wrong for the areas as one without points.
-    const LinePoints &current = pointsOf(currentLineId);
+    const LinePoints &current = m_range.pointsOf(currentLineId);
     if (current.points.empty() || current.incompletePoints > 0) {
         result = StationResult::LineDataMissing;
         m_messages.show(Message{kCurrentLineWrong, MsgIcon::Exclamation});
         return {};
     }
-    const LinePoints &previous = pointsOf(previousLineId);
+    const LinePoints &previous = m_range.pointsOf(previousLineId);
     if (previous.points.empty() || previous.incompletePoints > 0) {
         result = StationResult::LineDataMissing;
         m_messages.show(Message{kPreviousLineWrong, MsgIcon::Exclamation});
@@ -106,7 +96,7 @@ DbError AreaRun::WAreaToDB(qint64 currentLineId, qint64 previousLineId, double &
     }
     CalcFillCutArea(previous.points, current.points, cut, fill);
 
-    if (const auto stored = m_areas.constFind({currentLineId, previousLineId}); stored != m_areas.cend()) {
+    if (const std::optional<qint64> stored = m_range.areaOf(currentLineId, previousLineId)) {
         if (!UpdateAllArea && !answeredYes(QStringLiteral("填或挖面积记录已存在,是否全部更新"))) {
             UpdateAllArea = false;
             return {};
@@ -129,7 +119,7 @@ DbError AreaRun::MCalcSubArea(qint64 areaId, double fill, double cut)
 {
     // The rows this station made join the stored ones: two ticked classes of one name are one class, and the
     // second entry overwrites the row the first made.
-    QList<SubAreaRow> rows = m_subAreas.value(areaId);
+    QList<SubAreaRow> rows = m_range.subAreasOf(areaId);
     // Zeroing is done last, on the stored rows that this station does not write again: the station is one
     // transaction, so the outcome is the same as zeroing every row first.
     QSet<qint64> toZero;
@@ -201,43 +191,14 @@ bool AreaRun::percentagesAccepted(const QList<AreaTypeRatio> &entries)
                         MsgIcon::Exclamation);
 }
 
-DbError AreaRun::readTypes()
+// The types, told when they cannot be read.
+bool AreaRun::readTypes()
 {
-    const DbResult<QList<LineTypeRow>> lineTypes = LinesAndPoints(m_db).lineTypes();
-    if (!lineTypes)
-        return lineTypes.error();
-    const DbResult<QList<AreaTypeRow>> areaTypes = AreasAndClasses(m_db).areaTypes();
-    if (!areaTypes)
-        return areaTypes.error();
-    m_lineTypes = *lineTypes;
-    m_areaTypes = *areaTypes;
-    m_currentTypeId = lineTypeNamed(m_choices.currentLine);
-    m_previousTypeId = lineTypeNamed(m_choices.previousLine);
-    return {};
-}
-
-// Everything a run needs of its range, a table at a time.
-DbError AreaRun::readRange(const StationRange &range)
-{
-    DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsIn(range);
-    // A line without points is as unusable as no line, so the lines are those the points name.
-    DbResult<QHash<qint64, LinePoints>> points =
-        LinesAndPoints(m_db).linePointsOfStations(range, {m_currentTypeId, m_previousTypeId});
-    AreasAndClasses areas(m_db);
-    const DbResult<QList<AreaRow>> areaRows = areas.areasOfStations(range);
-    const DbResult<QList<SubAreaRow>> subAreaRows = areas.subAreasOfStations(range);
-    for (const DbError &failure : {stations.error(), points.error(), areaRows.error(), subAreaRows.error()})
-        if (failure.isError())
-            return failure;
-    m_stations = std::move(*stations);
-    for (auto line = points->cbegin(); line != points->cend(); ++line)
-        m_lines.insert({line->stationId, line->lineTypeId}, line.key());
-    m_points = std::move(*points);
-    for (const AreaRow &area : *areaRows)
-        m_areas.insert({area.lineId, area.linePreId.value_or(-1)}, area.id);
-    for (const SubAreaRow &subArea : *subAreaRows)
-        m_subAreas[subArea.areaId].append(subArea);
-    return {};
+    if (tellDatabaseFailure(m_range.readTypes(m_db), m_messages))
+        return false;
+    m_currentTypeId = m_range.lineTypeId(m_choices.currentLine);
+    m_previousTypeId = m_range.lineTypeId(m_choices.previousLine);
+    return true;
 }
 
 // The station's rows are queued for the run's batch: a failure takes back this station's only.
@@ -248,8 +209,8 @@ DbError AreaRun::calcStation(const StationRow &station)
     double cut = 0;
     qint64 areaId = 0;
     StationResult result = StationResult::Nothing;
-    if (DbError e = WAreaToDB(lineAt(station.id, m_currentTypeId), lineAt(station.id, m_previousTypeId), fill, cut,
-                              areaId, result);
+    if (DbError e =
+            WAreaToDB(lineAt(station, m_currentTypeId), lineAt(station, m_previousTypeId), fill, cut, areaId, result);
         e.isError())
         return e;
     if (result == StationResult::Written)
@@ -259,21 +220,17 @@ DbError AreaRun::calcStation(const StationRow &station)
     return {};
 }
 
-void AreaRun::tellReadFailure(const DbError &error)
-{
-    tellDatabaseFailure(error, m_messages, kDatabaseErrorText, MsgIcon::Critical);
-}
-
 // The stations in batches, each named in the status before anything is told of it. A batch that cannot be
 // begun or committed stops the walk: its stations, named as a station failure is, are not stored; the
 // batches before it stay. So does a failure of the database as a whole. False when it stopped so.
 bool AreaRun::walk()
 {
-    const qsizetype count = m_stations.size();
+    const QList<StationRow> &stations = m_range.stations();
+    const qsizetype count = stations.size();
     std::optional<Transaction> batch;
     qsizetype batchStart = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        const StationRow &station = m_stations.at(i);
+        const StationRow &station = stations.at(i);
         if (!batch) {
             batchStart = i;
             if (!m_run.item(station.name,
@@ -288,7 +245,7 @@ bool AreaRun::walk()
                 m_run.item(refused.first, [&] { return refused.second; });
             if (m_run.stopped())
                 return false;
-            const QString names = m_stations.at(batchStart).name + QStringLiteral(" - ") + station.name;
+            const QString names = stations.at(batchStart).name + QStringLiteral(" - ") + station.name;
             if (!m_run.item(names, [&] {
                     const bool committed = batch->commit();
                     batch.reset();
@@ -315,16 +272,14 @@ bool AreaRun::failed()
 
 bool AreaRun::calculate()
 {
-    if (const DbError failure = readTypes(); failure.isError()) {
-        tellReadFailure(failure);
+    if (!readTypes())
         return failed();
-    }
     // One run of a project at a time, in this program or another: a second would find the first one's new
     // records gone from what it read, and have them refused.
     const WorkLock runLock(m_db, WorkLock::Work::AreaRun, m_choices.projectId);
     if (!runLock.held()) {
         if (runLock.failure().isError())
-            tellReadFailure(runLock.failure());
+            tellDatabaseFailure(runLock.failure(), m_messages);
         else
             m_messages.show(Message{kProjectBusy, MsgIcon::Exclamation});
         return failed();
@@ -336,13 +291,11 @@ bool AreaRun::calculate()
     const bool endFound = QueryLineID(m_choices.endStation, m_choices.previousLine, range.to, unused);
     if (!startFound || !endFound)
         return true;
-    if (const DbError failure = readRange(range); failure.isError()) {
-        tellReadFailure(failure);
+    if (tellDatabaseFailure(m_range.readRange(m_db, range), m_messages))
         return failed();
-    }
 
     ShowMessage(QStringLiteral("开始工程量计算"), QString());
-    if (!m_stations.isEmpty()) {
+    if (!m_range.stations().isEmpty()) {
         m_entries = collectAreaTypeRatios();
         if (!percentagesAccepted(m_entries))
             return failed();

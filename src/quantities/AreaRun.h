@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
-#include <QPair>
 #include <QString>
 
 #include "data/AreaRunWriter.h"
@@ -11,6 +9,7 @@
 #include "data/LongRun.h"
 #include "data/StationsAndBreaks.h"
 #include "platform/messages/MessageService.h"
+#include "quantities/SectionRange.h"
 #include "ui/MessageReporter.h"
 
 namespace terravol {
@@ -86,9 +85,7 @@ public:
 
 private:
     bool answeredYes(const QString &question, MsgIcon icon = MsgIcon::None);
-    DbError readTypes();
-    DbError readRange(const StationRange &range);
-    void tellReadFailure(const DbError &error);
+    bool readTypes();
     QList<AreaTypeRatio> collectAreaTypeRatios();
     bool percentagesAccepted(const QList<AreaTypeRatio> &entries);
     bool walk();
@@ -96,10 +93,8 @@ private:
     bool end();
     bool failed();
 
-    qint64 lineTypeNamed(const QString &name) const;
-    qint64 lineAt(qint64 stationId, qint64 lineTypeId) const { return m_lines.value({stationId, lineTypeId}, -1); }
-    // No points for a line that has none, and for no line (-1).
-    const LinePoints &pointsOf(qint64 lineId) const;
+    // The station's line of that type; -1 when it has none.
+    qint64 lineAt(const StationRow &station, qint64 lineTypeId) const;
 
     Database &m_db;
     AreaRunWriter m_writer; // what the stations of the batch at hand store
@@ -108,16 +103,11 @@ private:
     MessageReporter m_reporter;
     LongRun m_run;
 
-    // What the run reads before the first station, and the classes it splits into.
-    QList<LineTypeRow> m_lineTypes;
-    QList<AreaTypeRow> m_areaTypes;
+    // What the run reads before the first station (the points of its two line types only), and the classes it
+    // splits into.
+    SectionRange m_range;
     qint64 m_currentTypeId = -1;
     qint64 m_previousTypeId = -1;
-    QList<StationRow> m_stations;
-    QHash<QPair<qint64, qint64>, qint64> m_lines; // (station, line type) -> line
-    QHash<qint64, LinePoints> m_points;           // line -> its points
-    QHash<QPair<qint64, qint64>, qint64> m_areas; // (line, previous line) -> area record
-    QHash<qint64, QList<SubAreaRow>> m_subAreas;  // area record -> its sub-areas
     QList<AreaTypeRatio> m_entries;
 
     // Set by a Yes to the overwrite questions, so that each is asked until its first Yes: area records,

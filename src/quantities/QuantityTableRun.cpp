@@ -46,14 +46,15 @@ Worksheet *QuantityTableRun::write(Workbook &book)
         m_messages.show(Message{error, MsgIcon::Critical});
         return nullptr;
     }
-    const DbResult<TableLookups> lookups = TableLookups::read(m_db, {m_projectId, m_from, m_to});
-    if (tellDatabaseFailure(lookups.error(), m_messages, kDatabaseErrorText, MsgIcon::Critical))
+    const DbResult<SectionRange> range = SectionRange::read(m_db, {m_projectId, m_from, m_to}, TableLookups::parts());
+    if (tellDatabaseFailure(range.error(), m_messages))
         return nullptr;
+    const TableLookups lookups(*range);
     Worksheet *first = nullptr;
     Worksheet *last = nullptr;
     for (const QString &type : m_choices.areaTypes) {
         m_run.item(type, [&] {
-            if (Worksheet *sheet = writeSheet(book, *lookups, type)) {
+            if (Worksheet *sheet = writeSheet(book, lookups, type)) {
                 first = first ? first : sheet;
                 last = sheet;
             }

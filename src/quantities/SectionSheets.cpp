@@ -13,10 +13,8 @@
 #include "platform/messages/MessageService.h"
 #include "quantities/RangeEnds.h"
 #include "quantities/SectionRange.h"
-#include "ui/CadLink.h"
-#include "ui/MessageReporter.h"
-#include "ui/TerravolMain.h"
 #include "ui/DatabaseFailure.h"
+#include "ui/MessageReporter.h"
 
 namespace terravol {
 
@@ -198,40 +196,51 @@ private:
 
 } // namespace
 
-void drawSectionSheets(Database &db, const SectionSheetChoices &choices, SheetLayout layout,
-                       const WindowMessages &messages)
+SectionSheetRun::SectionSheetRun(Database &db, SectionSheetChoices choices, SheetLayout layout,
+                                 WindowMessages messages)
+    : m_db(db), m_choices(std::move(choices)), m_layout(layout), m_messages(std::move(messages))
+{}
+
+bool SectionSheetRun::placeRange()
 {
     const std::optional<StationRange> ends =
-        placeRangeEnds(db, choices.projectId, choices.startStation, choices.endStation, messages);
-    if (!ends)
-        return;
-    MessageReporter reporter(messages);
+        placeRangeEnds(m_db, m_choices.projectId, m_choices.startStation, m_choices.endStation, m_messages);
+    if (ends)
+        m_range = *ends;
+    return ends.has_value();
+}
+
+void SectionSheetRun::draw(const OpenDrawing &openDrawing)
+{
+    MessageReporter reporter(m_messages);
     LongRun run(noRunProgress(), reporter);
-    InitAutoCAD();
-    TerravolMain &main = terravolMain();
-    if (!main.AcadDoc || !main.AcadModelSpace)
+    const SheetDrawing drawing = openDrawing();
+    if (!drawing.document)
         return;
     // What was drawn and not saved goes only as on closing the drawing window: saved, or dropped, when asked.
-    if (main.AcadApp && !main.AcadApp->settleChanges(messages))
+    if (drawing.window && !drawing.window->settleChanges(m_messages))
         return;
-    DrawingDocument &document = *main.AcadDoc;
     try {
-        document.SendCommand(QStringLiteral("Erase") + kEnter + QStringLiteral("All") + kEnter + kEnter);
+        drawing.document->SendCommand(QStringLiteral("Erase") + kEnter + QStringLiteral("All") + kEnter + kEnter);
     } catch (const DrawingError &) {
     }
-    document.setPaper(DrawingPaper{choices.sheet.length, choices.sheet.height, choices.sheet.scale});
+    drawing.document->setPaper(DrawingPaper{m_choices.sheet.length, m_choices.sheet.height, m_choices.sheet.scale});
+    drawRange(*drawing.document, run);
+    if (drawing.window)
+        drawing.window->zoomExtents();
+}
 
-    const DbResult<SectionRange> range = SectionRange::read(db, *ends);
-    if (!tellDatabaseFailure(range.error(), messages, kDatabaseErrorText, MsgIcon::None)) {
-        DrawingBatch batch(document);
-        SheetRun sheets(*range, choices, *main.AcadModelSpace, run, messages);
-        if (layout == SheetLayout::OnePerSheet)
-            sheets.drawOnePerSheet();
-        else
-            sheets.drawSeveralPerSheet();
-    }
-    if (main.AcadApp)
-        main.AcadApp->zoomExtents();
+void SectionSheetRun::drawRange(DrawingDocument &document, LongRun &run)
+{
+    const DbResult<SectionRange> range = SectionRange::read(m_db, m_range, {});
+    if (tellDatabaseFailure(range.error(), m_messages))
+        return;
+    DrawingBatch batch(document);
+    SheetRun sheets(*range, m_choices, document.ModelSpace(), run, m_messages);
+    if (m_layout == SheetLayout::OnePerSheet)
+        sheets.drawOnePerSheet();
+    else
+        sheets.drawSeveralPerSheet();
 }
 
 } // namespace terravol

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "data/AreasAndClasses.h"
-#include "quantities/IdsByName.h"
+#include "core/TrapezoidLines.h"
 
 namespace terravol {
 
@@ -16,71 +15,28 @@ std::chrono::sys_seconds secondsOf(const QDateTime &time)
 
 } // namespace
 
-DbResult<TableLookups> TableLookups::read(Database &db, const StationRange &range)
-{
-    TableLookups lookups;
-    LinesAndPoints linesAndPoints(db);
-    AreasAndClasses areasAndClasses(db);
-    const DbResult<QList<StationRow>> stations = StationsAndBreaks(db).stationsIn(range);
-    const DbResult<QList<LineTypeRow>> lineTypes = linesAndPoints.lineTypes();
-    const DbResult<QList<AreaTypeRow>> areaTypes = areasAndClasses.areaTypes();
-    const DbResult<QList<LineRow>> lines = linesAndPoints.linesOfStations(range);
-    const DbResult<QList<TypedPointRow>> points = linesAndPoints.typedPointsOfStations(range);
-    const DbResult<QList<AreaRow>> areas = areasAndClasses.areasOfStations(range);
-    const DbResult<QList<SubAreaRow>> subAreas = areasAndClasses.subAreasOfStations(range);
-    for (const DbError *error : {&stations.error(), &lineTypes.error(), &areaTypes.error(), &lines.error(),
-                                 &points.error(), &areas.error(), &subAreas.error()})
-        if (error->isError())
-            return *error;
-
-    lookups.m_stations = *stations;
-    lookups.m_lineTypes = idsByName(*lineTypes);
-    lookups.m_areaTypes = idsByName(*areaTypes);
-    for (const LineRow &line : *lines)
-        lookups.m_lines[line.stationId].append(line);
-    for (const TypedPointRow &point : *points)
-        lookups.m_points[point.lineId].append(point);
-    for (const AreaRow &area : *areas)
-        if (area.linePreId)
-            lookups.m_areas.insert({area.lineId, *area.linePreId},
-                                   lookups.m_areas.value({area.lineId, *area.linePreId}, area.id));
-    for (const SubAreaRow &subArea : *subAreas)
-        lookups.m_subAreas.insert({subArea.areaId, subArea.areaTypeId}, subArea.subArea);
-    return lookups;
-}
-
 qint64 TableLookups::intLineID(const StationRow &station, const QString &lineType, QStringList &notes) const
 {
-    const auto type = m_lineTypes.constFind(lineType);
-    if (type == m_lineTypes.cend()) {
+    const qint64 type = m_range.lineTypeId(lineType);
+    if (type == -1) {
         notes << QStringLiteral("线类型库中查无 ") + lineType + QStringLiteral(" ！");
         return -1;
     }
-    for (const LineRow &line : m_lines.value(station.id))
-        if (line.lineTypeId == *type)
-            return line.id;
+    if (const LineRow *line = m_range.lineOfType(station, type))
+        return line->id;
     notes << station.name + QStringLiteral("桩号中查无此线号 ") + lineType + QStringLiteral(" ！");
     return -1;
 }
 
-std::optional<double> TableLookups::centreElevation(qint64 lineId, bool atOffsetZero) const
-{
-    for (const TypedPointRow &point : m_points.value(lineId))
-        if (point.type == PointType::Centre && (!atOffsetZero || point.distance == 0.0))
-            return point.elevation;
-    return std::nullopt;
-}
-
 double TableLookups::Elevation(const StationRow &station, const QString &lineType, QStringList &notes) const
 {
-    return centreElevation(intLineID(station, lineType, notes), true).value_or(0);
+    return centrePointElevation(m_range.rolePointsOf(intLineID(station, lineType, notes))).value_or(0);
 }
 
 std::optional<qint64> TableLookups::areaTypeId(const QString &areaType, QStringList &notes) const
 {
-    const auto type = m_areaTypes.constFind(areaType);
-    if (type != m_areaTypes.cend())
-        return *type;
+    if (const AreaTypeRow *type = m_range.areaType(areaType))
+        return type->id;
     notes << QStringLiteral("土石分类库中查无 ") + areaType + QStringLiteral(" ！");
     return std::nullopt;
 }
@@ -91,17 +47,18 @@ std::optional<double> TableLookups::pairSubArea(const StationRow &station, qint6
 {
     const QString noArea =
         QStringLiteral("桩号") + station.name + QStringLiteral("没有") + pairNames + QStringLiteral(" 的面积");
-    const auto area = m_areas.constFind({current, previous});
-    if (area == m_areas.cend()) {
+    const std::optional<qint64> area = m_range.areaOf(current, previous);
+    if (!area) {
         notes << noArea;
         return std::nullopt;
     }
-    const auto subArea = m_subAreas.constFind({*area, areaTypeId});
-    if (subArea == m_subAreas.cend()) {
+    const QList<SubAreaRow> &subAreas = m_range.subAreasOf(*area);
+    const auto subArea = std::ranges::find(subAreas, areaTypeId, &SubAreaRow::areaTypeId);
+    if (subArea == subAreas.cend()) {
         notes << noArea + areaType;
         return 0.0;
     }
-    return subArea->value_or(0);
+    return subArea->subArea.value_or(0);
 }
 
 std::optional<double> TableLookups::SubArea(const StationRow &station, const QString &currentType,
@@ -119,17 +76,19 @@ std::optional<double> TableLookups::SubArea(const StationRow &station, const QSt
 PeriodArea TableLookups::AreaTime(const StationRow &station, const QString &areaType, const QDate &start,
                                   const QDate &end, QStringList &notes) const
 {
-    QList<LineRow> lines = m_lines.value(station.id);
     // The range read gives line dates as stored, in UTC: the days are taken so too.
     const QDateTime last = end.startOfDay(Qt::UTC);
-    lines.removeIf([&last](const LineRow &line) { return line.date > last; });
-    std::stable_sort(lines.begin(), lines.end(), [](const LineRow &a, const LineRow &b) { return a.date > b.date; });
+    std::vector<const LineRow *> lines;
+    for (const LineRow &line : m_range.linesOf(station))
+        if (line.date <= last)
+            lines.push_back(&line);
+    std::ranges::stable_sort(lines, std::greater{}, &LineRow::date);
     std::vector<PeriodLine> newestFirst;
     QHash<qint64, QString> names;
-    for (const LineRow &line : lines) {
-        newestFirst.push_back(
-            {line.id, line.name.toStdString(), secondsOf(line.date), centreElevation(line.id, false)});
-        names.insert(line.id, line.name);
+    for (const LineRow *line : lines) {
+        newestFirst.push_back({line->id, line->name.toStdString(), secondsOf(line->date),
+                               firstCentreTypeElevation(m_range.rolePointsOf(line->id))});
+        names.insert(line->id, line->name);
     }
     return sumPeriodArea(newestFirst, secondsOf(start.startOfDay(Qt::UTC)),
                          [&](std::int64_t current, std::int64_t previous) -> std::optional<double> {
@@ -144,15 +103,9 @@ PeriodArea TableLookups::AreaTime(const StationRow &station, const QString &area
 
 TrapezoidPoints TableLookups::trapezoidPoints(const StationRow &station, const QString &lineName) const
 {
-    const QList<LineRow> lines = m_lines.value(station.id);
-    const auto line =
-        std::find_if(lines.begin(), lines.end(), [&lineName](const LineRow &l) { return l.name == lineName; });
-    if (line == lines.end())
-        return {};
-    HdmPointRows points;
-    for (const TypedPointRow &point : m_points.value(line->id))
-        points.push_back({0, point.type, point.distance.value_or(0), point.elevation.value_or(0), 0});
-    return trapezoidPointsOf(points);
+    const std::vector<LineRow> &lines = m_range.linesOf(station);
+    const auto line = std::ranges::find(lines, lineName, &LineRow::name);
+    return line == lines.end() ? TrapezoidPoints{} : trapezoidPointsOf(m_range.rolePointsOf(line->id));
 }
 
 } // namespace terravol

@@ -1,30 +1,29 @@
 #pragma once
 
 #include <QDate>
-#include <QHash>
-#include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 #include "core/QuantityTable.h"
-#include "data/LinesAndPoints.h"
-#include "data/StationsAndBreaks.h"
+#include "quantities/SectionRange.h"
 
 namespace terravol {
 
-// What the quantity tables look up at the stations of their range, read once for the whole range: the lines
-// of each station, their centre points and edges, the area records of line pairs and their sub-areas. The
-// lookups answer from memory as the table window's lookups answer, and add the messages those show to `notes`,
-// so that a table shows them when its walk reaches the station.
+// What the quantity tables look up at the stations of their range, on the range read once for the whole run:
+// the lines of each station, their centre points and edges, the area records of line pairs and their
+// sub-areas. The lookups answer as the table window's lookups answer, and add the messages those show to
+// `notes`, so that a table shows them when its walk reaches the station.
 class TableLookups
 {
 public:
-    static DbResult<TableLookups> read(Database &db, const StationRange &range);
+    // What a table reads of its range.
+    static RangeParts parts() { return {RangeParts::Points::Roles, {}, true}; }
+
+    explicit TableLookups(const SectionRange &range) : m_range(range) {}
 
     // The stations of the range, by chainage.
-    const QList<StationRow> &stations() const { return m_stations; }
+    const QList<StationRow> &stations() const { return m_range.stations(); }
 
     // The station's line of that line type; -1 after a note when the type or the line is missing.
     qint64 intLineID(const StationRow &station, const QString &lineType, QStringList &notes) const;
@@ -46,15 +45,8 @@ private:
     std::optional<double> pairSubArea(const StationRow &station, qint64 current, qint64 previous,
                                       const QString &pairNames, const QString &areaType, qint64 areaTypeId,
                                       QStringList &notes) const;
-    std::optional<double> centreElevation(qint64 lineId, bool atOffsetZero) const;
 
-    QList<StationRow> m_stations;
-    QHash<QString, qint64> m_lineTypes;                             // by name: the first of each name
-    QHash<QString, qint64> m_areaTypes;                             // likewise
-    QHash<qint64, QList<LineRow>> m_lines;                          // by station
-    QHash<qint64, QList<TypedPointRow>> m_points;                   // by line, in ORDER_ID order
-    QHash<QPair<qint64, qint64>, qint64> m_areas;                   // (current line, previous line) -> area record
-    QHash<QPair<qint64, qint64>, std::optional<double>> m_subAreas; // (area record, class) -> SUBAREA
+    const SectionRange &m_range;
 };
 
 } // namespace terravol

@@ -20,6 +20,7 @@
 #include "platform/drawing/DrawingWindow.h"
 #include "platform/messages/MessageService.h"
 #include "ui/DatabaseFailure.h"
+#include "ui/CadLink.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/KeyFilters.h"
 #include "ui/ProgramLocale.h"
@@ -391,7 +392,18 @@ void frmHdmDwg::drawSheets(SheetLayout layout)
     const std::optional<SectionSheetChoices> choices = checkedChoices(layout);
     if (!choices)
         return;
-    drawSectionSheets(m_db, *choices, layout, WindowMessages(this));
+    SectionSheetRun run(m_db, *choices, layout, WindowMessages(this));
+    if (run.placeRange())
+        run.draw(attachedDrawing);
+}
+
+SheetDrawing frmHdmDwg::attachedDrawing()
+{
+    InitAutoCAD();
+    const TerravolMain &main = terravolMain();
+    if (!main.AcadDoc || !main.AcadModelSpace)
+        return {};
+    return {main.AcadApp, main.AcadDoc};
 }
 
 } // namespace terravol

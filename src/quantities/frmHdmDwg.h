@@ -25,6 +25,10 @@ class frmHdmDwg : public OnceWindow<frmHdmDwg>
 public:
     frmHdmDwg();
 
+    // The drawing window attached (started when there is none) and its drawing, as a run of sheets opens it;
+    // no document when none could be had, which the attaching told.
+    static SheetDrawing attachedDrawing();
+
     // The draw button: one section per sheet or several per sheet, as chosen, after the boxes are checked.
     void cmdHdmDwg_Click();
     void proHdmDwgSingle();

@@ -118,13 +118,11 @@ TEST_P(DataAccessTest, TheCalculationsPointReadTakesTheLinesOfTwoTypesInTheRange
     const qint64 otherProject = *catalog.addProject(contractId, "支线");
     const QDateTime surveyed(QDate(2024, 3, 1), QTime(0, 0));
     QList<qint64> inRange;
-    QHash<qint64, QPair<qint64, qint64>> placeOfLine; // line -> (station, type)
     for (const auto &[project, chainage] : {std::pair{projectId, 10.0}, std::pair{projectId, 20.0},
                                             std::pair{projectId, 30.0}, std::pair{otherProject, 20.0}}) {
         const qint64 station = *stations.addStation(project, "K0+000.00", chainage);
         for (const qint64 type : {qint64(1), qint64(2), construction}) {
             const qint64 line = *lines.addLine(station, type, QString(), surveyed);
-            placeOfLine.insert(line, {station, type});
             if (project == projectId && chainage <= 20 && type != 2)
                 inRange << line;
             for (const auto &[order, x] : {std::pair{2, 2.0}, std::pair{0, 0.0}, std::pair{2, 3.0}, std::pair{1, 1.0}})
@@ -142,7 +140,6 @@ TEST_P(DataAccessTest, TheCalculationsPointReadTakesTheLinesOfTwoTypesInTheRange
     for (const qint64 line : inRange) {
         EXPECT_EQ(points->value(line).points, (HdmxPoints{{0, 100}, {1, 0}, {2, 100}, {3, 100}}));
         EXPECT_EQ(points->value(line).incompletePoints, 1);
-        EXPECT_EQ(QPair(points->value(line).stationId, points->value(line).lineTypeId), placeOfLine.value(line));
     }
 }
 

@@ -36,6 +36,7 @@
 #include "support/FaultMakers.h"
 #include "support/ProgramWindows.h"
 #include "support/RefusedWrites.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/TerravolMain.h"
 
 namespace terravol::test {
@@ -524,6 +525,20 @@ TEST_P(AreaCalcWindowTest, AStationThatFailsIsStoredNotAtAllAndTheRunGoesOn)
     EXPECT_EQ(storedAreas(), (QList<StoredArea>{embankmentAt(first), embankmentAt(last)}));
     EXPECT_EQ(rowCount("DBHDM_SUBAREA"), 4);
     EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
+}
+
+// A range whose rows cannot be read is told as every run of the quantities tells it, and the run ends failed.
+TEST_P(AreaCalcWindowTest, ARangeThatCannotBeReadIsToldAsEveryRunTellsIt)
+{
+    addStation("K0+000.00", 0);
+    addStation("K0+020.00", 20);
+    frmAreaCalc &window = open();
+    choose(window, 0, 1, {{"填土", "100"}, {"挖方", "100"}});
+    ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_POINT RENAME TO DBHDM_POINT_ELSEWHERE"));
+    window.Command1->click();
+    expectOneFailedRun(window, kDatabaseErrorText);
+    EXPECT_EQ(messages.texts(), QStringList{kDatabaseErrorText});
+    EXPECT_EQ(messages.owners(), QList<QWidget *>{&window});
 }
 
 // A value that is no number, which an older build could store in the file, fails its station only, named.

@@ -25,6 +25,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "quantities/frmHdmDwg.h"
 #include "support/ProgramWindows.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/TerravolMain.h"
 
 namespace terravol::test {
@@ -455,6 +456,22 @@ TEST_P(SectionDrawingWindowTest, ARangeEndThatCannotBePlacedIsRefusedBeforeTheDr
     }
 }
 
+// A range whose rows cannot be read is told as every run of the quantities tells it, after the drawing was
+// opened and erased, and nothing is drawn.
+TEST_P(SectionDrawingWindowTest, ARangeThatCannotBeReadIsToldAsEveryRunTellsIt)
+{
+    addWorkedStation(QStringLiteral("K0+000.00"), 0);
+    frmHdmDwg &window = openOnTheStages();
+    ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_POINT RENAME TO DBHDM_POINT_ELSEWHERE"));
+
+    window.cmdHdmDwg->click();
+
+    ASSERT_EQ(messages.texts(), QStringList{kDatabaseErrorText});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
+    EXPECT_EQ(messages.owners(), QList<QWidget *>{&window});
+    EXPECT_TRUE(drawing().ModelSpace().entities().empty());
+}
+
 struct RefusedBoxes
 {
     const char *name;
@@ -611,6 +628,30 @@ TEST_P(SectionDrawingWindowTest, ARunAsksBeforeItDrawsOverAChangedDrawing)
     ASSERT_TRUE(drawingWindow->saveAsDxf());
     window.cmdHdmDwg->click();
     EXPECT_EQ(messages.texts().size(), 3);
+}
+
+// A run's question goes through the messages the run was given, also where they are not the program's current
+// ones (a tool's run that answers its own questions).
+TEST_P(SectionDrawingWindowTest, ARunAsksThroughTheMessagesItWasGiven)
+{
+    addWorkedStation(QStringLiteral("K0+000.00"), 0);
+    frmHdmDwg &window = openOnTheStages();
+    window.cmdHdmDwg->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+    const std::size_t drawn = drawing().ModelSpace().entities().size();
+
+    test::ScriptedMessages own;
+    own.answerNext(MsgAnswer::Cancel);
+    SectionSheetChoices choices;
+    choices.projectId = project;
+    choices.startStation = choices.endStation = QStringLiteral("K0+000.00");
+    SectionSheetRun run(db, choices, SheetLayout::OnePerSheet, WindowMessages(&window, own));
+    ASSERT_TRUE(run.placeRange());
+    run.draw(frmHdmDwg::attachedDrawing);
+
+    EXPECT_EQ(own.texts(), QStringList{QStringLiteral("断面图已修改，是否保存？")});
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+    EXPECT_EQ(drawing().ModelSpace().entities().size(), drawn);
 }
 
 // Looking at the sheets in the drawing window brings this window back over it; the drawing keeps the

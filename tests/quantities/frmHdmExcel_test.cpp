@@ -34,6 +34,7 @@
 #include "support/DesktopUrls.h"
 #include "support/ProgramWindows.h"
 #include "support/WorkbookReadBack.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/TerravolMain.h"
 
 namespace terravol::test {
@@ -629,6 +630,18 @@ TEST_P(QuantityTableWindowTest, RefusesARangeWhoseEndCannotBePlacedAndWritesNoth
     EXPECT_TRUE(DesktopUrls::instance().urls.isEmpty());
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
     EXPECT_FALSE(terravolMain().ExcelBook);
+}
+
+// A range whose rows cannot be read is told as every run of the quantities tells it, and no sheet is written.
+TEST_P(QuantityTableWindowTest, ARangeThatCannotBeReadIsToldAsEveryRunTellsIt)
+{
+    frmHdmExcel &window = open();
+    chooseByLineNames(window, stationName(2), kStage1, kGround, {kSoil});
+    ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_POINT RENAME TO DBHDM_POINT_ELSEWHERE"));
+    EXPECT_TRUE(write(window.cmdHdmExcel).isEmpty());
+    ASSERT_EQ(messages.texts(), QStringList{kDatabaseErrorText});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
+    EXPECT_EQ(messages.owners(), QList<QWidget *>{&window});
 }
 
 TEST_P(QuantityTableWindowTest, ReportsATemplateItCannotOpenAndAClassThatCannotNameASheet)
