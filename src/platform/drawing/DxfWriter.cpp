@@ -2,6 +2,7 @@
 
 #include <QSaveFile>
 #include <cerrno>
+#include <fcntl.h>
 
 #include <algorithm>
 #include <array>
@@ -69,11 +70,13 @@ bool namesAFontFile(const QString &font)
 }
 
 // The file's bytes as they are made, through a fixed buffer written out whenever it fills: a drawing of
-// thousands of sheets is hundreds of megabytes, which are never held whole.
+// thousands of sheets is hundreds of megabytes, which are never held whole. The disk is set writing each
+// stretch as it is made, so that the save's final sync, which makes the file safe before it takes the old
+// one's place, waits only for the last stretch and not for all of them at once.
 class DxfOutput
 {
 public:
-    explicit DxfOutput(QIODevice &file) : m_file(file) {}
+    explicit DxfOutput(QFileDevice &file) : m_file(file) {}
 
     // Room for `size` bytes (at most the buffer's size) at the end of what is made; fill() says how much of it
     // was used.
@@ -104,17 +107,32 @@ public:
 
 private:
     static constexpr std::size_t kSize = 64 * 1024;
+    static constexpr std::size_t kWritebackStretch = 8 * 1024 * 1024;
 
     // A failed write is seen by the file, whose commit then fails; the system's code says why.
     void write(const char *bytes, std::size_t size)
     {
         if (m_file.write(bytes, qint64(size)) != qint64(size) && m_systemCode == 0)
             m_systemCode = errno;
+        m_unsynced += size;
+        if (m_unsynced >= kWritebackStretch)
+            startWriteback();
+    }
+    // Only a hint to the system: a stretch it cannot write now is written by the final sync, which reports
+    // any failure.
+    void startWriteback()
+    {
+        if (m_file.flush())
+            ::sync_file_range(m_file.handle(), off64_t(m_synced), off64_t(m_unsynced), SYNC_FILE_RANGE_WRITE);
+        m_synced += m_unsynced;
+        m_unsynced = 0;
     }
 
-    QIODevice &m_file;
+    QFileDevice &m_file;
     int m_systemCode = 0;
     std::size_t m_used = 0;
+    std::size_t m_synced = 0;
+    std::size_t m_unsynced = 0;
     char m_buffer[kSize];
 };
 
