@@ -299,12 +299,6 @@ std::optional<double> centrePointElevation(const HdmPointRows &line)
     return std::nullopt;
 }
 
-std::optional<double> firstCentreTypeElevation(const HdmPointRows &line)
-{
-    const HdmPointRow *centre = firstOfType(line, PointType::Centre);
-    return centre ? std::optional<double>(centre->elevation) : std::nullopt;
-}
-
 std::optional<double> fillSlope(double edgeOffset, double shoulderOffset, double designElevation,
                                 double referenceCentreElevation)
 {

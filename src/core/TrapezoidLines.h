@@ -111,9 +111,6 @@ ConstructionLine Record_Sgx(const TrapezoidBoxTexts &boxes, const HdmPointRows &
 // The elevation of a line's centre point (the first of type 1 at offset 0); none when it has none. The
 // window shows the ground line's as its ground elevation.
 std::optional<double> centrePointElevation(const HdmPointRows &line);
-// The elevation of the first point of type 1, at whatever offset; none when the line has none. A stage of a
-// period's table shows its line's so.
-std::optional<double> firstCentreTypeElevation(const HdmPointRows &line);
 
 // The fill slope m of 1:m that the slope boxes show for a stored design line: from a design shoulder at
 // `shoulderOffset` down to the reference line's edge point at `edgeOffset`,

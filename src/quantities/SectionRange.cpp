@@ -59,8 +59,7 @@ DbError SectionRange::readPoints(Database &db, const StationRange &range)
         if (!points)
             return points.error();
         for (const TypedPointRow &point : *points)
-            m_rolePoints[point.lineId].push_back(
-                {0, point.type, point.distance.value_or(0), point.elevation.value_or(0), 0});
+            m_rolePoints[point.lineId].push_back(point);
         return {};
     }
     QList<qint64> types;
@@ -147,9 +146,9 @@ const LinePoints &SectionRange::pointsOf(qint64 lineId) const
     return found == m_points.cend() ? none : *found;
 }
 
-const HdmPointRows &SectionRange::rolePointsOf(qint64 lineId) const
+const std::vector<TypedPointRow> &SectionRange::rolePointsOf(qint64 lineId) const
 {
-    static const HdmPointRows none;
+    static const std::vector<TypedPointRow> none;
     const auto found = m_rolePoints.find(lineId);
     return found == m_rolePoints.end() ? none : found->second;
 }

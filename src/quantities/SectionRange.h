@@ -9,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/HdmPoint.h"
 #include "data/AreasAndClasses.h"
 #include "data/LinesAndPoints.h"
 #include "data/StationsAndBreaks.h"
@@ -78,8 +77,8 @@ public:
     // without points, for null and for -1.
     const LinePoints &pointsOf(qint64 lineId) const;
     const LinePoints &pointsOf(const LineRow *line) const { return pointsOf(line ? line->id : -1); }
-    // The points of a line that have a role, typed, an empty offset or elevation read as 0; none without.
-    const HdmPointRows &rolePointsOf(qint64 lineId) const;
+    // The points of a line that have a role, typed, an empty offset or elevation kept empty; none without.
+    const std::vector<TypedPointRow> &rolePointsOf(qint64 lineId) const;
 
     // The key of the area record of a line pair; none when the pair has none.
     std::optional<qint64> areaOf(qint64 lineId, qint64 previousLineId) const;
@@ -94,11 +93,11 @@ private:
     QHash<QString, qint64> m_lineTypes; // the first type of each name
     QList<AreaTypeRow> m_areaTypes;
     QList<StationRow> m_stations;
-    std::unordered_map<qint64, std::vector<LineRow>> m_lines; // by station
-    QHash<qint64, LinePoints> m_points;                       // by line
-    std::unordered_map<qint64, HdmPointRows> m_rolePoints;    // by line
-    QHash<QPair<qint64, qint64>, qint64> m_areas;             // (line, previous line) -> the first area record
-    QHash<qint64, QList<SubAreaRow>> m_subAreas;              // by area record
+    std::unordered_map<qint64, std::vector<LineRow>> m_lines;            // by station
+    QHash<qint64, LinePoints> m_points;                                  // by line
+    std::unordered_map<qint64, std::vector<TypedPointRow>> m_rolePoints; // by line
+    QHash<QPair<qint64, qint64>, qint64> m_areas; // (line, previous line) -> the first area record
+    QHash<qint64, QList<SubAreaRow>> m_subAreas;  // by area record
 };
 
 } // namespace terravol

@@ -13,6 +13,25 @@ std::chrono::sys_seconds secondsOf(const QDateTime &time)
     return std::chrono::sys_seconds(std::chrono::seconds(time.toSecsSinceEpoch()));
 }
 
+// The points as the trapezoid rules take them, an empty elevation read as 0; a point without an offset stands
+// nowhere on the line and is left out when `withOffsetOnly`, else read at 0 as the trapezoid window reads it.
+HdmPointRows trapezoidRows(const std::vector<TypedPointRow> &points, bool withOffsetOnly)
+{
+    HdmPointRows rows;
+    for (const TypedPointRow &point : points)
+        if (point.distance || !withOffsetOnly)
+            rows.push_back({0, point.type, point.distance.value_or(0), point.elevation.value_or(0), 0});
+    return rows;
+}
+
+// A period's stage takes the elevation of the line's first centre point wherever it stands; none when the line
+// has no centre point or its elevation is empty, so that the table leaves the cell empty rather than show 0.
+std::optional<double> firstCentreTypeElevation(const std::vector<TypedPointRow> &points)
+{
+    const auto centre = std::ranges::find(points, PointType::Centre, &TypedPointRow::type);
+    return centre == points.end() ? std::nullopt : centre->elevation;
+}
+
 } // namespace
 
 qint64 TableLookups::intLineID(const StationRow &station, const QString &lineType, QStringList &notes) const
@@ -30,7 +49,8 @@ qint64 TableLookups::intLineID(const StationRow &station, const QString &lineTyp
 
 double TableLookups::Elevation(const StationRow &station, const QString &lineType, QStringList &notes) const
 {
-    return centrePointElevation(m_range.rolePointsOf(intLineID(station, lineType, notes))).value_or(0);
+    return centrePointElevation(trapezoidRows(m_range.rolePointsOf(intLineID(station, lineType, notes)), true))
+        .value_or(0);
 }
 
 std::optional<qint64> TableLookups::areaTypeId(const QString &areaType, QStringList &notes) const
@@ -103,9 +123,12 @@ PeriodArea TableLookups::AreaTime(const StationRow &station, const QString &area
 
 TrapezoidPoints TableLookups::trapezoidPoints(const StationRow &station, const QString &lineName) const
 {
-    const std::vector<LineRow> &lines = m_range.linesOf(station);
-    const auto line = std::ranges::find(lines, lineName, &LineRow::name);
-    return line == lines.end() ? TrapezoidPoints{} : trapezoidPointsOf(m_range.rolePointsOf(line->id));
+    // Of two lines of one name, the one stored first.
+    const LineRow *first = nullptr;
+    for (const LineRow &line : m_range.linesOf(station))
+        if (line.name == lineName && (!first || line.id < first->id))
+            first = &line;
+    return first ? trapezoidPointsOf(trapezoidRows(m_range.rolePointsOf(first->id), false)) : TrapezoidPoints{};
 }
 
 } // namespace terravol

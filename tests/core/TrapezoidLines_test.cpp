@@ -346,9 +346,6 @@ TEST(TrapezoidLines, CentreElevationIsTheFirstCentrePointOnTheCentreLine)
 {
     EXPECT_EQ(centrePointElevation(line({{1, 0.5, 99}, {0, 0, 98}, {1, 0, 100}, {1, 0, 101}})), 100);
     EXPECT_EQ(centrePointElevation(line({{0, 0, 98}, {1, 0.5, 99}})), std::nullopt);
-    // A period's stage takes the first centre point wherever it stands.
-    EXPECT_EQ(firstCentreTypeElevation(line({{0, 0, 98}, {1, 0.5, 99}, {1, 0, 100}})), 99);
-    EXPECT_EQ(firstCentreTypeElevation(line({{0, 0, 98}, {2, 0, 99}})), std::nullopt);
 }
 
 } // namespace

@@ -511,6 +511,19 @@ TEST_P(QuantityTableWindowTest, DateModeAddsTheStagesOfThePeriodAtEachStation)
     EXPECT_EQ(groundOnly[at('C', 6)].toDouble(), 100.0);
     EXPECT_EQ(groundOnly[at('D', 6)].toDouble(), 0.0);
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+
+    // A centre point whose elevation was never stored leaves its cell empty rather than show 0.
+    ASSERT_TRUE(
+        db.exec(QStringLiteral("UPDATE DBHDM_POINT SET ELEVATION = NULL WHERE LINE_ID = ? AND POINT_TYPE_ID = 1"),
+                {lineIds[stationName(2)][kStage2]}));
+    window.dtpOld->setDate(QDate(2024, 3, 1));
+    window.dtpNew->setDate(QDate(2024, 5, 1));
+    messages.answerNext(MsgAnswer::Ok);
+    messages.answerNext(MsgAnswer::No);
+    book = write(window.cmdHdmExcel);
+    const QJsonObject unstored = book[QStringLiteral("data")][kSoil][QStringLiteral("cells")].toObject();
+    EXPECT_EQ(unstored[at('B', 10)].toDouble(), 100.0);
+    EXPECT_FALSE(unstored.contains(at('C', 10)));
 }
 
 TEST_P(QuantityTableWindowTest, AsksAboutAnUncomputedAreaAndLeavesItOutOrStopsThere)
