@@ -83,6 +83,24 @@ TEST_F(StartupTest, ASecondCopyIsRefused)
     EXPECT_TRUE(QFileInfo::exists(firstCopy.fileName()));
 }
 
+// A copy that could not write its number into the lock (its disk full) leaves an empty lock file, which names no
+// running copy: the next start takes it over.
+TEST_F(StartupTest, AnEmptyLockFileIsTakenOver)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile empty(QDir(folder).filePath(QStringLiteral("terravol.lock")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    EXPECT_TRUE(Main());
+
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("数据连接失败,请检查数据库或数据库名")});
+    qint64 holder = 0;
+    EXPECT_TRUE(QLockFile(empty.fileName()).getLockInfo(&holder, nullptr, nullptr));
+    EXPECT_EQ(holder, QCoreApplication::applicationPid());
+}
+
 // No runtime folder, and none can be made, nor a file in the working folder (the home disk full): whether
 // another copy runs cannot be told, and the program starts without a word about it.
 TEST_F(StartupTest, NoPlaceForTheSingleCopyLockLetsTheProgramStart)
