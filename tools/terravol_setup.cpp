@@ -6,19 +6,30 @@
 
 #include "data/InstallationSettings.h"
 
+namespace {
+
+// An installation step whose settings did not reach their file has not been made: it says so and fails.
+int told(const terravol::SettingsSaveError &failure)
+{
+    if (!failure.isError())
+        return 0;
+    QTextStream(stderr) << QStringLiteral("设置无法保存：%1。\n设置文件：%2\n").arg(failure.reason, failure.file);
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args.at(1) == QLatin1String("--default-database")) {
-        terravol::adoptDesktopDatabaseWhenUnset(args.at(2));
-        return 0;
+        return told(terravol::adoptDesktopDatabaseWhenUnset(args.at(2)).value_or(terravol::SettingsSaveError{}));
     }
     if (args.size() == 3 && args.at(1) == QLatin1String("--administrator")) {
         const QString password = QTextStream(stdin).readLine();
-        terravol::setAdministrator(args.at(2), password);
-        return 0;
+        return told(terravol::setAdministrator(args.at(2), password));
     }
     err << "usage: terravol-setup --default-database FILE | --administrator NAME (password on stdin)\n";
     return 2;

@@ -17,10 +17,11 @@ const QString kOrganisationName = QStringLiteral("ORGANIZATION_NAME");
 
 } // namespace
 
-void setAdministrator(const QString &userName, const QString &password)
+SettingsSaveError setAdministrator(const QString &userName, const QString &password)
 {
-    saveSetting(kAdminSection, kAdminUser, userName);
-    saveProtectedSetting(kAdminSection, kAdminPassword, password);
+    SettingsSaveError failure = saveSetting(kAdminSection, kAdminUser, userName);
+    failure.keepFirst(saveProtectedSetting(kAdminSection, kAdminPassword, password));
+    return failure;
 }
 
 bool isAdministrator(const QString &userName, const QString &password)
@@ -29,13 +30,13 @@ bool isAdministrator(const QString &userName, const QString &password)
     return !admin.isEmpty() && userName == admin && protectedSettingMatches(kAdminSection, kAdminPassword, password);
 }
 
-bool adoptDesktopDatabaseWhenUnset(const QString &filePath)
+std::optional<SettingsSaveError> adoptDesktopDatabaseWhenUnset(const QString &filePath)
 {
     if (hasSetting(kConnectSection, kTypeKey) || hasSetting(kConnectSection, kPathKey))
-        return false;
-    saveSetting(kConnectSection, kTypeKey, kAccessType);
-    saveSetting(kConnectSection, kPathKey, filePath);
-    return true;
+        return std::nullopt;
+    SettingsSaveError failure = saveSetting(kConnectSection, kTypeKey, kAccessType);
+    failure.keepFirst(saveSetting(kConnectSection, kPathKey, filePath));
+    return failure;
 }
 
 QString organisationName()

@@ -20,25 +20,25 @@ TEST_F(InstallationSettingsTest, ADesktopDatabaseIsAdoptedOnlyWhenNoneIsNamed)
     for (const char *key : {"DATABASE_TYPE", "BKDATABASE_PATH"}) {
         SetUp();
         saveSetting(kConnectSection, QString::fromLatin1(key), QString());
-        EXPECT_FALSE(adoptDesktopDatabaseWhenUnset(file)) << key;
+        EXPECT_FALSE(adoptDesktopDatabaseWhenUnset(file).has_value()) << key;
         EXPECT_EQ(readConnectSetting().bkDatabasePath == file, false) << key;
     }
 
     SetUp();
     saveSetting(kConnectSection, QStringLiteral("SERVER_NAME"), QStringLiteral("db.example"));
-    EXPECT_TRUE(adoptDesktopDatabaseWhenUnset(file));
+    EXPECT_FALSE(adoptDesktopDatabaseWhenUnset(file)->isError());
     const ConnectSettingValues values = readConnectSetting();
     EXPECT_EQ(values.databaseType, kAccessType);
     EXPECT_EQ(values.bkDatabasePath, file);
     EXPECT_EQ(values.serverName, QStringLiteral("db.example"));
-    EXPECT_FALSE(adoptDesktopDatabaseWhenUnset(QStringLiteral("/elsewhere.db")));
+    EXPECT_FALSE(adoptDesktopDatabaseWhenUnset(QStringLiteral("/elsewhere.db")).has_value());
     EXPECT_EQ(readConnectSetting().bkDatabasePath, file);
 }
 
 TEST_F(InstallationSettingsTest, AdministratorPasswordIsKeptAsAHash)
 {
     EXPECT_FALSE(isAdministrator(QString(), QString()));
-    setAdministrator(QStringLiteral("Admin"), QStringLiteral("s3cret"));
+    EXPECT_FALSE(setAdministrator(QStringLiteral("Admin"), QStringLiteral("s3cret")).isError());
     EXPECT_FALSE(
         getSetting(QStringLiteral("ADMIN"), QStringLiteral("PASSWORD_HASH")).contains(QStringLiteral("s3cret")));
     EXPECT_TRUE(isAdministrator(QStringLiteral("Admin"), QStringLiteral("s3cret")));

@@ -17,7 +17,7 @@ class EmbeddedDefaultTest : public ProgramWindowTest
 {
 protected:
     // Runs one of the program's companion tools with this test's settings store.
-    int runTool(const QString &tool, const QStringList &arguments)
+    int runTool(const QString &tool, const QStringList &arguments, const QByteArray &input = {})
     {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -25,6 +25,8 @@ protected:
                            QFileInfo(QSettings(QStringLiteral("PROJECT")).fileName()).absolutePath());
         process.setProcessEnvironment(environment);
         process.start(QDir(QStringLiteral(TERRAVOL_PROGRAM_DIR)).filePath(tool), arguments);
+        process.write(input);
+        process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(30000)) << tool.toStdString();
         return process.exitCode();
     }
@@ -51,6 +53,22 @@ TEST_F(EmbeddedDefaultTest, TheSetupToolLeavesANamedDatabaseAlone)
     const ConnectSettingValues values = readConnectSetting();
     EXPECT_EQ(values.databaseType, kServerType);
     EXPECT_NE(values.bkDatabasePath, QStringLiteral("/x.db"));
+}
+
+// An installer must not take a setting that never reached its file for one that did.
+TEST_F(EmbeddedDefaultTest, TheSetupToolFailsWhenItsSettingsCannotBeSaved)
+{
+    const QString settingsFile = QSettings(QStringLiteral("PROJECT")).fileName();
+    QFile::remove(settingsFile);
+    ASSERT_TRUE(QDir().mkpath(settingsFile)); // a folder where the file belongs
+    const int adopted =
+        runTool(QStringLiteral("terravol-setup"), {QStringLiteral("--default-database"), QStringLiteral("/x.db")});
+    const int administrator = runTool(QStringLiteral("terravol-setup"),
+                                      {QStringLiteral("--administrator"), QStringLiteral("Admin")}, "s3cret\n");
+    QDir(settingsFile).removeRecursively();
+
+    EXPECT_EQ(adopted, 1);
+    EXPECT_EQ(administrator, 1);
 }
 
 } // namespace
