@@ -484,7 +484,8 @@ TEST_F(ServerSettingsTest, ANewDatabaseNameMustBeginWithALetter)
     frmDatabase &window = fillServerBoxes(server.password);
     Database maintenance;
     ASSERT_TRUE(maintenance.open(testServerConnect(kServerMaintenanceDatabase)));
-    const int databases = countOf(maintenance, "SELECT COUNT(*) FROM pg_database");
+    // Only the refused names are counted: other tests make and drop databases of the same server meanwhile.
+    const QString refusedMade = QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname IN ('_road', '1road')");
     for (const QString &name : {QString(), QStringLiteral("_road"), QStringLiteral("1road")}) {
         messages.clear();
         window.cbDataBase->setEditText(name);
@@ -493,7 +494,7 @@ TEST_F(ServerSettingsTest, ANewDatabaseNameMustBeginWithALetter)
         EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
         EXPECT_EQ(window.cbDataBase->lineEdit()->selectedText(), name);
     }
-    EXPECT_EQ(countOf(maintenance, "SELECT COUNT(*) FROM pg_database"), databases);
+    EXPECT_EQ(countOf(maintenance, refusedMade), 0);
     EXPECT_FALSE(terravolMain().DBConnected);
 }
 
