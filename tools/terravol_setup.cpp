@@ -13,7 +13,7 @@ int told(const terravol::SettingsSaveError &failure)
 {
     if (!failure.isError())
         return 0;
-    QTextStream(stderr) << QStringLiteral("设置无法保存：%1。\n设置文件：%2\n").arg(failure.reason, failure.file);
+    QTextStream(stderr) << failure.text() << '\n';
     return 1;
 }
 

@@ -37,9 +37,7 @@ void tellUnsavedSettings(const SettingsSaveError &failure)
     if (!failure.isError() || (failure.file == told.file && failure.reason == told.reason))
         return;
     told = failure;
-    showMessage(QStringLiteral(
-                    "设置无法保存：%1。\n设置文件：%2\n本次运行仍按所做的选择工作，程序再次启动时这些选择不再保留。")
-                    .arg(failure.reason, failure.file),
+    showMessage(failure.text() + QStringLiteral("\n本次运行仍按所做的选择工作，程序再次启动时这些选择不再保留。"),
                 MsgIcon::Exclamation);
 }
 

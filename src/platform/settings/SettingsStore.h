@@ -11,6 +11,8 @@ struct SettingsSaveError
     QString reason; // empty after a save that reached the file
 
     bool isError() const { return !reason.isEmpty(); }
+    // What the user reads of it: that the settings were not saved, why, and which file.
+    QString text() const { return QStringLiteral("设置无法保存：%1。\n设置文件：%2").arg(reason, file); }
     // Of several saves, the first failure is the one told.
     void keepFirst(const SettingsSaveError &later)
     {
