@@ -348,6 +348,29 @@ TEST_P(PointWindowTest, BothEntryModesDeriveTheOtherMeasure)
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+// A centre point typed away from the centre is an ordinary point once the grid is left, so that the readers
+// that find the centre by its type alone never meet two; a point typed to offset 0 becomes the centre.
+TEST_P(PointWindowTest, ACentrePointMovedOffTheCentreBecomesOrdinary)
+{
+    const auto types = [this] {
+        QList<int> found;
+        for (const PointRow &point : stored(firstGround))
+            found.append(point.pointTypeId);
+        return found;
+    };
+    terravolMain().StationIndex = 0;
+    frmPoint &window = open();
+    ASSERT_EQ(types(), (QList<int>{0, 0, 1, 0, 0}));
+    typeIntoCell(window.DataGrid1, 2, "DISTANCE", "-10");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(types(), (QList<int>{0, 0, 0, 0, 0}));
+    typeIntoCell(window.DataGrid1, 3, "DISTANCE", "0");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(types(), (QList<int>{0, 0, 0, 1, 0}));
+    EXPECT_EQ(window.txtCenStation->text(), "101");
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
 // Enter moves from the offset to the height and on to the next point; Enter on the last point appends one.
 TEST_P(PointWindowTest, AWholeLineIsTypedFromTheKeyboard)
 {
