@@ -194,7 +194,7 @@ TEST_P(PointWindowTest, OpensFromItsToolbarKeyAtTheRememberedStation)
     EXPECT_EQ(window.cbStation_name->count(), 3);
     EXPECT_EQ(window.cbStation_name->currentText(), "K0+040.00");
     EXPECT_EQ(window.cbLine_name->currentText(), kGround);
-    EXPECT_EQ(window.dtpLine->text(), "2024/3/9"); // the program's one form of a date
+    EXPECT_EQ(window.dtpLine->text(), "2024-03-09"); // not the locale's short form
     EXPECT_EQ(window.txtCenStation->text(), "-1");
     EXPECT_FALSE(window.txtCenStation->isEnabled());
     EXPECT_TRUE(window.opElevation->isChecked());
@@ -210,7 +210,7 @@ TEST_P(PointWindowTest, OpensFromItsToolbarKeyAtTheRememberedStation)
     EXPECT_EQ(rowTexts(window, 1), (QStringList{"-5.0", "98.0"}));
     EXPECT_EQ(m.StationIndex, 0);
     goToLine(window, kDesign);
-    EXPECT_EQ(window.dtpLine->text(), "2024/3/5");
+    EXPECT_EQ(window.dtpLine->text(), "2024-03-05");
     EXPECT_EQ(rowTexts(window, 0), (QStringList{"-6.0", "100.5"}));
 
     window.cmdQuit->click();
@@ -293,7 +293,7 @@ TEST_P(PointWindowTest, ALineMadeWhileOpeningIsDatedToday)
     const std::optional<LineRow> created = *lines.lineOfType(second, groundType);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->date.date(), QDate::currentDate());
-    EXPECT_EQ(window.dtpLine->text(), QDate::currentDate().toString("yyyy/M/d"));
+    EXPECT_EQ(window.dtpLine->text(), QDate::currentDate().toString("yyyy-MM-dd"));
 }
 
 TEST_P(PointWindowTest, AProjectWithoutStationsSaysSoOnceAndOffersNothing)
