@@ -70,8 +70,13 @@ HeightPass deriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, doub
             // raise the whole line by that much at every pass.
             pass.centreElevation = centreElevation;
             point.delta = 0;
-        } else if (const std::optional<PointMeasure> missing = deriveOther(point, mode, centreElevation)) {
-            note(pass, i, *missing);
+        } else {
+            // A centre point moved off the centre is one no more, so that the line keeps a single centre
+            // point for the readers that find it by its type alone.
+            if (point.pointType == PointType::Centre && *point.distance != 0)
+                point.pointType = PointType::Ordinary;
+            if (const std::optional<PointMeasure> missing = deriveOther(point, mode, centreElevation))
+                note(pass, i, *missing);
         }
     }
     return pass;

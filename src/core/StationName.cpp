@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "core/NumberText.h"
 
@@ -20,8 +21,35 @@ void toUpper(std::string &text)
     }
 }
 
+// Full-width forms (U+FF01 to U+FF5E) and the ideographic space (U+3000), as a Chinese input method types
+// them, are the ASCII characters they stand for: their compatibility forms.
+void plainWidth(std::string &text)
+{
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+        if (i + 2 < text.size() && byte(i) == 0xE3 && byte(i + 1) == 0x80 && byte(i + 2) == 0x80) {
+            plain.push_back(' ');
+            i += 2;
+            continue;
+        }
+        if (i + 2 < text.size() && byte(i) == 0xEF && (byte(i + 1) & 0xC0) == 0x80 && (byte(i + 2) & 0xC0) == 0x80) {
+            const unsigned codePoint = 0xF000 | (byte(i + 1) & 0x3Fu) << 6 | (byte(i + 2) & 0x3Fu);
+            if (codePoint >= 0xFF01 && codePoint <= 0xFF5E) {
+                plain.push_back(static_cast<char>(codePoint - 0xFF00 + 0x20));
+                i += 2;
+                continue;
+            }
+        }
+        plain.push_back(text[i]);
+    }
+    text = std::move(plain);
+}
+
 void normalise(std::string &name)
 {
+    plainWidth(name);
     const auto first = name.find_first_not_of(' ');
     if (first == std::string::npos) {
         name.clear();
@@ -112,6 +140,7 @@ const BreakRow *measuringRow(const std::vector<BreakRow> &rows, std::string_view
     const BreakRow *last = nullptr;
     for (const BreakRow &row : rows) {
         std::string upper = row.stationName2;
+        plainWidth(upper);
         toUpper(upper);
         const std::string_view rowPrefix = prefixOf(upper);
         if (rowPrefix.empty())

@@ -6,7 +6,9 @@
 
 namespace terravol {
 
-// Names such as "K12+345.67": a prefix up to the first "K", kilometres, "+", metres. Texts are UTF-8.
+// Names such as "K12+345.67": a prefix up to the first "K", kilometres, "+", metres. Texts are UTF-8. A name
+// is read as it was typed: full-width characters and the ideographic space count as their plain forms, so
+// "K１+０２０" is K1+020; normalising writes them so.
 
 // Nominal chainage in metres (kilometres x 1000 + metres), -1 for a name without "K". Normalises `name`.
 double StaNameToMeter(std::string &name);

@@ -102,7 +102,7 @@ void frmLine::SetGrid()
                         GridColumn::show(kLineName, QStringLiteral("断面线线名称")).readOnly(),
                         GridColumn::show(QStringLiteral("LINE_DATE"), QStringLiteral("断面线日期"))
                             .readOnly()
-                            .formatDate(programDateFormat())});
+                            .formatDate(lineDateFormat())});
 }
 
 void frmLine::load()

@@ -52,7 +52,7 @@ const QString kDistance = QStringLiteral("DISTANCE");
 const QString kElevation = QStringLiteral("ELEVATION");
 const QString kDelta = QStringLiteral("DELTA");
 const QString kNumberFormat = QStringLiteral("0.0#");
-const QString kDateFormat = programDateFormat();
+const QString kDateFormat = lineDateFormat();
 // What the centre elevation box shows for a line without a centre point.
 constexpr double kNoCentreElevation = -1;
 constexpr int kHoldTick = 400;

@@ -40,7 +40,7 @@ namespace {
 
 const QString kGround = QString::fromUtf8(GroundLineName);
 const QString kDesign = QString::fromUtf8(DesignLineName);
-const QString kDateFormat = programDateFormat();
+const QString kDateFormat = lineDateFormat();
 const QString kDatabaseFault = QStringLiteral("数据库错误，请检查！");
 const QString kBasicDataDamaged = QStringLiteral("地面线、设计线基本数据不存在或被破坏，请重新录入！");
 constexpr int kLongestTypedFigure = 8;

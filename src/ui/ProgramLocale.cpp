@@ -19,4 +19,9 @@ QString programDateText(const QDate &date)
     return date.toString(programDateFormat());
 }
 
+QString lineDateFormat()
+{
+    return QStringLiteral("yyyy-MM-dd");
+}
+
 } // namespace terravol

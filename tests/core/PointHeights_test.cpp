@@ -58,6 +58,47 @@ TEST(PointHeights, LeavingTheGridMarksTheCentreAndDerivesTheOtherMeasure)
     EXPECT_FALSE(pass.centreElevation);
 }
 
+// The line keeps one centre point: a centre point typed away from offset 0 becomes an ordinary one, in both
+// modes, and a point typed to offset 0 takes its place. Only the centre type is given up.
+TEST(PointHeights, ACentrePointMovedOffTheCentreBecomesOrdinary)
+{
+    constexpr PointType L = PointType::LeftInner;
+    const struct {
+        const char *name;
+        EntryMode mode;
+        Points points;
+        Points derived;
+    } cases[] = {
+        {"moved off, no point at the centre",
+         EntryMode::Elevation,
+         {{O, -5, 98, -2}, {C, -10, 100, 0}, {O, 5, 101, 1}},
+         {{O, -5, 98, -2}, {O, -10, 100, 0}, {O, 5, 101, 1}}},
+        {"moved off, another point typed to the centre",
+         EntryMode::Elevation,
+         {{C, -10, 100, 0}, {O, 0, 99, none}},
+         {{O, -10, 100, 1}, {C, 0, 99, 0}}},
+        {"moved off in height-difference mode",
+         EntryMode::HeightDifference,
+         {{O, 0, 100, 0}, {C, 3, 100, 0.5}},
+         {{C, 0, 100, 0}, {O, 3, 100.5, 0.5}}},
+        {"other types keep theirs",
+         EntryMode::Elevation,
+         {{L, -6, 99, 0}, {C, 0, 100, 0}},
+         {{L, -6, 99, -1}, {C, 0, 100, 0}}},
+        {"a second centre point at offset 0 keeps its type",
+         EntryMode::Elevation,
+         {{O, 0, 100, 0}, {C, 0, 99, 0}},
+         {{C, 0, 100, 0}, {C, 0, 99, -1}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Points points = c.points;
+        const HeightPass pass = deriveHeights(points, c.mode, 100);
+        EXPECT_EQ(points, c.derived);
+        EXPECT_FALSE(pass.incomplete);
+    }
+}
+
 TEST(PointHeights, AModeChangeKeepsTheTypedMeasureAndANewCentreElevationReachesEveryPoint)
 {
     Points points{{O, -5, 98, -1}, {C, 0, 100, 0}, {O, 5, 101, 3}};

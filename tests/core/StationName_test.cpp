@@ -50,6 +50,45 @@ TEST(StationName, ReadsNominalChainageAndPrefixAndNormalisesInPlace)
     }
 }
 
+// A Chinese input method gives full-width characters and the ideographic space: each is read as its plain
+// form, and the normalised name holds the plain forms.
+TEST(StationName, FullWidthCharactersAreReadAsTheirPlainForms)
+{
+    const struct {
+        const char *typed;
+        const char *normalised;
+        double nominal;
+        const char *prefix;
+        const char *canonical;
+    } cases[] = {
+        {"K１+０２０", "K1+020", 1020, "K", "K0001+020.00"},
+        {"ｋ１２＋３４５．６７", "K12+345.67", 12345.67, "K", "K0012+345.67"},
+        {"\u3000ＡＫ１０+２５０\u3000", "AK10+250", 10250, "AK", "AK0010+250.00"},
+        {"K０+３\u3000４５", "K0+3 45", 345, "K", "K0000+345.00"},
+        {"Ｋ－１＋０００", "K-1+000", -1000, "K", "K-0001+000.00"},
+        {"段Ｋ１", "段K1", 1000, "段K", "段K0001+000.00"},
+        // The full-width block's ends, and characters beside it, which stay as they are.
+        {"！K～", "!K~", 0, "!K", "!K0000+000.00"},
+        {"｟K1", "｟K1", 1000, "｟K", "｟K0001+000.00"},
+        {"K1+2\uFF00", "K1+2\uFF00", 1002, "K", "K0001+002.00"},
+        {"１２＋０００", "12+000", -1, "", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string forMeter = c.typed;
+        const double nominal = StaNameToMeter(forMeter);
+        EXPECT_DOUBLE_EQ(nominal, c.nominal);
+        EXPECT_EQ(forMeter, c.normalised);
+        std::string forPrefix = c.typed;
+        const std::string prefix = StaNamePrefix(forPrefix);
+        EXPECT_EQ(prefix, c.prefix);
+        EXPECT_EQ(forPrefix, c.normalised);
+        if (c.canonical) {
+            EXPECT_EQ(MeterToStaName(prefix, nominal), c.canonical);
+        }
+    }
+}
+
 TEST(StationName, WritesCanonicalForm)
 {
     const struct {
@@ -175,6 +214,18 @@ TEST(StationName, ChoosesTheRowToMeasureFrom)
     // An after-break name without "K" opens no numbering: passed over, also as the last row.
     FakeBreaks withoutK({{"AK10+000", 10050}, {"X1", 5}});
     expectStations(withoutK, {{"CK15+000", 15050, nullptr}});
+}
+
+TEST(StationName, FullWidthNamesArePlacedAsTheirPlainForms)
+{
+    // Typed in full width, a name and a stored after-break name open the same numbering.
+    FakeBreaks plain({{"AK10+000", 10050}});
+    FakeBreaks fullWidth({{"ＡＫ１０+０００", 10050}});
+    for (FakeBreaks *breaks : {&plain, &fullWidth})
+        expectStations(*breaks, {{"ＡＫ１０＋２５０", 10300, nullptr},
+                                 {"AK10+250", 10300, nullptr},
+                                 {"K１+０２０", 1020, nullptr},
+                                 {"ＡＫ９＋９９０", -1, " 桩号:AK9+990 有误! 请与断链表核对检查"}});
 }
 
 TEST(StationName, NameWithoutRowToMeasureFromCannotBePlaced)

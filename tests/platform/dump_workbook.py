@@ -1,11 +1,30 @@
 """Prints what a spreadsheet reader finds in a workbook, as JSON: sheets, cell values, formats, merged ranges,
-column widths, row heights, page breaks and print set-up."""
+column widths, row heights, page breaks and print set-up. Texts are read as spreadsheet programs read them."""
 import json
 import sys
 import zipfile
 
 import openpyxl
+import openpyxl.reader.excel
+from openpyxl.cell.text import Text
 from openpyxl.utils import get_column_letter
+from openpyxl.utils.escape import unescape
+from openpyxl.xml.functions import iterparse
+
+
+def read_string_table(source):
+    """The shared texts as spreadsheet programs read them: every _xHHHH_ is the character it names (openpyxl
+    itself reads only the escaped underscore, and that with whatever follows it)."""
+    tag = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}si'
+    texts = []
+    for _, node in iterparse(source):
+        if node.tag == tag:
+            texts.append(unescape(Text.from_tree(node).content))
+            node.clear()
+    return texts
+
+
+openpyxl.reader.excel.read_string_table = read_string_table
 
 
 def style_of(cell):

@@ -417,6 +417,53 @@ TEST(Workbook, PartsAndCellsItDoesNotKnowAreKept)
     EXPECT_EQ(cells[QStringLiteral("A6")].toString(), QStringLiteral("K0+000.00"));
 }
 
+// A text reads back as it was written, whatever it holds: its own "_xHHHH_" sequences, which spreadsheet
+// programs read as escapes, and characters XML cannot carry. A workbook read and written again keeps them.
+TEST(Workbook, TextsReadBackAsWritten)
+{
+    const QString texts[] = {
+        QStringLiteral("土_x0032_方"),
+        QStringLiteral("_x005F_"),
+        QStringLiteral("_x0032_x0033_"),
+        QStringLiteral("_x00e9__x00E9_"),
+        QStringLiteral("_x003_ _X0032_ _x00G2_ x0032_ _x0032"),
+        QStringLiteral("行1\r\n行2\t末"),
+        QStringLiteral("\x01"
+                       "a\x1f"
+                       "_x0001_"),
+        QStringLiteral("a") + QChar(0xFFFE) + QChar(0xFFFF) + QStringLiteral("b"),
+        QStringLiteral("2"),
+        QStringLiteral("<&\">"),
+    };
+    QTemporaryDir dir;
+    QString error;
+    auto book = Workbook::load(kTemplate, error);
+    ASSERT_TRUE(book) << error.toStdString();
+    Worksheet &sheet = book->insertSheet(QStringLiteral("土方"), *book->sheet(QStringLiteral("sheet1")));
+    for (int row = 0; row < int(std::size(texts)); ++row)
+        ASSERT_TRUE(sheet.setText(row + 1, 1, texts[row]));
+    const QString first = dir.filePath(QStringLiteral("first.xlsx"));
+    ASSERT_TRUE(book->save(first, error)) << error.toStdString();
+
+    // Read again, the same texts are added beside the stored ones.
+    auto again = Workbook::load(first, error);
+    ASSERT_TRUE(again) << error.toStdString();
+    Worksheet &stored = *again->sheet(QStringLiteral("土方"));
+    for (int row = 0; row < int(std::size(texts)); ++row)
+        ASSERT_TRUE(stored.setText(row + 1, 2, texts[row]));
+    ASSERT_TRUE(stored.setText(1, 3, QStringLiteral("土_x005F_x0032_方")));
+    const QString second = dir.filePath(QStringLiteral("second.xlsx"));
+    ASSERT_TRUE(again->save(second, error)) << error.toStdString();
+
+    const QJsonObject cells =
+        readBack(second)[QStringLiteral("data")][QStringLiteral("土方")][QStringLiteral("cells")].toObject();
+    for (int row = 0; row < int(std::size(texts)); ++row) {
+        for (const QChar column : {QChar('A'), QChar('B')})
+            EXPECT_EQ(cells[cell(column, row + 1)].toString(), texts[row]) << cell(column, row + 1).toStdString();
+    }
+    EXPECT_EQ(cells[QStringLiteral("C1")].toString(), QStringLiteral("土_x005F_x0032_方"));
+}
+
 // A template that cannot be read, and a workbook that cannot be written, are told by what happened in the
 // user's words first, then the file and the library's words; the program shows a failed save as a failure.
 TEST(Workbook, FailuresBeginWithWhatHappenedAndNameTheFile)

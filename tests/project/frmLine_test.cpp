@@ -2,6 +2,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 #include "project/frmLine.h"
@@ -70,8 +71,7 @@ TEST_P(LineWindowTest, OpensOnTheRememberedStationOverTheBaseDataWindow)
     EXPECT_EQ(window.cbStation_name->currentText(), "K0000+020.00");
     EXPECT_EQ(window.cbLine_Name->currentText(), "地面线");
     EXPECT_EQ(window.LineDTPicker->date(), QDate::currentDate());
-    // Dates in the program's one form, as every window shows them.
-    EXPECT_EQ(shownLines(window), (QStringList{"地面线 2024/3/1", "设计线 2024/4/1"}));
+    EXPECT_EQ(shownLines(window), (QStringList{"地面线 2024-03-01", "设计线 2024-04-01"}));
     const GridModel *grid = window.DataGrid1->gridModel();
     EXPECT_EQ(grid->headerData(grid->columnOf("LINE_NAME"), Qt::Horizontal).toString(), "断面线线名称");
     EXPECT_EQ(grid->headerData(grid->columnOf("LINE_DATE"), Qt::Horizontal).toString(), "断面线日期");
@@ -118,11 +118,30 @@ TEST_P(LineWindowTest, AddingALineFollowsTheChosenType)
     EXPECT_EQ(window.LineDTPicker->text(), "2024/6/15");
     window.cmdAddRecord->click();
     EXPECT_FALSE(window.cmdAddRecord->isEnabled());
-    EXPECT_EQ(shownLines(window).last(), "一期施工 2024/6/15");
+    EXPECT_EQ(shownLines(window).last(), "一期施工 2024-06-15");
     const QList<LineRow> stored = *lines.linesOf(middle);
     EXPECT_EQ(stored.size(), 3);
     EXPECT_EQ(stored.last().lineTypeId, stage);
     EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// The grid shows a line's date as year, month and day in four, two and two digits, and the picker in the
+// program's short form, whatever the machine's locale.
+TEST_P(LineWindowTest, TheGridShowsYearMonthAndDayAndThePickerTheShortForm)
+{
+    ASSERT_TRUE(lines.addLineType("一期施工"));
+    terravolMain().StationIndex = 1;
+    const QLocale machine;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    frmLine &window = open();
+    choose(window.cbLine_Name, "一期施工");
+    window.LineDTPicker->setDate({2026, 12, 18});
+    window.cmdAddRecord->click();
+    const QStringList shown = shownLines(window);
+    const QString picked = window.LineDTPicker->text();
+    QLocale::setDefault(machine);
+    EXPECT_EQ(shown, (QStringList{"地面线 2024-03-01", "设计线 2024-04-01", "一期施工 2026-12-18"}));
+    EXPECT_EQ(picked, "2026/12/18");
 }
 
 // The stations that have a line of the type get the new date on it, whatever name the line carries; the

@@ -316,6 +316,7 @@ TEST_P(BaseDataWindowTest, BatchEntryAddsTheMissingStationsOfTheRange)
         {"K0+000.00", "K1+000.00", "30", 35, {"K0000+000.00", 0}, {"K0001+000.00", 1000}},
         {"k0+5", "K0+25", "10", 3, {"K0000+005.00", 5}, {"K0000+025.00", 25}},
         {"AK10+000", "AK10+100", "50", 3, {"AK0010+000.00", 10050}, {"AK0010+100.00", 10150}},
+        {"ＡＫ１０＋０００", "ａｋ１０＋１００", "50", 3, {"AK0010+000.00", 10050}, {"AK0010+100.00", 10150}},
         {"K2+000", "K2+000", "5", 1, {"K0002+000.00", 2000}, {"K0002+000.00", 2000}},
         {"K3+000", "K2+000", "5", 0, {}, {}},
     };
@@ -326,8 +327,8 @@ TEST_P(BaseDataWindowTest, BatchEntryAddsTheMissingStationsOfTheRange)
         const Stations stored = storedStations();
         EXPECT_EQ(stored.size(), c.count) << c.start.toStdString() << " step " << c.step.toStdString();
         if (c.count > 0) {
-            EXPECT_EQ(stored.first(), c.first) << c.start.toStdString();
-            EXPECT_EQ(stored.last(), c.last) << c.start.toStdString();
+            EXPECT_EQ(stored.value(0), c.first) << c.start.toStdString();
+            EXPECT_EQ(stored.value(stored.size() - 1), c.last) << c.start.toStdString();
         }
         EXPECT_EQ(window.Panel1->text(), "数据录入结束");
     }

@@ -107,6 +107,9 @@ TEST_P(StationWindowTest, TypedNamesAreStoredCanonicalOrRefused)
         QPair<QString, double> stored;
     } cases[] = {
         {"k0+150", {}, {"K0000+150.00", 150}},
+        // As a Chinese input method types it, in full width.
+        {"K１+０２０", {}, {"K0001+020.00", 1020}},
+        {"Ｋ０＋２００", {"桩号重复!"}, {"K0001+020.00", 1020}},
         {" ak10+250.5 ", {}, {"AK0010+250.50", 10300.5}},
         {"K0+200.0", {"桩号重复!"}, {"AK0010+250.50", 10300.5}},
         {"12+000", {"桩号[12+000]不符合桩号命名规则"}, {"AK0010+250.50", 10300.5}},

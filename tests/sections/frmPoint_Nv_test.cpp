@@ -141,7 +141,7 @@ TEST_P(TrapezoidWindowTest, GeneratesTheGroundDesignAndConstructionLinesOfAStati
     EXPECT_EQ(window.cbStation_name->count(), 3);
     EXPECT_EQ(window.cbStation_name->currentText(), kFirstStation);
     EXPECT_EQ(window.cbLine_name->currentText(), kGround);
-    EXPECT_EQ(window.dtpLine->text(), "2024/1/1");
+    EXPECT_EQ(window.dtpLine->text(), "2024-01-01"); // not the locale's short form
     EXPECT_EQ(boxTexts(window), (QStringList{" ", "", "", "", "", ""}));
     EXPECT_FALSE(window.PreView->isEnabled());
     EXPECT_TRUE(window.Command1->isEnabled());
@@ -160,7 +160,7 @@ TEST_P(TrapezoidWindowTest, GeneratesTheGroundDesignAndConstructionLinesOfAStati
     EXPECT_EQ(boxTexts(window), (QStringList{" 100", " 103", " 6", " 6", "1.5", "1.5"}));
 
     choose(window.cbLine_name, "一期");
-    EXPECT_EQ(window.dtpLine->text(), "2024/3/1");
+    EXPECT_EQ(window.dtpLine->text(), "2024-03-01");
     EXPECT_FALSE(window.LeftHigh->isEnabled());
     EXPECT_FALSE(window.Bq_TfGc->isHidden());
     // The first period is raised over the ground line, never over the design line dated between them.

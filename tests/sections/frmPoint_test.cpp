@@ -194,7 +194,7 @@ TEST_P(PointWindowTest, OpensFromItsToolbarKeyAtTheRememberedStation)
     EXPECT_EQ(window.cbStation_name->count(), 3);
     EXPECT_EQ(window.cbStation_name->currentText(), "K0+040.00");
     EXPECT_EQ(window.cbLine_name->currentText(), kGround);
-    EXPECT_EQ(window.dtpLine->text(), "2024/3/9"); // the program's one form of a date
+    EXPECT_EQ(window.dtpLine->text(), "2024-03-09"); // not the locale's short form
     EXPECT_EQ(window.txtCenStation->text(), "-1");
     EXPECT_FALSE(window.txtCenStation->isEnabled());
     EXPECT_TRUE(window.opElevation->isChecked());
@@ -210,7 +210,7 @@ TEST_P(PointWindowTest, OpensFromItsToolbarKeyAtTheRememberedStation)
     EXPECT_EQ(rowTexts(window, 1), (QStringList{"-5.0", "98.0"}));
     EXPECT_EQ(m.StationIndex, 0);
     goToLine(window, kDesign);
-    EXPECT_EQ(window.dtpLine->text(), "2024/3/5");
+    EXPECT_EQ(window.dtpLine->text(), "2024-03-05");
     EXPECT_EQ(rowTexts(window, 0), (QStringList{"-6.0", "100.5"}));
 
     window.cmdQuit->click();
@@ -293,7 +293,7 @@ TEST_P(PointWindowTest, ALineMadeWhileOpeningIsDatedToday)
     const std::optional<LineRow> created = *lines.lineOfType(second, groundType);
     ASSERT_TRUE(created);
     EXPECT_EQ(created->date.date(), QDate::currentDate());
-    EXPECT_EQ(window.dtpLine->text(), QDate::currentDate().toString("yyyy/M/d"));
+    EXPECT_EQ(window.dtpLine->text(), QDate::currentDate().toString("yyyy-MM-dd"));
 }
 
 TEST_P(PointWindowTest, AProjectWithoutStationsSaysSoOnceAndOffersNothing)
@@ -345,6 +345,29 @@ TEST_P(PointWindowTest, BothEntryModesDeriveTheOtherMeasure)
     EXPECT_FALSE(window.txtCenStation->isEnabled());
     EXPECT_EQ(measures(thirdGround, &PointRow::elevation), (Heights{49.0, 50.0, 52.0}));
     EXPECT_EQ(rowTexts(window, 2), (QStringList{"5.0", "52.0"}));
+    EXPECT_TRUE(messages.texts().isEmpty());
+}
+
+// A centre point typed away from the centre is an ordinary point once the grid is left, so that the readers
+// that find the centre by its type alone never meet two; a point typed to offset 0 becomes the centre.
+TEST_P(PointWindowTest, ACentrePointMovedOffTheCentreBecomesOrdinary)
+{
+    const auto types = [this] {
+        QList<int> found;
+        for (const PointRow &point : stored(firstGround))
+            found.append(point.pointTypeId);
+        return found;
+    };
+    terravolMain().StationIndex = 0;
+    frmPoint &window = open();
+    ASSERT_EQ(types(), (QList<int>{0, 0, 1, 0, 0}));
+    typeIntoCell(window.DataGrid1, 2, "DISTANCE", "-10");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(types(), (QList<int>{0, 0, 0, 0, 0}));
+    typeIntoCell(window.DataGrid1, 3, "DISTANCE", "0");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(types(), (QList<int>{0, 0, 0, 1, 0}));
+    EXPECT_EQ(window.txtCenStation->text(), "101");
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 

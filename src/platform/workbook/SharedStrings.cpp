@@ -17,8 +17,9 @@ bool SharedStrings::load(const std::string &xml, std::string &error)
         for (pugi::xml_node part : item.children())
             inner += xml::toString(part);
         const auto index = std::uint32_t(m_items.size());
+        // An item whose text holds "_x" may mean another text (_x0032_ is "2"): it is not taken for a new one.
         pugi::xml_node text = item.child("t");
-        if (text && !text.next_sibling())
+        if (text && !text.next_sibling() && std::string_view(text.text().get()).find("_x") == std::string_view::npos)
             m_plainIndex.emplace(text.text().get(), index);
         m_items.push_back(std::move(inner));
     }
@@ -33,7 +34,7 @@ std::uint32_t SharedStrings::add(std::string_view utf8)
                                 && (utf8.front() == ' ' || utf8.back() == ' ' || utf8.front() == '\n'
                                     || utf8.back() == '\n' || utf8.front() == '\t' || utf8.back() == '\t');
         std::string inner = keepSpaces ? "<t xml:space=\"preserve\">" : "<t>";
-        xml::appendEscaped(inner, utf8);
+        xml::appendCellText(inner, utf8);
         inner += "</t>";
         m_items.push_back(std::move(inner));
     }

@@ -117,23 +117,51 @@ void appendNumber(std::string &out, double value)
 
 void appendEscaped(std::string &out, std::string_view text)
 {
-    for (char c : text) {
+    // The spreadsheet convention for characters XML 1.0 cannot hold: control characters, and U+FFFE and
+    // U+FFFF; a carriage return too, which a reader would turn into a line feed.
+    const auto appendCode = [&out](unsigned code) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "_x%04X_", code);
+        out += escaped;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-                // The spreadsheet convention for characters XML 1.0 cannot hold.
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "_x%04X_", unsigned(c));
-                out += escaped;
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') {
+                appendCode(static_cast<unsigned char>(c));
+            } else if (text.substr(i, 3) == "\xEF\xBF\xBE" || text.substr(i, 3) == "\xEF\xBF\xBF") {
+                appendCode(text[i + 2] == '\xBE' ? 0xFFFE : 0xFFFF);
+                i += 2;
             } else {
                 out.push_back(c);
             }
         }
     }
+}
+
+void appendCellText(std::string &out, std::string_view text)
+{
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    };
+    const auto escapeAt = [&](std::size_t at) {
+        return at + 7 <= text.size() && text[at + 1] == 'x'
+               && std::all_of(text.begin() + at + 2, text.begin() + at + 6, isHex) && text[at + 6] == '_';
+    };
+    std::size_t from = 0;
+    for (std::size_t at = text.find('_'); at != std::string_view::npos; at = text.find('_', at + 1)) {
+        if (!escapeAt(at))
+            continue;
+        appendEscaped(out, text.substr(from, at - from));
+        out += "_x005F_";
+        from = at + 1;
+    }
+    appendEscaped(out, text.substr(from));
 }
 
 pugi::xml_node orderedChild(pugi::xml_node parent, const char *name)

@@ -22,8 +22,12 @@ bool parseCellReference(std::string_view reference, int &row, int &column);
 
 void appendNumber(std::string &out, long long value);
 void appendNumber(std::string &out, double value);
-// Text content and attribute values: markup characters and the control characters XML cannot carry.
+// Text content and attribute values: markup characters, and the characters XML cannot carry (or a reader
+// would change) as _xHHHH_.
 void appendEscaped(std::string &out, std::string_view text);
+// A cell's text, in which a reader takes _xHHHH_ for the character it names: the text's own "_xHHHH_" is
+// written with its underscore escaped (_x005F_), so that it reads back as typed.
+void appendCellText(std::string &out, std::string_view text);
 
 // The child `name` of `parent`, made where the schema's element order puts it when it is missing.
 pugi::xml_node orderedChild(pugi::xml_node parent, const char *name);
