@@ -93,11 +93,11 @@ void frmContract::onUnload()
 void frmContract::addContract()
 {
     ContractsAndProjects catalog(m_db);
-    const std::optional<QString> name = freeName(kNewContractName, NameCounter, [&catalog](const QString &candidate) {
-        return catalog.contractNameTaken(candidate);
-    });
     DatabaseFailures failures(this);
-    const DbResult<qint64> added = name ? failures.told(catalog.addContract(*name)) : DbResult<qint64>(0);
+    const DbResult<std::optional<QString>> name =
+        failures.told(freeName(kNewContractName, NameCounter,
+                               [&catalog](const QString &candidate) { return catalog.contractNameTaken(candidate); }));
+    const DbResult<qint64> added = name && *name ? failures.told(catalog.addContract(**name)) : DbResult<qint64>(0);
     DataGrid1->setEnabled(true);
     // Keys start at 1: 0 is a contract section that was not added.
     if (added.valueOr(0) > 0) {
@@ -115,10 +115,12 @@ void frmContract::deleteContract()
         return;
     const DbError refused = m_contracts.removeStoredRow(current.isValid() ? current.row() : 0);
     const DbError reread = m_contracts.reload();
+    DatabaseFailures failures(this);
     if (refused.kind == DbErrorKind::ForeignKey)
         showMessage(QStringLiteral("请先清除该合同段下其它信息"));
     else
-        tellDatabaseFailure(refused.isError() ? refused : reread, this);
+        failures.tell(refused);
+    failures.tell(reread);
 }
 
 } // namespace terravol

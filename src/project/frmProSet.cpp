@@ -140,12 +140,12 @@ void frmProSet::load()
         DataGrid1->setEnabled(false);
         return;
     }
+    DatabaseFailures failures(this);
     if (*contract) {
-        const DbResult<std::optional<ProjectRow>> project = catalog.project(m.ContractID, m.ProjectID);
+        const DbResult<std::optional<ProjectRow>> project = failures.told(catalog.project(m.ContractID, m.ProjectID));
         if (project && *project)
             showProject((*project)->id, (*project)->name);
     }
-    DatabaseFailures failures(this);
     fillContractList(failures.told(catalog.contracts()).valueOr({}));
     if (*contract) {
         const QSignalBlocker quiet(cbContract_name);
@@ -169,16 +169,16 @@ void frmProSet::fillContractList(const QList<ContractRow> &contracts)
     cbContract_name->setCurrentIndex(-1);
 }
 
-// The contract section chosen in the box, when it is still stored.
-std::optional<qint64> frmProSet::chosenContract()
+// The contract section chosen in the box, when it is still stored; the lookup's failure when it fails.
+DbResult<std::optional<qint64>> frmProSet::chosenContract()
 {
     if (cbContract_name->currentIndex() < 0)
-        return std::nullopt;
+        return std::optional<qint64>();
     const qint64 id = cbContract_name->currentData().toLongLong();
     const DbResult<std::optional<ContractRow>> contract = ContractsAndProjects(m_db).contract(id);
-    if (!contract || !*contract)
-        return std::nullopt;
-    return id;
+    if (!contract)
+        return contract.error();
+    return *contract ? std::optional<qint64>(id) : std::nullopt;
 }
 
 void frmProSet::showProject(qint64 id, const QString &name)
@@ -189,10 +189,11 @@ void frmProSet::showProject(qint64 id, const QString &name)
 
 void frmProSet::cbContract_name_Click()
 {
-    const std::optional<qint64> contract = chosenContract();
-    if (!contract)
+    DatabaseFailures failures(this);
+    const DbResult<std::optional<qint64>> contract = failures.told(chosenContract());
+    if (!contract || !*contract)
         return;
-    tellDatabaseFailure(m_projects.load(ContractsAndProjects::projectGrid(*contract)), this);
+    failures.tell(m_projects.load(ContractsAndProjects::projectGrid(**contract)));
     if (m_projects.rowCount() > 0)
         showProject(m_projects.key(0), m_projects.value(0, kProjectName).toString());
     else
@@ -211,17 +212,19 @@ void frmProSet::addProject()
 {
     const QString wanted = txtProject_Name->text();
     ContractsAndProjects catalog(m_db);
-    const std::optional<qint64> contract = chosenContract();
-    if (!contract) {
+    DatabaseFailures failures(this);
+    const DbResult<std::optional<qint64>> contract = failures.told(chosenContract());
+    if (contract && !*contract) {
         showMessage(QStringLiteral("请先增加合同段名称 ！"), MsgIcon::Exclamation);
-    } else if (wanted.trimmed().isEmpty()) {
+    } else if (contract && wanted.trimmed().isEmpty()) {
         showMessage(kEmptyName, MsgIcon::Exclamation);
-    } else {
-        const std::optional<QString> name = freeName(
-            wanted, NameCounter, [&catalog](const QString &candidate) { return catalog.projectNameTaken(candidate); });
-        DatabaseFailures failures(this);
+    } else if (contract) {
+        const DbResult<std::optional<QString>> name =
+            failures.told(freeName(wanted, NameCounter, [&catalog](const QString &candidate) {
+                return catalog.projectNameTaken(candidate);
+            }));
         const DbResult<qint64> added =
-            name ? failures.told(catalog.addProject(*contract, *name)) : DbResult<qint64>(0);
+            name && *name ? failures.told(catalog.addProject(**contract, **name)) : DbResult<qint64>(0);
         // Keys start at 1: 0 is a project that was not added.
         if (added.valueOr(0) > 0) {
             const DbResult<int> row = failures.told(m_projects.appendStoredRow(*added));

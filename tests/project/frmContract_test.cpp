@@ -125,6 +125,18 @@ TEST_P(ContractsWindowTest, TheProjectsWindowWaitsAndThenShowsTheLastSection)
     EXPECT_TRUE(added);
 }
 
+// A new section's name that cannot be looked up is told as a database failure, and no section is added.
+TEST_P(ContractsWindowTest, ANameThatCannotBeLookedUpIsToldAndNothingIsAdded)
+{
+    frmContract &window = open();
+    ASSERT_TRUE(db.exec("ALTER TABLE DBCONTRACT RENAME TO DBCONTRACT_ELSEWHERE"));
+    window.cmdAddRecord->click();
+    EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+    EXPECT_EQ(messages.messages().value(0).icon, MsgIcon::Critical);
+    ASSERT_TRUE(db.exec("ALTER TABLE DBCONTRACT_ELSEWHERE RENAME TO DBCONTRACT"));
+    EXPECT_EQ(storedNames(), QStringList{"一标"});
+}
+
 TEST_P(ContractsWindowTest, ADatabaseThatCannotBeReadIsReported)
 {
     frmProSet::instance().show();

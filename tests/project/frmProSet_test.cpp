@@ -207,6 +207,34 @@ TEST_P(ProjectsWindowTest, AProjectNeedsAStoredContractSection)
     EXPECT_FALSE(*catalog.projectNameTaken("新线"));
 }
 
+// A contract section or a project name that cannot be looked up is told once as a database failure, not as a
+// missing contract section and not without a word, and nothing is added.
+TEST_P(ProjectsWindowTest, ALookupThatFailsIsToldAsADatabaseFailure)
+{
+    const struct
+    {
+        QString table;
+        bool add; // else the contract section is chosen
+    } cases[] = {{"DBCONTRACT", true}, {"DBPROJECT", true}, {"DBCONTRACT", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.table + (c.add ? " add" : " choose")).toStdString());
+        frmProSet &window = open();
+        messages.clear();
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_ELSEWHERE").arg(c.table)));
+        if (c.add) {
+            window.txtProject_Name->setText("新线");
+            window.cmdAddRecord->click();
+        } else {
+            window.cbContract_name->setCurrentIndex(window.cbContract_name->findData(second));
+        }
+        EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+        EXPECT_EQ(messages.messages().value(0).icon, MsgIcon::Critical);
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1_ELSEWHERE RENAME TO %1").arg(c.table)));
+        EXPECT_FALSE(*catalog.projectNameTaken("新线"));
+        frmProSet::unload();
+    }
+}
+
 TEST_P(ProjectsWindowTest, AProjectWithStationsIsNotDeleted)
 {
     ASSERT_TRUE(StationsAndBreaks(db).addStation(mainLine, "K0+000.00", 0));
