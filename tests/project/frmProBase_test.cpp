@@ -398,6 +398,20 @@ TEST_P(BaseDataWindowTest, BatchesThatCannotBePlacedAreRefusedUpFront)
     EXPECT_EQ(window.txtStaStart->text(), "K0+000");
 }
 
+// A batch in a numbering that a break opens, while the break rows cannot be read, is refused with the
+// database's failure, not with the rule of names.
+TEST_P(BaseDataWindowTest, ABatchWhoseBreaksCannotBeReadIsToldAsADatabaseFailure)
+{
+    ASSERT_TRUE(stations.addBreak({0, project, "K10+050", "AK10+000", 10050}));
+    frmProBase &window = open();
+    window.SSTab1->setCurrentIndex(3);
+    ASSERT_TRUE(db.exec("ALTER TABLE DBBREAKSTATION RENAME TO DBBREAKSTATION_ELSEWHERE"));
+    runBatch(window, "AK10+000", "AK10+100", "50");
+    EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+    EXPECT_EQ(messages.messages().value(0).icon, MsgIcon::Critical);
+    EXPECT_TRUE(storedStations().isEmpty());
+}
+
 TEST_P(BaseDataWindowTest, ABatchThatFailsStoresNothingAndSaysSo)
 {
     addStation("K0000+020.00", 20);

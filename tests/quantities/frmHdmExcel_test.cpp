@@ -653,6 +653,22 @@ TEST_P(QuantityTableWindowTest, WorkbooksShowOnlyTheirTablesAndLandInThePrograms
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
 }
 
+// A range end of a numbering that a break opens, while the break rows cannot be read, is told as a database
+// failure, not as a name that cannot be placed, and nothing is written.
+TEST_P(QuantityTableWindowTest, ARangeEndWhoseBreaksCannotBeReadIsToldAsADatabaseFailure)
+{
+    ASSERT_TRUE(StationsAndBreaks(db).addStation(project, QStringLiteral("AK0+000"), -20));
+    frmHdmExcel &window = open();
+    chooseByLineNames(window, stationName(30), kStage1, kGround, {kSoil});
+    choose(window.cbStaStart, QStringLiteral("AK0+000"));
+    ASSERT_TRUE(db.exec("ALTER TABLE DBBREAKSTATION RENAME TO DBBREAKSTATION_ELSEWHERE"));
+    EXPECT_TRUE(write(window.cmdHdmExcel).isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList{kDatabaseErrorText});
+    EXPECT_EQ(messages.owners(), QList<QWidget *>{&window});
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_FALSE(terravolMain().ExcelBook);
+}
+
 TEST_P(QuantityTableWindowTest, RefusesARangeWhoseEndCannotBePlacedAndWritesNothing)
 {
     ASSERT_TRUE(StationsAndBreaks(db).addStation(project, QStringLiteral("起点"), -20));
