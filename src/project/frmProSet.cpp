@@ -31,6 +31,7 @@ namespace {
 const QString kProjectName = QStringLiteral("PROJECT_NAME");
 constexpr int kLongestProjectName = 50;
 const QString kEmptyName = QStringLiteral("请输入工程项目名称 ！");
+const QString kTakenName = QStringLiteral("工程项目名称 [%1] 已经存在，请另取名称");
 
 // Enter in the project box adds the project the box names.
 class EnterRuns : public QObject
@@ -97,7 +98,7 @@ frmProSet::frmProSet() : OnceWindow(fixedDialogFlags())
                                    [this](const QString &name, qint64 except) {
                                        return ContractsAndProjects(m_db).projectNameTaken(name, except);
                                    },
-                                   kEmptyName, QStringLiteral("工程项目名称 [%1] 已经存在，请另取名称")});
+                                   kEmptyName, kTakenName});
     DataGrid1->setModel(&m_projects);
     DataGrid1->limitText({kProjectName}, ProjectSchema::kNameLength);
     DataGrid1->setMinimumSize(320, 200);
@@ -223,6 +224,9 @@ void frmProSet::addProject()
             failures.told(freeName(wanted, NameCounter, [&catalog](const QString &candidate) {
                 return catalog.projectNameTaken(candidate);
             }));
+        // With the counter at its end, the last suffixed name is taken too.
+        if (name && !*name)
+            showMessage(kTakenName.arg(wanted + QString::number(terravol::NameCounter::kMost)), MsgIcon::Exclamation);
         const DbResult<qint64> added =
             name && *name ? failures.told(catalog.addProject(**contract, **name)) : DbResult<qint64>(0);
         // Keys start at 1: 0 is a project that was not added.

@@ -79,6 +79,14 @@ TEST_P(ContractsWindowTest, NewSectionsAreNamedInTurnAndNeverTwice)
     EXPECT_EQ(storedNames().last(), kNew + "2");
     EXPECT_EQ(frmContract::NameCounter.value, 3);
     EXPECT_TRUE(messages.texts().isEmpty());
+
+    // The counter at its end, and its name taken too: nothing is added, and the user is told why.
+    ASSERT_TRUE(catalog.addContract(kNew + "32767"));
+    frmContract::NameCounter.value = NameCounter::kMost;
+    const qsizetype before = storedNames().size();
+    window.cmdAddRecord->click();
+    EXPECT_EQ(messages.texts(), QStringList{"合同段名称 [" + kNew + "32767] 已经存在，请另取名称"});
+    EXPECT_EQ(storedNames().size(), before);
 }
 
 TEST_P(ContractsWindowTest, ASectionWithProjectsIsNotDeletedAndRenamesKeepNamesUnique)

@@ -193,6 +193,15 @@ TEST_P(ProjectsWindowTest, NewProjectsGetNamesNoOtherProjectCarries)
     window.cmdAddRecord->click();
     EXPECT_EQ(messages.texts(), QStringList{"请输入工程项目名称 ！"});
     EXPECT_EQ(namesOf(first).size(), 6);
+
+    // The counter at its end, and its name taken too: nothing is added, and the user is told why.
+    messages.clear();
+    ASSERT_TRUE(catalog.addProject(second, "Road32767"));
+    frmProSet::NameCounter.value = NameCounter::kMost;
+    window.txtProject_Name->setText("Road");
+    window.cmdAddRecord->click();
+    EXPECT_EQ(messages.texts(), QStringList{"工程项目名称 [Road32767] 已经存在，请另取名称"});
+    EXPECT_EQ(namesOf(first).size(), 6);
 }
 
 TEST_P(ProjectsWindowTest, AProjectNeedsAStoredContractSection)
