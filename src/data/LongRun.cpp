@@ -42,12 +42,14 @@ QString itemLine(const QString &item, const QString &why)
     return item + QStringLiteral(": ") + why;
 }
 
-// The phrase says what happened; the reason after it, the database's own text where no other is given.
-QString databaseFailureText(const RunFailure &failure)
+// The phrase says what happened and what of the run stays; the reason after it, the database's own text where
+// no other is given.
+QString databaseFailureText(const RunFailure &failure, LongRun::Keeps keeps)
 {
     const QString why = failure.why.isEmpty() ? failurePhrase(failure.database) : failure.why;
-    return failurePhrase(failure.database) + QStringLiteral("，运行已停止，此前保存的数据保留。\n")
-           + (failure.item.isEmpty() ? why : itemLine(failure.item, why));
+    const QString kept = keeps == LongRun::Keeps::Nothing ? QStringLiteral("，运行已停止，本次数据均未保存。\n")
+                                                          : QStringLiteral("，运行已停止，此前保存的数据保留。\n");
+    return failurePhrase(failure.database) + kept + (failure.item.isEmpty() ? why : itemLine(failure.item, why));
 }
 
 QString itemFailuresText(const QList<RunFailure> &failures)
@@ -83,8 +85,8 @@ RunProgress &noRunProgress()
     return none;
 }
 
-LongRun::LongRun(RunProgress &progress, RunPresenter &presenter, EndTexts ends)
-    : m_progress(progress), m_presenter(presenter), m_ends(std::move(ends))
+LongRun::LongRun(RunProgress &progress, RunPresenter &presenter, EndTexts ends, Keeps keeps)
+    : m_progress(progress), m_presenter(presenter), m_ends(std::move(ends)), m_keeps(keeps)
 {
     m_presenter.runStarts();
 }
@@ -182,7 +184,7 @@ void LongRun::tellWhatFailed()
     m_told = true;
     QStringList parts;
     if (m_databaseFailure)
-        parts.append(databaseFailureText(*m_databaseFailure));
+        parts.append(databaseFailureText(*m_databaseFailure, m_keeps));
     if (!m_itemFailures.isEmpty())
         parts.append(itemFailuresText(m_itemFailures));
     if (parts.isEmpty())

@@ -104,7 +104,11 @@ public:
         QString failed;
     };
 
-    LongRun(RunProgress &progress, RunPresenter &presenter, EndTexts ends = {});
+    // What a stopped run leaves stored: what its items stored before it stopped, or nothing at all, a run in one
+    // transaction; its failure message says which.
+    enum class Keeps { StoredSoFar, Nothing };
+
+    LongRun(RunProgress &progress, RunPresenter &presenter, EndTexts ends = {}, Keeps keeps = Keeps::StoredSoFar);
     ~LongRun();
     LongRun(const LongRun &) = delete;
     LongRun &operator=(const LongRun &) = delete;
@@ -179,6 +183,7 @@ private:
     RunProgress &m_progress;
     RunPresenter &m_presenter;
     EndTexts m_ends;
+    Keeps m_keeps;
     QString m_statusText;
     QStringList m_failed;
     QList<RunFailure> m_itemFailures;            // gathered, to be told at the end

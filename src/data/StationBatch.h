@@ -38,7 +38,8 @@ struct StationBatch
 };
 
 // Reads and checks a batch as typed. A start name that lies before the break opening its numbering has been
-// told through `reporter` by StaNameToStation when this answers.
+// told through `reporter` by StaNameToStation when this answers; a start refused while the break rows could
+// not be read (breaks.readFailure()) is refused for that failure, not for its name.
 StationBatch planStationBatch(QString startName, QString endName, double step, ProjectBreakRows &breaks,
                               Reporter &reporter);
 

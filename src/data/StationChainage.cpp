@@ -8,8 +8,11 @@ bool ProjectBreakRows::readBreakRows(std::vector<BreakRow> &rows)
 {
     if (!m_rows) {
         DbResult<std::vector<BreakRow>> read = StationsAndBreaks(m_db).breakRowsForNames(m_projectId);
-        if (!read)
+        if (!read) {
+            if (!m_readFailure.isError())
+                m_readFailure = read.error();
             return false;
+        }
         m_rows = std::move(*read);
     }
     rows = *m_rows;

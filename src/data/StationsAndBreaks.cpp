@@ -145,6 +145,9 @@ DbError StationsAndBreaks::recomputeStationChainages(qint64 projectId, ProjectBr
         if (!name.isEmpty())
             placed.append({station.id, StaNameToStation(name, breaks, reporter)});
     }
+    // Names placed without the break rows stand as in a project without breaks: none is written.
+    if (breaks.readFailure().isError())
+        return breaks.readFailure();
     return inTransaction(m_db, [&] {
         if (const DbError error = deleteNamelessStations(projectId); error.isError())
             return error;

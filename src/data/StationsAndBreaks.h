@@ -64,7 +64,8 @@ public:
     // Stations without a name (empty or NULL) are temporary rows; those that no line hangs on go.
     DbError deleteNamelessStations(qint64 projectId);
     // The nameless stations go and every named one is placed again from its name (-1 for a name that cannot
-    // be placed, told through `reporter` when it lies before its break), in one transaction.
+    // be placed, told through `reporter` when it lies before its break), in one transaction. Break rows that
+    // cannot be read leave every station as it is, and their failure is answered.
     DbError recomputeStationChainages(qint64 projectId, ProjectBreakRows &breaks, Reporter &reporter);
     // A station with its lines, their points and every area on them with its sub-areas, in one transaction:
     // on failure nothing is deleted.

@@ -194,7 +194,7 @@ void frmDTS::cmdDts_Click()
     {
         BarProgress progress(pgbDTS);
         MessageReporter reporter(WindowMessages(this));
-        LongRun run(progress, reporter);
+        LongRun run(progress, reporter, {}, LongRun::Keeps::Nothing);
         copied = ProjectCopy::DataTranslate(
             exporting ? server : file, exporting ? file : server,
             ClsData->isChecked() ? ProjectCopy::Existing::Clear : ProjectCopy::Existing::Keep, run);

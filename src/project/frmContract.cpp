@@ -21,6 +21,7 @@ namespace terravol {
 namespace {
 
 const QString kContractName = QStringLiteral("CONTRACT_NAME");
+const QString kTakenName = QStringLiteral("合同段名称 [%1] 已经存在，请另取名称");
 const QString kNewContractName = QStringLiteral("新增合同段");
 
 } // namespace
@@ -36,8 +37,7 @@ frmContract::frmContract() : OnceWindow(fixedDialogFlags())
                                     [this](const QString &name, qint64 except) {
                                         return ContractsAndProjects(m_db).contractNameTaken(name, except);
                                     },
-                                    QStringLiteral("请输入合同段名称 ！"),
-                                    QStringLiteral("合同段名称 [%1] 已经存在，请另取名称")});
+                                    QStringLiteral("请输入合同段名称 ！"), kTakenName});
     DataGrid1->setModel(&m_contracts);
     DataGrid1->limitText({kContractName}, ProjectSchema::kNameLength);
     DataGrid1->setMinimumSize(260, 220);
@@ -93,11 +93,15 @@ void frmContract::onUnload()
 void frmContract::addContract()
 {
     ContractsAndProjects catalog(m_db);
-    const std::optional<QString> name = freeName(kNewContractName, NameCounter, [&catalog](const QString &candidate) {
-        return catalog.contractNameTaken(candidate);
-    });
     DatabaseFailures failures(this);
-    const DbResult<qint64> added = name ? failures.told(catalog.addContract(*name)) : DbResult<qint64>(0);
+    const DbResult<std::optional<QString>> name =
+        failures.told(freeName(kNewContractName, NameCounter,
+                               [&catalog](const QString &candidate) { return catalog.contractNameTaken(candidate); }));
+    // With the counter at its end, the last suffixed name is taken too.
+    if (name && !*name)
+        showMessage(kTakenName.arg(kNewContractName + QString::number(terravol::NameCounter::kMost)),
+                    MsgIcon::Exclamation);
+    const DbResult<qint64> added = name && *name ? failures.told(catalog.addContract(**name)) : DbResult<qint64>(0);
     DataGrid1->setEnabled(true);
     // Keys start at 1: 0 is a contract section that was not added.
     if (added.valueOr(0) > 0) {
@@ -115,10 +119,12 @@ void frmContract::deleteContract()
         return;
     const DbError refused = m_contracts.removeStoredRow(current.isValid() ? current.row() : 0);
     const DbError reread = m_contracts.reload();
+    DatabaseFailures failures(this);
     if (refused.kind == DbErrorKind::ForeignKey)
         showMessage(QStringLiteral("请先清除该合同段下其它信息"));
     else
-        tellDatabaseFailure(refused.isError() ? refused : reread, this);
+        failures.tell(refused);
+    failures.tell(reread);
 }
 
 } // namespace terravol

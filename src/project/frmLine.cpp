@@ -87,7 +87,7 @@ frmLine::frmLine() : OnceWindow(fixedDialogFlags())
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(cbStation_name, &QComboBox::currentIndexChanged, this, &frmLine::chooseStation);
-    connect(cbLine_Name, &QComboBox::currentIndexChanged, this, &frmLine::refreshLineType);
+    connect(cbLine_Name, &QComboBox::currentIndexChanged, this, [this] { refreshLineType(); });
     connect(cmdAddRecord, &QPushButton::clicked, this, &frmLine::addLine);
     connect(cmdAddRecordAll, &QPushButton::clicked, this, &frmLine::addLineAtEveryStation);
     connect(Command3, &QPushButton::clicked, this, &frmLine::deleteLine);
@@ -134,19 +134,20 @@ void frmLine::load()
             cbLine_Name->addItem(type.name);
         cbLine_Name->setCurrentIndex(cbLine_Name->count() > 0 ? 0 : -1);
     }
-    Init();
+    Init(failures);
     qint64 stationId = 0, lineTypeId = 0;
-    Query(stationId, lineTypeId);
+    Query(stationId, lineTypeId, failures);
     failures.tell(m_lines.load(LinesAndPoints::lineGrid(stationId)));
     if (m.StationIndex >= 0 && m.StationIndex < cbStation_name->count()) {
         const QSignalBlocker quiet(cbStation_name);
         cbStation_name->setCurrentIndex(m.StationIndex);
-        chooseStation(m.StationIndex);
+        refreshLineType(failures);
+        m.StationIndex = cbStation_name->currentIndex();
     }
     const bool chosen = !cbStation_name->currentText().isEmpty() && !cbLine_Name->currentText().isEmpty();
     for (QPushButton *button : {cmdAddRecord, cmdAddRecordAll, Command3})
         button->setEnabled(chosen);
-    refreshLineType();
+    refreshLineType(failures);
 }
 
 void frmLine::onUnload()
@@ -157,27 +158,29 @@ void frmLine::onUnload()
     m_opener.close();
 }
 
-void frmLine::Init()
+void frmLine::Init(DatabaseFailures &failures)
 {
     const QSignalBlocker quiet(cbStation_name);
     cbStation_name->clear();
-    const DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID);
-    tellDatabaseFailure(stations.error(), this);
-    for (const StationRow &station : stations.valueOr({}))
+    for (const StationRow &station :
+         failures.told(StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID)).valueOr({}))
         cbStation_name->addItem(station.name);
     cbStation_name->setCurrentIndex(cbStation_name->count() > 0 ? 0 : -1);
 }
 
-void frmLine::Query(qint64 &stationId, qint64 &lineTypeId)
+void frmLine::Query(qint64 &stationId, qint64 &lineTypeId, DatabaseFailures &failures)
 {
     const DbResult<std::optional<StationRow>> station =
-        StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, cbStation_name->currentText());
-    if (!station || !*station) {
+        failures.told(StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, cbStation_name->currentText()));
+    if (!station)
+        return;
+    if (!*station) {
         showMessage(QStringLiteral("当前工程无桩号"), MsgIcon::Exclamation);
         return;
     }
     stationId = (*station)->id;
-    const DbResult<std::optional<LineTypeRow>> type = LinesAndPoints(m_db).lineTypeNamed(cbLine_Name->currentText());
+    const DbResult<std::optional<LineTypeRow>> type =
+        failures.told(LinesAndPoints(m_db).lineTypeNamed(cbLine_Name->currentText()));
     if (type && *type)
         lineTypeId = (*type)->id;
 }
@@ -188,12 +191,18 @@ void frmLine::chooseStation(int index)
     terravolMain().StationIndex = index;
 }
 
-// The grid shows the chosen station's lines; a line of the chosen type may be added where it lacks one.
 void frmLine::refreshLineType()
 {
+    DatabaseFailures failures(this);
+    refreshLineType(failures);
+}
+
+// The grid shows the chosen station's lines; a line of the chosen type may be added where it lacks one.
+void frmLine::refreshLineType(DatabaseFailures &failures)
+{
     qint64 stationId = 0, lineTypeId = 0;
-    Query(stationId, lineTypeId);
-    tellDatabaseFailure(m_lines.load(LinesAndPoints::lineGrid(stationId)), this);
+    Query(stationId, lineTypeId, failures);
+    failures.tell(m_lines.load(LinesAndPoints::lineGrid(stationId)));
     bool hasType = false;
     for (int row = 0; row < m_lines.rowCount(); ++row)
         hasType = hasType || m_lines.value(row, kLineTypeId).toLongLong() == lineTypeId;
@@ -207,9 +216,9 @@ QDateTime frmLine::pickedDate() const
 
 void frmLine::addLine()
 {
-    qint64 stationId = 0, lineTypeId = 0;
-    Query(stationId, lineTypeId);
     DatabaseFailures failures(this);
+    qint64 stationId = 0, lineTypeId = 0;
+    Query(stationId, lineTypeId, failures);
     failures.tell(LinesAndPoints(m_db).addLine(stationId, lineTypeId, cbLine_Name->currentText(), pickedDate()));
     cmdAddRecord->setEnabled(false);
     failures.tell(m_lines.reload());
@@ -224,10 +233,11 @@ void frmLine::addLineAtEveryStation()
         != MsgAnswer::Yes)
         return;
     LinesAndPoints lines(m_db);
-    const DbResult<std::optional<LineTypeRow>> type = lines.lineTypeNamed(typeName);
+    DatabaseFailures failures(this);
+    const DbResult<std::optional<LineTypeRow>> type = failures.told(lines.lineTypeNamed(typeName));
     if (type && *type) {
         MessageReporter reporter(WindowMessages(this));
-        LongRun run(noRunProgress(), reporter);
+        LongRun run(noRunProgress(), reporter, {}, LongRun::Keeps::Nothing);
         const RunResult result = lines.addLineTypeAtEveryStation(terravolMain().ProjectID, **type, pickedDate(), run);
         // A failure of the database as a whole is told by the run.
         if (result.failed() && !run.stoppedByDatabase())
@@ -237,7 +247,7 @@ void frmLine::addLineAtEveryStation()
                             + QStringLiteral(",本次批量添加未作改动: ") + result.failure.why,
                         MsgIcon::Critical);
     }
-    refreshLineType();
+    refreshLineType(failures);
 }
 
 void frmLine::deleteLine()

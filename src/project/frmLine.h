@@ -15,6 +15,7 @@ class QPushButton;
 namespace terravol {
 
 class DataGrid;
+class DatabaseFailures;
 
 // The cross-section lines of the current project's stations: for a chosen station its lines, a line of a
 // chosen type added with its survey date, a line deleted with all that hangs on it; or the chosen type
@@ -27,10 +28,12 @@ class frmLine : public OnceWindow<frmLine>
 public:
     frmLine();
 
-    // Fills the station list with the project's station names by chainage and shows the first.
-    void Init();
-    // The keys of the station and the line type the boxes show; 0 for what was not found.
-    void Query(qint64 &stationId, qint64 &lineTypeId);
+    // Fills the station list with the project's station names by chainage and shows the first; a failed read is
+    // told through failures, those of the action at hand.
+    void Init(DatabaseFailures &failures);
+    // The keys of the station and the line type the boxes show; 0 for what was not found, or could not be read,
+    // which is told through failures.
+    void Query(qint64 &stationId, qint64 &lineTypeId, DatabaseFailures &failures);
     // The grid's captions and hidden key columns.
     void SetGrid();
 
@@ -55,6 +58,7 @@ protected:
 private:
     void chooseStation(int index);
     void refreshLineType();
+    void refreshLineType(DatabaseFailures &failures);
     void addLine();
     void addLineAtEveryStation();
     void deleteLine();

@@ -290,15 +290,26 @@ void frmProBase::load()
     Timer1->stop();
     m.ProjectID = currentProjectIdSetting();
     m.ContractID = currentContractIdSetting();
-    if (m_db.open(m.ConnectString)) {
+    // A database that cannot be read is told as such, not as a project that is missing, and the window goes
+    // without handing over to the projects window, which could read no more of it.
+    DatabaseFailures failures(this);
+    bool unread = !m_db.open(m.ConnectString) && failures.tell(m_db.lastError());
+    if (!unread) {
         ContractsAndProjects catalog(m_db);
         const DbResult<std::optional<ContractRow>> contract = catalog.contract(m.ContractID);
-        if (contract && *contract) {
+        unread = failures.tell(contract);
+        if (!unread && *contract) {
             cbContract_name->setText((*contract)->name);
             const DbResult<std::optional<ProjectRow>> project = catalog.projectById(m.ProjectID);
-            if (project && *project)
+            unread = failures.tell(project);
+            if (!unread && *project)
                 cbProject_name->setText((*project)->name);
         }
+    }
+    if (unread) {
+        unloadTrapezoidWindow();
+        close();
+        return;
     }
     if (cbContract_name->text().isEmpty() || cbProject_name->text().isEmpty()) {
         showMessage(QStringLiteral("请先设置合同内容或工程内容"), MsgIcon::Critical);
@@ -428,7 +439,7 @@ void frmProBase::calculateBreaks()
         computed.append({m_breaks.key(row), terravolMain().ProjectID, {}, {}, chain.chainages[std::size_t(row)]});
     {
         MessageReporter reporter(WindowMessages(this));
-        LongRun run(noRunProgress(), reporter);
+        LongRun run(noRunProgress(), reporter, {}, LongRun::Keeps::Nothing);
         run.item(QStringLiteral("断链计算"), [&] { return StationsAndBreaks(m_db).setBreakChainages(computed); });
     }
     BeforeBreakStation();
@@ -592,6 +603,8 @@ void frmProBase::addStationBatch()
     ProjectBreakRows breaks(m_db, projectId);
     const StationBatch batch = planStationBatch(txtStaStart->text(), txtStaEnd->text(),
                                                 leadingNumber(txtStation->text().toStdString()), breaks, reporter);
+    if (tellDatabaseFailure(breaks.readFailure(), this))
+        return;
     const QString nameRule = QStringLiteral("桩号[%1]不符合桩号命名规则");
     switch (batch.refusal) {
     case StationBatchRefusal::None: break;
@@ -620,7 +633,8 @@ void frmProBase::addStationBatch()
     RunResult result;
     {
         StatusPanels status(Panel1, Panel2);
-        LongRun run(status, reporter, {QStringLiteral("数据录入结束"), QStringLiteral("数据录入失败")});
+        LongRun run(status, reporter, {QStringLiteral("数据录入结束"), QStringLiteral("数据录入失败")},
+                    LongRun::Keeps::Nothing);
         result =
             terravol::addStationBatch(m_db, projectId, batch, breaks, run, [&run](const QString &name, bool existed) {
                 if (existed) {

@@ -31,6 +31,7 @@ namespace {
 const QString kProjectName = QStringLiteral("PROJECT_NAME");
 constexpr int kLongestProjectName = 50;
 const QString kEmptyName = QStringLiteral("请输入工程项目名称 ！");
+const QString kTakenName = QStringLiteral("工程项目名称 [%1] 已经存在，请另取名称");
 
 // Enter in the project box adds the project the box names.
 class EnterRuns : public QObject
@@ -97,7 +98,7 @@ frmProSet::frmProSet() : OnceWindow(fixedDialogFlags())
                                    [this](const QString &name, qint64 except) {
                                        return ContractsAndProjects(m_db).projectNameTaken(name, except);
                                    },
-                                   kEmptyName, QStringLiteral("工程项目名称 [%1] 已经存在，请另取名称")});
+                                   kEmptyName, kTakenName});
     DataGrid1->setModel(&m_projects);
     DataGrid1->limitText({kProjectName}, ProjectSchema::kNameLength);
     DataGrid1->setMinimumSize(320, 200);
@@ -140,12 +141,12 @@ void frmProSet::load()
         DataGrid1->setEnabled(false);
         return;
     }
+    DatabaseFailures failures(this);
     if (*contract) {
-        const DbResult<std::optional<ProjectRow>> project = catalog.project(m.ContractID, m.ProjectID);
+        const DbResult<std::optional<ProjectRow>> project = failures.told(catalog.project(m.ContractID, m.ProjectID));
         if (project && *project)
             showProject((*project)->id, (*project)->name);
     }
-    DatabaseFailures failures(this);
     fillContractList(failures.told(catalog.contracts()).valueOr({}));
     if (*contract) {
         const QSignalBlocker quiet(cbContract_name);
@@ -169,16 +170,16 @@ void frmProSet::fillContractList(const QList<ContractRow> &contracts)
     cbContract_name->setCurrentIndex(-1);
 }
 
-// The contract section chosen in the box, when it is still stored.
-std::optional<qint64> frmProSet::chosenContract()
+// The contract section chosen in the box, when it is still stored; the lookup's failure when it fails.
+DbResult<std::optional<qint64>> frmProSet::chosenContract()
 {
     if (cbContract_name->currentIndex() < 0)
-        return std::nullopt;
+        return std::optional<qint64>();
     const qint64 id = cbContract_name->currentData().toLongLong();
     const DbResult<std::optional<ContractRow>> contract = ContractsAndProjects(m_db).contract(id);
-    if (!contract || !*contract)
-        return std::nullopt;
-    return id;
+    if (!contract)
+        return contract.error();
+    return *contract ? std::optional<qint64>(id) : std::nullopt;
 }
 
 void frmProSet::showProject(qint64 id, const QString &name)
@@ -189,10 +190,11 @@ void frmProSet::showProject(qint64 id, const QString &name)
 
 void frmProSet::cbContract_name_Click()
 {
-    const std::optional<qint64> contract = chosenContract();
-    if (!contract)
+    DatabaseFailures failures(this);
+    const DbResult<std::optional<qint64>> contract = failures.told(chosenContract());
+    if (!contract || !*contract)
         return;
-    tellDatabaseFailure(m_projects.load(ContractsAndProjects::projectGrid(*contract)), this);
+    failures.tell(m_projects.load(ContractsAndProjects::projectGrid(**contract)));
     if (m_projects.rowCount() > 0)
         showProject(m_projects.key(0), m_projects.value(0, kProjectName).toString());
     else
@@ -211,17 +213,22 @@ void frmProSet::addProject()
 {
     const QString wanted = txtProject_Name->text();
     ContractsAndProjects catalog(m_db);
-    const std::optional<qint64> contract = chosenContract();
-    if (!contract) {
+    DatabaseFailures failures(this);
+    const DbResult<std::optional<qint64>> contract = failures.told(chosenContract());
+    if (contract && !*contract) {
         showMessage(QStringLiteral("请先增加合同段名称 ！"), MsgIcon::Exclamation);
-    } else if (wanted.trimmed().isEmpty()) {
+    } else if (contract && wanted.trimmed().isEmpty()) {
         showMessage(kEmptyName, MsgIcon::Exclamation);
-    } else {
-        const std::optional<QString> name = freeName(
-            wanted, NameCounter, [&catalog](const QString &candidate) { return catalog.projectNameTaken(candidate); });
-        DatabaseFailures failures(this);
+    } else if (contract) {
+        const DbResult<std::optional<QString>> name =
+            failures.told(freeName(wanted, NameCounter, [&catalog](const QString &candidate) {
+                return catalog.projectNameTaken(candidate);
+            }));
+        // With the counter at its end, the last suffixed name is taken too.
+        if (name && !*name)
+            showMessage(kTakenName.arg(wanted + QString::number(terravol::NameCounter::kMost)), MsgIcon::Exclamation);
         const DbResult<qint64> added =
-            name ? failures.told(catalog.addProject(*contract, *name)) : DbResult<qint64>(0);
+            name && *name ? failures.told(catalog.addProject(**contract, **name)) : DbResult<qint64>(0);
         // Keys start at 1: 0 is a project that was not added.
         if (added.valueOr(0) > 0) {
             const DbResult<int> row = failures.told(m_projects.appendStoredRow(*added));

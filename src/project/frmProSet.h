@@ -59,7 +59,7 @@ private:
     void finish();
     void showProject(qint64 id, const QString &name);
     void followGrid();
-    std::optional<qint64> chosenContract();
+    DbResult<std::optional<qint64>> chosenContract();
 
     Database m_db;
     GridModel m_projects{m_db}; // after m_db, so it goes first

@@ -94,16 +94,18 @@ void frmStation::load()
         m_opener.open(&frmProBase::instance());
     else
         m_opener.open(loadedPointWindow(), refillPointStationList);
-    if (!m_db.open(m.ConnectString))
+    DatabaseFailures failures(this);
+    // Without its connection every step below would fail again: told once, the window stays empty.
+    if (!m_db.open(m.ConnectString) && failures.tell(m_db.lastError()))
         return;
     ContractsAndProjects catalog(m_db);
-    const DbResult<std::optional<ContractRow>> contract = catalog.contract(m.ContractID);
+    const DbResult<std::optional<ContractRow>> contract = failures.told(catalog.contract(m.ContractID));
     if (contract && *contract)
         cbContract_name->setEditText((*contract)->name);
-    const DbResult<std::optional<ProjectRow>> project = catalog.projectById(m.ProjectID);
+    const DbResult<std::optional<ProjectRow>> project = failures.told(catalog.projectById(m.ProjectID));
     if (project && *project)
         cbProject_name->setEditText((*project)->name);
-    tellDatabaseFailure(m_stations.load(StationsAndBreaks::stationGrid(m.ProjectID)), this);
+    failures.tell(m_stations.load(StationsAndBreaks::stationGrid(m.ProjectID)));
 }
 
 void frmStation::onUnload()
@@ -129,6 +131,8 @@ bool frmStation::checkName(GridRowEdit &edit)
     ProjectBreakRows breaks(m_db, projectId);
     MessageReporter reporter(WindowMessages(this));
     const double chainage = StaNameToStation(name, breaks, reporter);
+    if (tellDatabaseFailure(breaks.readFailure(), this))
+        return false;
     if (chainage < 0) {
         showMessage(QStringLiteral("桩号[%1]不符合桩号命名规则").arg(name), MsgIcon::Critical);
         return false;
@@ -138,10 +142,12 @@ bool frmStation::checkName(GridRowEdit &edit)
     if (!namesFit({canonical}, MsgIcon::Critical))
         return false;
     const DbResult<bool> taken = StationsAndBreaks(m_db).stationNameTaken(projectId, canonical, edit.key());
-    if (taken && *taken)
-        showMessage(QStringLiteral("桩号重复!"), MsgIcon::Critical);
-    if (!taken || *taken)
+    if (tellDatabaseFailure(taken.error(), this))
         return false;
+    if (*taken) {
+        showMessage(QStringLiteral("桩号重复!"), MsgIcon::Critical);
+        return false;
+    }
     edit.setValue(kStationName, canonical);
     edit.setValue(kStation, chainage);
     return true;
@@ -186,7 +192,7 @@ void frmStation::recalculateChainages()
     {
         const qint64 projectId = terravolMain().ProjectID;
         MessageReporter reporter(WindowMessages(this));
-        LongRun run(noRunProgress(), reporter);
+        LongRun run(noRunProgress(), reporter, {}, LongRun::Keeps::Nothing);
         ProjectBreakRows breaks(m_db, projectId);
         run.item(QStringLiteral("里程计算"),
                  [&] { return StationsAndBreaks(m_db).recomputeStationChainages(projectId, breaks, run.reporter()); });

@@ -43,26 +43,19 @@ void AreaRun::ShowMessage(const QString &stage, const QString &stationAndLine)
     m_run.setStatusDetail(stationAndLine);
 }
 
-bool AreaRun::QueryLineID(const QString &stationName, const QString &lineTypeName, double &chainage, qint64 &lineId)
+AreaRun::RangeEnd AreaRun::rangeEndChainage(const QString &stationName, double &chainage)
 {
-    lineId = -1;
     const DbResult<std::optional<StationRow>> station =
         StationsAndBreaks(m_db).stationNamed(m_choices.projectId, stationName);
-    if (!station) {
-        tellDatabaseFailure(station.error(), m_messages);
-        return false;
-    }
+    if (tellDatabaseFailure(station.error(), m_messages))
+        return RangeEnd::Unread;
     // A station without a chainage cannot bound a range either.
     if (!*station || !(*station)->station) {
         m_messages.show(Message{stationName + QStringLiteral("桩号中记录为空")});
-        return false;
+        return RangeEnd::NotFound;
     }
     chainage = *(*station)->station;
-    const DbResult<std::optional<LineRow>> line =
-        LinesAndPoints(m_db).lineOfType((*station)->id, m_range.lineTypeId(lineTypeName));
-    if (line && *line)
-        lineId = (*line)->id;
-    return true;
+    return RangeEnd::Placed;
 }
 
 bool AreaRun::SubAreaType(const QString &name, FillOrCut &fillCut, qint64 &areaTypeId)
@@ -284,12 +277,16 @@ bool AreaRun::calculate()
             m_messages.show(Message{kProjectBusy, MsgIcon::Exclamation});
         return failed();
     }
-    // A range end that is not found bounds no range: nothing is walked.
+    // A range end that is not found bounds no range: nothing is walked. One that could not be read fails the
+    // run, told once.
     StationRange range{m_choices.projectId, 0, 0};
-    qint64 unused = -1;
-    const bool startFound = QueryLineID(m_choices.startStation, m_choices.currentLine, range.from, unused);
-    const bool endFound = QueryLineID(m_choices.endStation, m_choices.previousLine, range.to, unused);
-    if (!startFound || !endFound)
+    const RangeEnd from = rangeEndChainage(m_choices.startStation, range.from);
+    if (from == RangeEnd::Unread)
+        return failed();
+    const RangeEnd to = rangeEndChainage(m_choices.endStation, range.to);
+    if (to == RangeEnd::Unread)
+        return failed();
+    if (from == RangeEnd::NotFound || to == RangeEnd::NotFound)
         return true;
     if (tellDatabaseFailure(m_range.readRange(m_db, range), m_messages))
         return failed();

@@ -69,9 +69,10 @@ public:
     bool calculate();
 
     // The steps of the run.
-    // The chainage of the named station and its line of the named type (-1 when the station has none);
-    // false, after saying so, when the project has no station of that name with a chainage.
-    bool QueryLineID(const QString &stationName, const QString &lineTypeName, double &chainage, qint64 &lineId);
+    // How a range end was placed: at the chainage of the project's station of its name; not found, after saying
+    // so, when the project has no such station with a chainage; unread when the lookup failed, which is told.
+    enum class RangeEnd { Placed, NotFound, Unread };
+    RangeEnd rangeEndChainage(const QString &stationName, double &chainage);
     // Computes and stores the area record of a station's line pair, asking before it overwrites one.
     // Throws GeometryError when the areas cannot be computed.
     DbError WAreaToDB(qint64 currentLineId, qint64 previousLineId, double &fill, double &cut, qint64 &areaId,

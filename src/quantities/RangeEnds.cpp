@@ -2,6 +2,7 @@
 
 #include "data/StationChainage.h"
 #include "platform/messages/MessageService.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/MessageReporter.h"
 
 namespace terravol {
@@ -15,6 +16,8 @@ std::optional<StationRange> placeRangeEnds(Database &db, qint64 projectId, const
     for (const auto &[name, chainage] : {std::pair{startName, &range.from}, {endName, &range.to}}) {
         QString placed = name;
         *chainage = StaNameToStation(placed, breaks, reporter);
+        if (tellDatabaseFailure(breaks.readFailure(), messages))
+            return std::nullopt;
         if (*chainage == -1) {
             messages.show(
                 Message{QStringLiteral("桩号 ") + name + QStringLiteral(" 无法换算为里程，请检查桩号名称或断链表"),

@@ -220,10 +220,11 @@ void SectionSheetRun::draw(const OpenDrawing &openDrawing)
     // What was drawn and not saved goes only as on closing the drawing window: saved, or dropped, when asked.
     if (drawing.window && !drawing.window->settleChanges(m_messages))
         return;
-    try {
-        drawing.document->SendCommand(QStringLiteral("Erase") + kEnter + QStringLiteral("All") + kEnter + kEnter);
-    } catch (const DrawingError &) {
-    }
+    // Sheets drawn over a drawing that was not erased would mix with the old ones: the run stops, told.
+    if (!run.item(QStringLiteral("清除原有图形"), [&] {
+            drawing.document->SendCommand(QStringLiteral("Erase") + kEnter + QStringLiteral("All") + kEnter + kEnter);
+        }))
+        return;
     drawing.document->setPaper(DrawingPaper{m_choices.sheet.length, m_choices.sheet.height, m_choices.sheet.scale});
     drawRange(*drawing.document, run);
     if (drawing.window)

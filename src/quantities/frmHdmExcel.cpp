@@ -248,11 +248,12 @@ void frmHdmExcel::switchMode()
 
 void frmHdmExcel::nameLineOfDate(const QComboBox *station, const QDate &picked, bool latest, QComboBox *line)
 {
+    DatabaseFailures failures(this);
     const DbResult<std::optional<StationRow>> found =
-        StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, station->currentText());
+        failures.told(StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, station->currentText()));
     if (!found || !*found)
         return;
-    const DbResult<QList<LineRow>> lines = LinesAndPoints(m_db).linesOf((*found)->id);
+    const DbResult<QList<LineRow>> lines = failures.told(LinesAndPoints(m_db).linesOf((*found)->id));
     if (!lines)
         return;
     const QDateTime day = picked.startOfDay();

@@ -63,6 +63,29 @@ constexpr int kTwipsPerPixel = 15;
 constexpr QSize kDesignSize(5640, 4590);
 constexpr QPoint kDesignPlace(2625, 3150);
 
+// The database failures of one action of the window, told in one box however many of its steps meet them: the
+// outermost action holds them, and the steps it runs (a station chosen while the window loads) tell through it.
+class ActionFailures
+{
+public:
+    ActionFailures(DatabaseFailures *&current, QWidget *window) : m_current(current), m_failures(window)
+    {
+        if (!m_current)
+            m_current = &m_failures;
+    }
+    ~ActionFailures()
+    {
+        if (m_current == &m_failures)
+            m_current = nullptr;
+    }
+    ActionFailures(const ActionFailures &) = delete;
+    ActionFailures &operator=(const ActionFailures &) = delete;
+
+private:
+    DatabaseFailures *&m_current;
+    DatabaseFailures m_failures;
+};
+
 // A stored value that is no finite number is shown as such, for the user to type over.
 QString plainNumber(double value)
 {
@@ -330,6 +353,7 @@ void frmPoint::connectControls()
 void frmPoint::load()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    const ActionFailures action(m_actionFailures, this);
     const DbResult<std::optional<ProjectRow>> project = openCurrentProject(m_db);
     if (!project)
         return;
@@ -398,6 +422,7 @@ void frmPoint::chooseLine(int index)
 void frmPoint::cbStation_name_Click()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    const ActionFailures action(m_actionFailures, this);
     leaveShownLine();
     const QString lineType = currentLineType();
     const std::optional<qint64> stationId = stationIdNamed(currentStation());
@@ -436,6 +461,7 @@ void frmPoint::cbStation_name_Click()
 void frmPoint::cbLine_name_Click()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    const ActionFailures action(m_actionFailures, this);
     leaveShownLine();
     showFoundLine(findLine(currentStation(), currentLineType()));
 }
@@ -719,21 +745,25 @@ void frmPoint::DelAll_HdmPoint()
     showLine(*lineId);
 }
 
-HdmxPoints frmPoint::proGetHdmx(const QString &strStaName, const QString &strLineCode)
+std::optional<HdmxPoints> frmPoint::proGetHdmx(const QString &strStaName, const QString &strLineCode)
 {
-    return terravol::proGetHdmx(m_db, strStaName, strLineCode, [this](const QString &station, const QString &line) {
-        return intLineID(station, line).value_or(0);
-    });
+    const ActionFailures step(m_actionFailures, this);
+    return terravol::proGetHdmx(
+        m_db, strStaName, strLineCode,
+        [this](const QString &station, const QString &line) { return intLineID(station, line).value_or(0); },
+        *m_actionFailures);
 }
 
 void frmPoint::preview()
 {
+    const ActionFailures action(m_actionFailures, this);
     UpdateOrderId();
     const QScopedValueRollback<bool> busy(m_busy, true);
     const QString station = currentStation();
-    const HdmxPoints ground = proGetHdmx(station, QString::fromUtf8(GroundLineName));
-    const HdmxPoints edited = proGetHdmx(station, currentLineType());
-    previewSectionLine(station, edited, ground);
+    const std::optional<HdmxPoints> ground = proGetHdmx(station, QString::fromUtf8(GroundLineName));
+    const std::optional<HdmxPoints> edited = ground ? proGetHdmx(station, currentLineType()) : std::nullopt;
+    if (edited)
+        previewSectionLine(station, *edited, *ground);
 }
 
 // ---- Heights ----
@@ -855,7 +885,8 @@ void frmPoint::unreadableNumber()
 
 bool frmPoint::report(const DbError &error)
 {
-    return tellDatabaseFailure(error, this);
+    const ActionFailures step(m_actionFailures, this);
+    return m_actionFailures->tell(error);
 }
 
 // ---- Keys and the popup menu ----

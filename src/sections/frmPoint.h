@@ -24,6 +24,7 @@ class QToolButton;
 namespace terravol {
 
 class DataGrid;
+class DatabaseFailures;
 
 // The point window: the engineer chooses a station of the current project and one of its lines, and types
 // the line's points, each an offset with an elevation or with a height difference from the centre elevation,
@@ -60,8 +61,9 @@ public:
     void UpdateOrderId();
     // Asks, then deletes every point of the current line; the line itself stays.
     void DelAll_HdmPoint();
-    // The points of a station's line of the named type, as the preview reads them.
-    HdmxPoints proGetHdmx(const QString &strStaName, const QString &strLineCode);
+    // The points of a station's line of the named type, as the preview reads them; none when a read failed,
+    // which is told.
+    std::optional<HdmxPoints> proGetHdmx(const QString &strStaName, const QString &strLineCode);
 
     QComboBox *cbProject_name;
     QComboBox *cbStation_name;
@@ -164,6 +166,7 @@ private:
     void deleteButtonReleased();
     void Timer1_Timer();
 
+    // Tells a failed read or write, once for the action at hand.
     bool report(const DbError &error);
 
     Database m_db;
@@ -179,6 +182,8 @@ private:
     // An operation of the window runs: a focus change it causes (a message box) starts nothing else.
     bool m_busy = false;
     bool m_refusingNumber = false;
+    // The failures of the action under way, which its steps tell in one box; none between actions.
+    DatabaseFailures *m_actionFailures = nullptr;
     QMetaObject::Connection m_focusWatch;
 };
 

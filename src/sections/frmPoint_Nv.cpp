@@ -638,9 +638,12 @@ void frmPoint_Nv::PreView_Click()
     const LineIdLookup lookup = [this](const QString &stationName, const QString &lineTypeName) {
         return intLineID(stationName, lineTypeName);
     };
-    const HdmxPoints chosen = proGetHdmx(m_db, station, cbLine_name->currentText(), lookup);
-    const HdmxPoints ground = proGetHdmx(m_db, station, kGround, lookup);
-    previewSectionLine(station, chosen, ground);
+    DatabaseFailures failures(this, kDatabaseFault);
+    const std::optional<HdmxPoints> chosen = proGetHdmx(m_db, station, cbLine_name->currentText(), lookup, failures);
+    const std::optional<HdmxPoints> ground =
+        chosen ? proGetHdmx(m_db, station, kGround, lookup, failures) : std::nullopt;
+    if (ground)
+        previewSectionLine(station, *chosen, *ground);
 }
 
 QLineEdit *frmPoint_Nv::box(TrapezoidBox which) const

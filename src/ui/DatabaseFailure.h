@@ -39,6 +39,8 @@ public:
         tell(result);
         return result;
     }
+    // Whether a failure of the action has been told: what the action would go on with is not there.
+    bool told() const { return m_told; }
 
 private:
     WindowMessages m_messages;

@@ -7,6 +7,7 @@
 #include "platform/messages/MessageService.h"
 #include "platform/messages/WaitCursor.h"
 #include "ui/CadLink.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/TerravolMain.h"
 
 namespace terravol {
@@ -58,15 +59,18 @@ void drawCentreLineAndStation(DrawingSpace &space, const QString &stationName, d
 
 } // namespace
 
-HdmxPoints proGetHdmx(Database &db, const QString &strStaName, const QString &strLineCode,
-                      const LineIdLookup &intLineID)
+std::optional<HdmxPoints> proGetHdmx(Database &db, const QString &strStaName, const QString &strLineCode,
+                                     const LineIdLookup &intLineID, DatabaseFailures &failures)
 {
     qint64 lineId = intLineID(strStaName, strLineCode);
-    if (lineId == -1)
+    if (lineId == -1 && !failures.told())
         lineId = intLineID(strStaName, QString::fromUtf8(GroundLineName));
+    // A lookup that failed found no line, whatever it answered.
+    if (failures.told())
+        return std::nullopt;
     const DbResult<HdmxPoints> points = LinesAndPoints(db).hdmxPoints(lineId);
-    if (!points)
-        return {};
+    if (failures.tell(points))
+        return std::nullopt;
     if (points->empty())
         showMessage(QStringLiteral("桩号") + strStaName + QStringLiteral("中的 ") + strLineCode
                     + QStringLiteral(" 线无数据！"));

@@ -2,12 +2,14 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "core/FillCutArea.h"
 
 namespace terravol {
 
 class Database;
+class DatabaseFailures;
 
 // A window's own line lookup: the LINE_ID of the station's line of the named type, 0 when the station has no
 // such line, -1 when the station or the line type is not found.
@@ -15,9 +17,11 @@ using LineIdLookup = std::function<qint64(const QString &stationName, const QStr
 
 // The points of a station's line of the named type, read as both point windows read them for a preview:
 // the ground line stands in when the station or the type is not found, and a line without points gives
-// none, with the message "桩号…中的 … 线无数据！" naming the asked-for type. A failed read gives none.
-HdmxPoints proGetHdmx(Database &db, const QString &strStaName, const QString &strLineCode,
-                      const LineIdLookup &intLineID);
+// none, with the message "桩号…中的 … 线无数据！" naming the asked-for type. A failed read is told through the
+// preview's failures (a failed lookup of the line is told through them too) and gives no line at all: there is
+// nothing to preview.
+std::optional<HdmxPoints> proGetHdmx(Database &db, const QString &strStaName, const QString &strLineCode,
+                                     const LineIdLookup &intLineID, DatabaseFailures &failures);
 
 // The preview of both point windows: erases the drawing, then draws the edited line red and continuous
 // over the station's ground line (green, dashed at line-type scale 0.2), each with its centre marker and

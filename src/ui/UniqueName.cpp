@@ -6,19 +6,19 @@
 
 namespace terravol {
 
-std::optional<QString> freeName(const QString &wanted, NameCounter &counter,
-                                const std::function<DbResult<bool>(const QString &name)> &taken)
+DbResult<std::optional<QString>> freeName(const QString &wanted, NameCounter &counter,
+                                          const std::function<DbResult<bool>(const QString &name)> &taken)
 {
     QString name = wanted;
     for (;;) {
         const DbResult<bool> inUse = taken(name);
         if (!inUse)
-            return std::nullopt;
+            return inUse.error();
         if (!*inUse)
-            return name;
+            return std::optional<QString>(name);
         const bool atEnd = counter.value == NameCounter::kMost;
         if (atEnd && name == wanted + QString::number(counter.value))
-            return std::nullopt;
+            return std::optional<QString>();
         name = wanted + QString::number(counter.value);
         if (!atEnd)
             ++counter.value;

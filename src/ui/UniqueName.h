@@ -20,10 +20,10 @@ struct NameCounter
 };
 
 // The name a new row gets: the wanted name when no stored row carries it, else the wanted name followed by
-// the digits of the counter, which moves on until a name no row carries turns up. None when the lookup
-// fails, or when the counter stands at its end and that name is taken too.
-std::optional<QString> freeName(const QString &wanted, NameCounter &counter,
-                                const std::function<DbResult<bool>(const QString &name)> &taken);
+// the digits of the counter, which moves on until a name no row carries turns up. None when the counter stands
+// at its end and that name is taken too; the lookup's failure when it fails.
+DbResult<std::optional<QString>> freeName(const QString &wanted, NameCounter &counter,
+                                          const std::function<DbResult<bool>(const QString &name)> &taken);
 
 // Whether the names fit their columns (ProjectSchema::kNameLength); when one is longer, the message (with the
 // window's icon for its refused names) says how long a name may be.

@@ -149,18 +149,30 @@ TEST(LongRunTest, AFailedItemOfAnAllOrNothingRunStopsItUntold)
 
 // A failure of the database as a whole stops a run that keeps all or nothing as it stops any run, and the run
 // tells it, so that the caller adds nothing; a failure met between items (a commit) goes through the same way.
+// The message says what of the run stays: nothing of a run in one transaction.
 TEST(LongRunTest, AFailureOfTheWholeDatabaseInAnAllOrNothingRunIsToldByTheRun)
 {
-    for (const QString &item : {QStringLiteral("K0+020"), QString()}) {
-        RecordingProgress progress;
-        test::RecordingReporter reporter;
-        LongRun run(progress, reporter, {"录入结束", "录入失败"});
-        EXPECT_FALSE(run.itemOrStop(item, [] { return DbError{DbErrorKind::DiskFull, "database or disk is full"}; }));
-        EXPECT_TRUE(run.stoppedByDatabase());
-        EXPECT_FALSE(run.finish());
-        EXPECT_EQ(reporter.texts,
-                  QStringList{"数据库所在磁盘已满，运行已停止，此前保存的数据保留。\n"
-                              + (item.isEmpty() ? QString() : item + ": ") + "database or disk is full"});
+    const struct
+    {
+        LongRun::Keeps keeps;
+        QString kept;
+    } runs[] = {{LongRun::Keeps::Nothing, "，运行已停止，本次数据均未保存。\n"},
+                {LongRun::Keeps::StoredSoFar, "，运行已停止，此前保存的数据保留。\n"}};
+    for (const auto &r : runs) {
+        for (const QString &item : {QStringLiteral("K0+020"), QString()}) {
+            SCOPED_TRACE((r.kept + item).toStdString());
+            RecordingProgress progress;
+            test::RecordingReporter reporter;
+            LongRun run(progress, reporter, {"录入结束", "录入失败"}, r.keeps);
+            EXPECT_FALSE(run.itemOrStop(item, [] {
+                return DbError{DbErrorKind::DiskFull, "database or disk is full"};
+            }));
+            EXPECT_TRUE(run.stoppedByDatabase());
+            EXPECT_FALSE(run.finish());
+            EXPECT_EQ(reporter.texts,
+                      QStringList{"数据库所在磁盘已满" + r.kept + (item.isEmpty() ? QString() : item + ": ")
+                                  + "database or disk is full"});
+        }
     }
 }
 

@@ -322,8 +322,8 @@ TEST_F(ServerTransferTest, AnExportToAFileThatTakesNoWritesIsToldByTheRun)
     {
         bool keepExisting;
         QString told;
-    } cases[] = {{false, "数据库为只读，无法写入，运行已停止，此前保存的数据保留。\n数据导出: "},
-                 {true, "数据库为只读，无法写入，运行已停止，此前保存的数据保留。\n数据导出: DBCONTRACT: "}};
+    } cases[] = {{false, "数据库为只读，无法写入，运行已停止，本次数据均未保存。\n数据导出: "},
+                 {true, "数据库为只读，无法写入，运行已停止，本次数据均未保存。\n数据导出: DBCONTRACT: "}};
     std::optional<ScratchProjectDatabase> siteScratch;
     Database site;
     ASSERT_FALSE(seedProjectRows(projectFile(siteScratch, site), 40000).isError());

@@ -79,6 +79,14 @@ TEST_P(ContractsWindowTest, NewSectionsAreNamedInTurnAndNeverTwice)
     EXPECT_EQ(storedNames().last(), kNew + "2");
     EXPECT_EQ(frmContract::NameCounter.value, 3);
     EXPECT_TRUE(messages.texts().isEmpty());
+
+    // The counter at its end, and its name taken too: nothing is added, and the user is told why.
+    ASSERT_TRUE(catalog.addContract(kNew + "32767"));
+    frmContract::NameCounter.value = NameCounter::kMost;
+    const qsizetype before = storedNames().size();
+    window.cmdAddRecord->click();
+    EXPECT_EQ(messages.texts(), QStringList{"合同段名称 [" + kNew + "32767] 已经存在，请另取名称"});
+    EXPECT_EQ(storedNames().size(), before);
 }
 
 TEST_P(ContractsWindowTest, ASectionWithProjectsIsNotDeletedAndRenamesKeepNamesUnique)
@@ -123,6 +131,18 @@ TEST_P(ContractsWindowTest, TheProjectsWindowWaitsAndThenShowsTheLastSection)
     projects.cmdAddRecord->click();
     const std::optional<ProjectRow> added = *catalog.projectNamed(catalog.contracts()->last().id, "新线");
     EXPECT_TRUE(added);
+}
+
+// A new section's name that cannot be looked up is told as a database failure, and no section is added.
+TEST_P(ContractsWindowTest, ANameThatCannotBeLookedUpIsToldAndNothingIsAdded)
+{
+    frmContract &window = open();
+    ASSERT_TRUE(db.exec("ALTER TABLE DBCONTRACT RENAME TO DBCONTRACT_ELSEWHERE"));
+    window.cmdAddRecord->click();
+    EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+    EXPECT_EQ(messages.messages().value(0).icon, MsgIcon::Critical);
+    ASSERT_TRUE(db.exec("ALTER TABLE DBCONTRACT_ELSEWHERE RENAME TO DBCONTRACT"));
+    EXPECT_EQ(storedNames(), QStringList{"一标"});
 }
 
 TEST_P(ContractsWindowTest, ADatabaseThatCannotBeReadIsReported)

@@ -228,6 +228,45 @@ TEST_P(LineWindowTest, AFailedDeleteLeavesTheLineWhole)
     EXPECT_EQ(count("DBHDM_LINE"), 2);
 }
 
+// A read that fails is told once for its action, as a database failure: not as a project without stations,
+// and not passed over.
+TEST_P(LineWindowTest, AFailedReadIsToldOnceForWhatItIs)
+{
+    const struct
+    {
+        QString action;
+        QString table;
+    } cases[] = {{"open", "DBSTATION"}, {"choose type", "DBLINE_TYPE"}, {"add everywhere", "DBLINE_TYPE"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.action.toStdString());
+        terravolMain().StationIndex = 1;
+        const bool atOpen = c.action == "open";
+        if (atOpen) {
+            ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_ELSEWHERE").arg(c.table)));
+        }
+        frmLine &window = open();
+        if (!atOpen) {
+            ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join("\n").toStdString();
+            ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_ELSEWHERE").arg(c.table)));
+        }
+        if (c.action == "choose type")
+            choose(window.cbLine_Name, "设计线");
+        if (c.action == "add everywhere") {
+            messages.answerNext(MsgAnswer::Yes);
+            window.cmdAddRecordAll->click();
+        }
+        QStringList told = messages.texts();
+        if (c.action == "add everywhere")
+            told.removeFirst(); // the question
+        EXPECT_EQ(told, QStringList{"数据库错误，请检查"});
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1_ELSEWHERE RENAME TO %1").arg(c.table)));
+        window.close();
+        frmProBase::instance().close();
+        messages.clear();
+    }
+    EXPECT_EQ(storedLines(first), QStringList{});
+}
+
 TEST_P(LineWindowTest, OpenedFromThePointWindowItRefreshesItsLineTypesOnClosing)
 {
     pointWindowLoaded = true;

@@ -15,6 +15,7 @@
 #include "project/frmStation.h"
 #include "project/SetupWindows.h"
 #include "shell/frmToolBars.h"
+#include "support/FaultMakers.h"
 #include "support/GridTyping.h"
 #include "support/RecordingReporter.h"
 #include "ui/DataGrid.h"
@@ -125,6 +126,26 @@ TEST_P(BaseDataWindowTest, WithoutACurrentProjectItHandsOverToTheProjectsWindow)
     EXPECT_FALSE(toolBars.Toolbar1->isEnabled());
     frmProSet::instance().close();
     EXPECT_TRUE(toolBars.Toolbar1->isEnabled());
+}
+
+// A contract or project table that cannot be read is told as a database failure, once, not as a project that
+// is missing: the window goes without handing over to the projects window, and the toolbar comes back.
+TEST_P(BaseDataWindowTest, AHeaderThatCannotBeReadIsToldAsADatabaseFailure)
+{
+    for (const QString table : {"DBCONTRACT", "DBPROJECT"}) {
+        SCOPED_TRACE(table.toStdString());
+        messages.clear();
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_ELSEWHERE").arg(table)));
+        terravolMain().DBConnected = terravolMain().ProjectReady = true;
+        frmToolBars &toolBars = frmToolBars::instance();
+        toolBars.clickKey("probase");
+        EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+        EXPECT_FALSE(frmProBase::isLoaded());
+        EXPECT_FALSE(terravolMain().ProBaseLoaded);
+        EXPECT_FALSE(frmProSet::isLoaded());
+        EXPECT_TRUE(toolBars.Toolbar1->isEnabled());
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1_ELSEWHERE RENAME TO %1").arg(table)));
+    }
 }
 
 // The current project is found by its key alone: a saved contract section that is not the project's hides
@@ -378,6 +399,20 @@ TEST_P(BaseDataWindowTest, BatchesThatCannotBePlacedAreRefusedUpFront)
     EXPECT_EQ(window.txtStaStart->text(), "K0+000");
 }
 
+// A batch in a numbering that a break opens, while the break rows cannot be read, is refused with the
+// database's failure, not with the rule of names.
+TEST_P(BaseDataWindowTest, ABatchWhoseBreaksCannotBeReadIsToldAsADatabaseFailure)
+{
+    ASSERT_TRUE(stations.addBreak({0, project, "K10+050", "AK10+000", 10050}));
+    frmProBase &window = open();
+    window.SSTab1->setCurrentIndex(3);
+    ASSERT_TRUE(db.exec("ALTER TABLE DBBREAKSTATION RENAME TO DBBREAKSTATION_ELSEWHERE"));
+    runBatch(window, "AK10+000", "AK10+100", "50");
+    EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+    EXPECT_EQ(messages.messages().value(0).icon, MsgIcon::Critical);
+    EXPECT_TRUE(storedStations().isEmpty());
+}
+
 TEST_P(BaseDataWindowTest, ABatchThatFailsStoresNothingAndSaysSo)
 {
     addStation("K0000+020.00", 20);
@@ -390,6 +425,39 @@ TEST_P(BaseDataWindowTest, ABatchThatFailsStoresNothingAndSaysSo)
         << messages.texts().first().toStdString();
     EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
     EXPECT_EQ(window.Panel1->text(), "数据录入失败");
+    EXPECT_EQ(storedStations(), (Stations{{"K0000+020.00", 20}}));
+}
+
+// A batch stopped by a failure of the database as a whole (a full disk under the desktop file, a server
+// database set read-only) is told once by the run, which says that nothing of the batch was stored.
+TEST_P(BaseDataWindowTest, ABatchStoppedByTheWholeDatabaseSaysThatNothingOfItWasStored)
+{
+    addStation("K0000+020.00", 20);
+    SmallDisk disk(4);
+    QString phrase = "数据库为只读，无法写入";
+    if (GetParam() == Engine::Desktop) {
+        if (!disk.error().isEmpty())
+            GTEST_SKIP() << disk.error().toStdString();
+        ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.close();
+        const ConnectString onDisk = ConnectString::desktopFile(disk.path() + "/project.db");
+        ASSERT_TRUE(QFile::copy(scratch->connectString().filePath, onDisk.filePath));
+        ASSERT_TRUE(db.open(onDisk)) << db.lastError().text.toStdString();
+        terravolMain().ConnectString = onDisk;
+        ASSERT_TRUE(disk.fill());
+        phrase = "数据库所在磁盘已满";
+    } else {
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER DATABASE \"%1\" SET default_transaction_read_only = on")
+                                .arg(scratch->connectString().database)));
+    }
+    frmProBase &window = open();
+    window.SSTab1->setCurrentIndex(3);
+    runBatch(window, "K0+000", "K1+000", "20");
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join("\n").toStdString();
+    EXPECT_TRUE(messages.texts().first().startsWith(phrase + "，运行已停止，本次数据均未保存。"))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(window.Panel1->text(), "数据录入失败");
+    disk.giveBack();
     EXPECT_EQ(storedStations(), (Stations{{"K0000+020.00", 20}}));
 }
 

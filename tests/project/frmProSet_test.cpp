@@ -193,6 +193,15 @@ TEST_P(ProjectsWindowTest, NewProjectsGetNamesNoOtherProjectCarries)
     window.cmdAddRecord->click();
     EXPECT_EQ(messages.texts(), QStringList{"请输入工程项目名称 ！"});
     EXPECT_EQ(namesOf(first).size(), 6);
+
+    // The counter at its end, and its name taken too: nothing is added, and the user is told why.
+    messages.clear();
+    ASSERT_TRUE(catalog.addProject(second, "Road32767"));
+    frmProSet::NameCounter.value = NameCounter::kMost;
+    window.txtProject_Name->setText("Road");
+    window.cmdAddRecord->click();
+    EXPECT_EQ(messages.texts(), QStringList{"工程项目名称 [Road32767] 已经存在，请另取名称"});
+    EXPECT_EQ(namesOf(first).size(), 6);
 }
 
 TEST_P(ProjectsWindowTest, AProjectNeedsAStoredContractSection)
@@ -205,6 +214,34 @@ TEST_P(ProjectsWindowTest, AProjectNeedsAStoredContractSection)
     ASSERT_EQ(messages.texts(), QStringList{"请先增加合同段名称 ！"});
     EXPECT_EQ(messages.messages().first().icon, MsgIcon::Exclamation);
     EXPECT_FALSE(*catalog.projectNameTaken("新线"));
+}
+
+// A contract section or a project name that cannot be looked up is told once as a database failure, not as a
+// missing contract section and not without a word, and nothing is added.
+TEST_P(ProjectsWindowTest, ALookupThatFailsIsToldAsADatabaseFailure)
+{
+    const struct
+    {
+        QString table;
+        bool add; // else the contract section is chosen
+    } cases[] = {{"DBCONTRACT", true}, {"DBPROJECT", true}, {"DBCONTRACT", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE((c.table + (c.add ? " add" : " choose")).toStdString());
+        frmProSet &window = open();
+        messages.clear();
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_ELSEWHERE").arg(c.table)));
+        if (c.add) {
+            window.txtProject_Name->setText("新线");
+            window.cmdAddRecord->click();
+        } else {
+            window.cbContract_name->setCurrentIndex(window.cbContract_name->findData(second));
+        }
+        EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+        EXPECT_EQ(messages.messages().value(0).icon, MsgIcon::Critical);
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1_ELSEWHERE RENAME TO %1").arg(c.table)));
+        EXPECT_FALSE(*catalog.projectNameTaken("新线"));
+        frmProSet::unload();
+    }
 }
 
 TEST_P(ProjectsWindowTest, AProjectWithStationsIsNotDeleted)

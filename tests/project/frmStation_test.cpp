@@ -166,6 +166,82 @@ TEST_P(StationWindowTest, RecalculationDropsNamelessStationsAndPlacesTheRest)
     EXPECT_EQ(messages.texts(), QStringList{" 桩号:AK0009+990.00 有误! 请与断链表核对检查"});
 }
 
+// Break rows that cannot be read place nothing: a recalculation writes no chainage, as if the project had no
+// breaks, and says once that it failed.
+TEST_P(StationWindowTest, ARecalculationThatCannotReadTheBreaksWritesNothing)
+{
+    ASSERT_TRUE(stations.addBreak({0, project, "K10+050", "AK10+000", 10050}));
+    addStation("K0000+100.00", 5);
+    addStation("AK0010+250.00", 10300);
+    addStation("", -1);
+    frmStation &window = open();
+    ASSERT_TRUE(db.exec("ALTER TABLE DBBREAKSTATION RENAME TO DBBREAKSTATION_ELSEWHERE"));
+    window.cmdBreakCalc->click();
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith("以下 1 项未能完成:\n里程计算: "))
+        << messages.texts()[0].toStdString();
+    EXPECT_EQ(stored(), (Stations{{"", -1}, {"K0000+100.00", 5}, {"AK0010+250.00", 10300}}));
+}
+
+// A name that cannot be checked, its break rows or its fellow names unread, is refused with the database's
+// failure, not with a rule of names and not without a word; the station keeps what is stored.
+TEST_P(StationWindowTest, ANameThatCannotBeCheckedIsRefusedAsADatabaseFailure)
+{
+    ASSERT_TRUE(stations.addBreak({0, project, "K10+050", "AK10+000", 10050}));
+    addStation("K0000+100.00", 100);
+    const struct
+    {
+        QString table;
+        QString typed;
+    } cases[] = {{"DBBREAKSTATION", "ak10+250"}, {"DBSTATION", "k0+150"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table.toStdString());
+        frmStation &window = open();
+        messages.clear();
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_ELSEWHERE").arg(c.table)));
+        rename(window, 0, c.typed);
+        EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1_ELSEWHERE RENAME TO %1").arg(c.table)));
+        EXPECT_EQ(stored(), (Stations{{"K0000+100.00", 100}}));
+        window.close();
+        frmProBase::instance().close();
+    }
+}
+
+// A project database the window cannot open or read is told once when it opens, for what it is.
+TEST_P(StationWindowTest, ADatabaseThatCannotBeOpenedOrReadIsToldOnceAtOpening)
+{
+    ConnectString missing = scratch->connectString();
+    if (GetParam() == Engine::Desktop)
+        missing.filePath = missingFile();
+    else
+        missing.database += "_missing";
+    const struct
+    {
+        bool opens;
+        QString table;
+    } cases[] = {{false, {}}, {true, "DBCONTRACT"}, {true, "DBSTATION"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.table.toStdString());
+        terravolMain().ConnectString = scratch->connectString();
+        frmProBase::showInstance();
+        messages.clear();
+        if (!c.opens)
+            terravolMain().ConnectString = missing;
+        else
+            ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_ELSEWHERE").arg(c.table)));
+        frmProBase::instance().cmdStation->click();
+        ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join("\n").toStdString();
+        EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
+        if (c.opens) {
+            EXPECT_EQ(messages.texts().first(), "数据库错误，请检查");
+            ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1_ELSEWHERE RENAME TO %1").arg(c.table)));
+        }
+        frmStation::instance().close();
+        frmProBase::instance().close();
+    }
+}
+
 TEST_P(StationWindowTest, DeletingAStationTakesEverythingThatHangsOnIt)
 {
     addStation("K0000+000.00", 0);

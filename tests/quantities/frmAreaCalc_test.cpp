@@ -527,18 +527,25 @@ TEST_P(AreaCalcWindowTest, AStationThatFailsIsStoredNotAtAllAndTheRunGoesOn)
     EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
 }
 
-// A range whose rows cannot be read is told as every run of the quantities tells it, and the run ends failed.
+// A range whose ends or rows cannot be read is told as every run of the quantities tells it, once, and the run
+// ends failed.
 TEST_P(AreaCalcWindowTest, ARangeThatCannotBeReadIsToldAsEveryRunTellsIt)
 {
     addStation("K0+000.00", 0);
     addStation("K0+020.00", 20);
-    frmAreaCalc &window = open();
-    choose(window, 0, 1, {{"填土", "100"}, {"挖方", "100"}});
-    ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_POINT RENAME TO DBHDM_POINT_ELSEWHERE"));
-    window.Command1->click();
-    expectOneFailedRun(window, kDatabaseErrorText);
-    EXPECT_EQ(messages.texts(), QStringList{kDatabaseErrorText});
-    EXPECT_EQ(messages.owners(), QList<QWidget *>{&window});
+    for (const QString table : {"DBHDM_POINT", "DBSTATION"}) {
+        SCOPED_TRACE(table.toStdString());
+        frmAreaCalc &window = open();
+        messages.clear();
+        choose(window, 0, 1, {{"填土", "100"}, {"挖方", "100"}});
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_ELSEWHERE").arg(table)));
+        window.Command1->click();
+        expectOneFailedRun(window, kDatabaseErrorText);
+        EXPECT_EQ(messages.texts(), QStringList{kDatabaseErrorText});
+        EXPECT_EQ(messages.owners(), QList<QWidget *>{&window});
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1_ELSEWHERE RENAME TO %1").arg(table)));
+        window.close();
+    }
 }
 
 // A value that is no number, which an older build could store in the file, fails its station only, named.

@@ -385,6 +385,27 @@ TEST_P(QuantityTableWindowTest, DatePickersNameTheLineDatedNearestAtTheirEndOfTh
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
+// A picked date whose station or lines cannot be read is told once, over the window, and the name stays.
+TEST_P(QuantityTableWindowTest, APickedDateWhoseLinesCannotBeReadIsTold)
+{
+    frmHdmExcel &window = open();
+    window.Option5->click();
+    choose(window.cbStaEnd, stationName(30));
+    window.dtpNew->setDate(QDate(2024, 3, 20));
+    ASSERT_EQ(window.cbSgxNew->currentText(), kStage1);
+    QDate picked(2024, 1, 2);
+    for (const QString table : {"DBSTATION", "DBHDM_LINE"}) {
+        SCOPED_TRACE(table.toStdString());
+        messages.clear();
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1_ELSEWHERE").arg(table)));
+        window.dtpNew->setDate(picked = picked.addDays(1));
+        EXPECT_EQ(messages.texts(), QStringList{kDatabaseErrorText});
+        EXPECT_EQ(messages.owners(), QList<QWidget *>{&window});
+        EXPECT_EQ(window.cbSgxNew->currentText(), kStage1);
+        ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1_ELSEWHERE RENAME TO %1").arg(table)));
+    }
+}
+
 TEST_P(QuantityTableWindowTest, WritesTheStandardTablePageByPageForEachTickedClass)
 {
     frmHdmExcel &window = open();
@@ -630,6 +651,22 @@ TEST_P(QuantityTableWindowTest, WorkbooksShowOnlyTheirTablesAndLandInThePrograms
         EXPECT_EQ(book[QStringLiteral("active")].toString(), kSoil);
     }
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+}
+
+// A range end of a numbering that a break opens, while the break rows cannot be read, is told as a database
+// failure, not as a name that cannot be placed, and nothing is written.
+TEST_P(QuantityTableWindowTest, ARangeEndWhoseBreaksCannotBeReadIsToldAsADatabaseFailure)
+{
+    ASSERT_TRUE(StationsAndBreaks(db).addStation(project, QStringLiteral("AK0+000"), -20));
+    frmHdmExcel &window = open();
+    chooseByLineNames(window, stationName(30), kStage1, kGround, {kSoil});
+    choose(window.cbStaStart, QStringLiteral("AK0+000"));
+    ASSERT_TRUE(db.exec("ALTER TABLE DBBREAKSTATION RENAME TO DBBREAKSTATION_ELSEWHERE"));
+    EXPECT_TRUE(write(window.cmdHdmExcel).isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList{kDatabaseErrorText});
+    EXPECT_EQ(messages.owners(), QList<QWidget *>{&window});
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_FALSE(terravolMain().ExcelBook);
 }
 
 TEST_P(QuantityTableWindowTest, RefusesARangeWhoseEndCannotBePlacedAndWritesNothing)

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -598,6 +599,44 @@ TEST_P(PointWindowTest, ThePreviewDrawsTheLineOverTheGroundLine)
     EXPECT_EQ(counter.raises, 1);
     EXPECT_EQ(QApplication::activeWindow(), DrawingWindow::running());
     delete DrawingWindow::running();
+}
+
+// Points the preview cannot number or read are told once as a database failure, and nothing is drawn: the
+// drawing is not erased for a preview that cannot be made.
+TEST_P(PointWindowTest, APreviewWhosePointsCannotBeReadIsToldAndDrawsNothing)
+{
+    frmPoint &window = open();
+    goToLine(window, kDesign);
+    ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_POINT RENAME TO DBHDM_POINT_ELSEWHERE"));
+    window.cmdPreView->click();
+    EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+    EXPECT_EQ(messages.owners(), QList<QWidget *>{&window});
+    EXPECT_EQ(DrawingWindow::running(), nullptr);
+    ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_POINT_ELSEWHERE RENAME TO DBHDM_POINT"));
+}
+
+// A project file whose points are damaged is told once when the window opens, however many of its load steps
+// meet the damage.
+TEST_P(PointWindowTest, OpeningOnADamagedFileTellsItOnce)
+{
+    if (GetParam() == Engine::Server)
+        GTEST_SKIP() << "the server keeps its own pages";
+    const DbRows layout = *db.query("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                                    "WHERE name = 'DBHDM_POINT'");
+    ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+    db.close();
+    {
+        QFile file(scratch->connectString().filePath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 page = layout.first().value(0).toLongLong();
+        ASSERT_TRUE(file.seek((page - 1) * layout.first().value(1).toLongLong()));
+        ASSERT_EQ(file.write(QByteArray(8, '\xff')), 8);
+    }
+    terravolMain().StationIndex = 2;
+    frmPoint &window = open();
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join("\n").toStdString();
+    EXPECT_TRUE(messages.texts().first().startsWith("数据库文件已损坏")) << messages.texts().first().toStdString();
+    EXPECT_EQ(messages.owners(), QList<QWidget *>{&window});
 }
 
 // Choosing height-difference mode while the grid has no current cell still shows the height-difference

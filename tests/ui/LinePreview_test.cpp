@@ -8,6 +8,7 @@
 #include "platform/drawing/DrawingWindow.h"
 #include "support/ProjectDatabases.h"
 #include "support/ScriptedMessages.h"
+#include "ui/DatabaseFailure.h"
 #include "ui/LinePreview.h"
 #include "ui/TerravolMain.h"
 
@@ -149,13 +150,17 @@ protected:
             ASSERT_TRUE(lines.addPoint({0, i, groundId, 0, kGround[i].x, kGround[i].y, 0}));
     }
 
-    HdmxPoints load(const QString &lineType)
+    std::optional<HdmxPoints> load(const QString &lineType)
     {
-        return proGetHdmx(db, QStringLiteral("K0+100.00"), lineType, [&](const QString &, const QString &type) {
-            if (type == QString::fromUtf8(GroundLineName))
-                return groundId;
-            return type == QString::fromUtf8(DesignLineName) ? designId : qint64(-1);
-        });
+        DatabaseFailures failures(WindowMessages(nullptr));
+        return proGetHdmx(
+            db, QStringLiteral("K0+100.00"), lineType,
+            [&](const QString &, const QString &type) {
+                if (type == QString::fromUtf8(GroundLineName))
+                    return groundId;
+                return type == QString::fromUtf8(DesignLineName) ? designId : qint64(-1);
+            },
+            failures);
     }
 
     qint64 groundId = 0;
@@ -171,9 +176,17 @@ TEST_P(PreviewLoaderTest, ReadsTheNamedLineOrLetsTheGroundLineStandInForAnUnknow
 
 TEST_P(PreviewLoaderTest, ALineWithoutPointsGivesNoneAndSaysSo)
 {
-    EXPECT_TRUE(load(QString::fromUtf8(DesignLineName)).empty());
+    EXPECT_EQ(load(QString::fromUtf8(DesignLineName)), HdmxPoints{});
     EXPECT_EQ(test::ScriptedMessages::instance().texts(),
               QStringList{QStringLiteral("桩号K0+100.00中的 设计线 线无数据！")});
+}
+
+// Points that cannot be read give no line at all, told once as a database failure, not as a line without data.
+TEST_P(PreviewLoaderTest, PointsThatCannotBeReadGiveNoLineAndAreTold)
+{
+    ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_POINT RENAME TO DBHDM_POINT_ELSEWHERE"));
+    EXPECT_EQ(load(QString::fromUtf8(DesignLineName)), std::nullopt);
+    EXPECT_EQ(test::ScriptedMessages::instance().texts(), QStringList{kDatabaseErrorText});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PreviewLoaderTest, test::bothEngines(), test::engineName);
