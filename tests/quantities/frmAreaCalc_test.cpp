@@ -682,6 +682,29 @@ TEST_P(AreaCalcWindowTest, AnotherCopysCommitsAllAlongAreWaitedForAndEveryStatio
     EXPECT_EQ(rowCount("DBHDM_SUBAREA"), 3 * count);
 }
 
+// While a question of the run waits for the user, another copy of the program writes without waiting: no batch
+// holds the writer's place over a question.
+TEST_P(AreaCalcWindowTest, AnotherCopyWritesAtOnceWhileTheRunAsks)
+{
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, workedShares);
+    window.Command1->click();
+    Database otherCopy;
+    ASSERT_TRUE(otherCopy.open(scratch->connectString()));
+    messages.clear();
+    messages.watch([&](const Message &question) {
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_TRUE(otherCopy.exec("UPDATE DBCONTRACT SET CONTRACT_NAME = ?", {question.text}))
+            << otherCopy.lastError().text.toStdString();
+        EXPECT_LT(waited.elapsed(), 1000) << question.text.toStdString();
+    });
+    window.Command1->click();
+    EXPECT_EQ(messages.texts(), (QStringList{kAreaExists, kZeroQuestion, kSubAreaExists}));
+    expectWorkedExampleStored();
+}
+
 // Two copies of the program run over one project at once: the one that comes second, while the first has
 // read its range but stored nothing yet, is told once that the project is being computed and stores
 // nothing; the first stores each station's areas once and right.
