@@ -13,8 +13,16 @@
 //   build/bin/bench_area_calc                                   the desktop file
 //   scripts/with-test-server.sh build/bin/bench_area_calc       and the server on loopback
 //   ... bench_area_calc --stations 20000 --server-only          a longer road, on the server alone
+//   ... bench_area_calc --busy-writer [MS]                      the runs alone against the same runs while
+//                                                               another process commits a change every MS
+//                                                               milliseconds (5 unless given)
+// With --busy-writer the other process, this program started again with --write-along, renames the contract and
+// moves a point of a construction line (no line the runs compute from) by a millimetre and back, one
+// transaction a change, as another copy of the program on the same project would. Each run with it is checked
+// to store exactly what the run alone stores, and the writer to have had none of its changes refused.
 #include <QApplication>
 #include <QComboBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,6 +31,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <poll.h>
 
 #include "Harness.h"
 #include "NativeLimits.h"
@@ -314,7 +323,157 @@ frmAreaCalc &openWindow(const bench::GeneratedProject &generated)
     return window;
 }
 
-QStringList onEngine(test::Engine engine, int stations)
+// ---- another process committing all along
+
+const QString kWriteAlong = QStringLiteral("--write-along");
+
+ConnectString projectDatabase(const QString &engine, const QString &place)
+{
+    return engine == QLatin1String("server") ? test::testServerConnect(place) : ConnectString::desktopFile(place);
+}
+
+// The other process: a change committed every intervalMs until its standard input closes; then it prints how
+// many it committed, how many were refused (with the first refusal's reason) and the longest a change took.
+int writeAlong(const QStringList &arguments)
+{
+    const qsizetype at = arguments.indexOf(kWriteAlong);
+    const ConnectString where = projectDatabase(arguments.value(at + 1), arguments.value(at + 2));
+    const qint64 contractId = arguments.value(at + 3).toLongLong();
+    const qint64 pointId = arguments.value(at + 4).toLongLong();
+    const int intervalMs = arguments.value(at + 5).toInt();
+    Database db;
+    if (!db.open(where))
+        fail(db.lastError().text);
+    int commits = 0, refused = 0;
+    double longestMs = 0;
+    QString firstRefusal;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    for (int round = 0;; ++round) {
+        const double ms = bench::elapsedMs([&] {
+            Transaction change(db);
+            const bool done =
+                db.exec(QStringLiteral("UPDATE DBCONTRACT SET CONTRACT_NAME = ? WHERE CONTRACT_ID = ?"),
+                        {QStringLiteral("另一副本%1").arg(round % 2), contractId})
+                && db.exec(QStringLiteral("UPDATE DBHDM_POINT SET ELEVATION = ELEVATION + ? WHERE DBHDM_POINT_ID = ?"),
+                           {round % 2 ? -0.001 : 0.001, pointId})
+                && change.commit();
+            if (!done && firstRefusal.isEmpty())
+                firstRefusal = db.lastError().text;
+            ++(done ? commits : refused);
+        });
+        longestMs = std::max(longestMs, ms);
+        if (round == 0) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        }
+        // Standard input closed (or anything written to it) ends the writer.
+        if (::poll(&input, 1, intervalMs) != 0)
+            break;
+    }
+    std::printf("%d %d %.1f %s\n", commits, refused, longestMs, qPrintable(firstRefusal));
+    return 0;
+}
+
+// What the other process did while it ran.
+struct WriterAccount
+{
+    int commits = 0;
+    int refused = 0;
+    double longestMs = 0;
+    QString firstRefusal;
+};
+
+// This program started again as the other process, on the project database at `where`; it commits its first
+// change before the constructor returns.
+class BusyWriter
+{
+public:
+    BusyWriter(const ConnectString &where, qint64 contractId, qint64 pointId, int intervalMs)
+    {
+        const bool server = where.kind == ConnectString::Kind::Server;
+        m_process.start(QCoreApplication::applicationFilePath(),
+                        {kWriteAlong, server ? QStringLiteral("server") : QStringLiteral("desktop"),
+                         server ? where.database : where.filePath, QString::number(contractId),
+                         QString::number(pointId), QString::number(intervalMs)});
+        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(30000)
+            || m_process.readLine().trimmed() != "ready")
+            fail(QStringLiteral("the writing process did not start: ") + m_process.readAllStandardError());
+    }
+
+    WriterAccount stop()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(30000) || m_process.exitCode() != 0)
+            fail(QStringLiteral("the writing process did not end: ") + m_process.readAllStandardError());
+        const QStringList said =
+            QString::fromUtf8(m_process.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        return {said.value(0).toInt(), said.value(1).toInt(), said.value(2).toDouble(), said.mid(3).join(' ')};
+    }
+
+private:
+    QProcess m_process;
+};
+
+// The first run and the rerun, each alone and with the other process committing a change every intervalMs,
+// runs of the two alternating; every run stores what the run alone stored.
+void againstBusyWriter(const char *name, Database &db, const bench::GeneratedProject &generated, frmAreaCalc &window,
+                       const QStringList &aloneRows, int intervalMs)
+{
+    const std::optional<DbRows> point = db.query(
+        QStringLiteral("SELECT MIN(p.DBHDM_POINT_ID) FROM DBHDM_POINT p JOIN DBHDM_LINE l ON l.LINE_ID = p.LINE_ID "
+                       "WHERE l.LINE_TYPE_ID = ?"),
+        {generated.lineTypeIds.at(2)});
+    if (!point || point->isEmpty() || point->first().value(0).isNull())
+        fail(QStringLiteral("no point of a construction line: ") + db.lastError().text);
+    const qint64 pointId = point->first().value(0).toLongLong();
+    WriterAccount account;
+    const auto busyRun = [&] {
+        BusyWriter writer(db.where(), generated.contractId, pointId, intervalMs);
+        const double ms = bench::elapsedMs([&] { window.Command1_Click(); });
+        const WriterAccount during = writer.stop();
+        if (during.refused > 0)
+            fail(QStringLiteral("the writing process had %1 changes refused: %2")
+                     .arg(during.refused)
+                     .arg(during.firstRefusal));
+        account.commits += during.commits;
+        account.longestMs = std::max(account.longestMs, during.longestMs);
+        return ms;
+    };
+    const auto checked = [&](const char *what) {
+        if (storedRows(db) != aloneRows)
+            fail(QStringLiteral("the %1 stored other areas than the run alone").arg(QLatin1String(what)));
+    };
+    const auto compare = [&](const char *what, const std::function<void()> &prepare) {
+        std::vector<double> alone, busy;
+        for (int run = 0; run < kRuns; ++run) {
+            prepare();
+            alone.push_back(bench::elapsedMs([&] { window.Command1_Click(); }));
+            checked(what);
+            prepare();
+            busy.push_back(busyRun());
+            checked(what);
+        }
+        prepare();
+        const double aloneMb = bench::peakMb([&] { window.Command1_Click(); });
+        prepare();
+        const double busyMb = bench::peakMb([&] { busyRun(); });
+        checked(what);
+        std::ranges::sort(alone);
+        std::ranges::sort(busy);
+        std::printf("%-8s %-28s %5.0f/%5.0f/%5.0f ms %5.0f MB  %5.0f/%5.0f/%5.0f ms %5.0f MB  %6.2fx\n", name, what,
+                    alone.front(), alone[alone.size() / 2], alone.back(), aloneMb, busy.front(), busy[busy.size() / 2],
+                    busy.back(), busyMb, busy[busy.size() / 2] / alone[alone.size() / 2]);
+    };
+    std::printf("%-8s %-28s %20s %8s  %20s %8s  %7s\n", name, "what (5 runs each)", "alone min/median/max", "added",
+                "busy min/median/max", "added", "busy/alone");
+    compare("first run", [&] { emptyAreaTables(db); });
+    compare("rerun", [] {});
+    std::printf("%-8s the other process committed %d changes, one every %d ms, none refused, the longest in %.0f ms;"
+                " every run stored what the run alone stores\n",
+                name, account.commits, intervalMs, account.longestMs);
+}
+
+QStringList onEngine(test::Engine engine, int stations, std::optional<int> busyWriterMs)
 {
     const char *name = engine == test::Engine::Desktop ? "desktop" : "server";
     test::ScratchProjectDatabase scratch(engine);
@@ -346,6 +505,12 @@ QStringList onEngine(test::Engine engine, int stations)
     window.Command1_Click();
     if (answers.questions != 3 || storedRows(db) != firstRows)
         fail(QStringLiteral("the rerun asked %1 questions or stored other rows").arg(answers.questions));
+    if (busyWriterMs) {
+        againstBusyWriter(name, db, *generated, window, firstRows, *busyWriterMs);
+        MessageService::install(nullptr);
+        delete &window;
+        return firstRows;
+    }
 
     const StationRange range{generated->projectId, generated->chainages.first(), generated->chainages.last()};
     // The fill class whole, the cut split 60/40 between the two cut classes, as the window is set.
@@ -395,9 +560,11 @@ int main(int argc, char **argv)
 {
     bench::useOffscreenScreen();
     QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.contains(kWriteAlong))
+        return writeAlong(arguments);
     const bench::ScratchSettings settings;
 
-    const QStringList arguments = QCoreApplication::arguments();
     const qsizetype stationsAt = arguments.indexOf(QStringLiteral("--stations"));
     const int stations = stationsAt > 0 ? arguments.value(stationsAt + 1).toInt() : bench::ProjectShape().stations;
     if (stations < 2)
@@ -406,14 +573,25 @@ int main(int argc, char **argv)
     if (serverOnly && !test::testServerConfigured())
         fail(QStringLiteral("--server-only needs the test server (run through scripts/with-test-server.sh)"));
 
-    std::printf("%-8s %-28s %20s %8s  %20s %8s  %7s\n", "engine", "what (5 runs)", "ours min/median/max", "added",
-                "limit min/median/max", "added", "ours/limit");
-    const QStringList desktopRows = serverOnly ? QStringList() : onEngine(test::Engine::Desktop, stations);
+    const qsizetype busyAt = arguments.indexOf(QStringLiteral("--busy-writer"));
+    std::optional<int> busyWriterMs;
+    if (busyAt > 0) {
+        bool given = false;
+        const int ms = arguments.value(busyAt + 1).toInt(&given);
+        busyWriterMs = given ? ms : 5;
+        if (*busyWriterMs < 1)
+            fail(QStringLiteral("--busy-writer takes a number of milliseconds, at least 1"));
+    } else {
+        std::printf("%-8s %-28s %20s %8s  %20s %8s  %7s\n", "engine", "what (5 runs)", "ours min/median/max", "added",
+                    "limit min/median/max", "added", "ours/limit");
+    }
+    const QStringList desktopRows =
+        serverOnly ? QStringList() : onEngine(test::Engine::Desktop, stations, busyWriterMs);
     if (!test::testServerConfigured()) {
         std::printf("server   skipped: no test server (run through scripts/with-test-server.sh)\n");
         return 0;
     }
-    const QStringList serverRows = onEngine(test::Engine::Server, stations);
+    const QStringList serverRows = onEngine(test::Engine::Server, stations, busyWriterMs);
     if (!serverOnly) {
         if (serverRows != desktopRows)
             fail(QStringLiteral("the two engines stored other areas"));

@@ -517,7 +517,7 @@ RunResult DataTranslate(const ConnectString &source, const ConnectString &destin
     // All ten tables are read from one state of the source, whatever is written to it meanwhile.
     // Each step is checked before the next: a statement after a failed one may reopen a lost connection and
     // succeed there, which would hide the failure and report a copy that never began as done.
-    Transaction reading(from);
+    Transaction reading(from, Transaction::Kind::Reading);
     if (!reading.isActive())
         return stoppedAt(Step::Start, from.lastError());
     if (from.isServer() && !from.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY")))

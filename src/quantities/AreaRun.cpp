@@ -220,34 +220,33 @@ bool AreaRun::walk()
 {
     const QList<StationRow> &stations = m_range.stations();
     const qsizetype count = stations.size();
-    std::optional<Transaction> batch;
     qsizetype batchStart = 0;
     for (qsizetype i = 0; i < count; ++i) {
         const StationRow &station = stations.at(i);
-        if (!batch) {
-            batchStart = i;
-            if (!m_run.item(station.name,
-                            [&] { return batch.emplace(m_db).isActive() ? DbError{} : m_db.lastError(); }))
-                return false;
-        }
         ShowMessage(QStringLiteral("当前桩号和断面线"), station.name + m_choices.currentLine);
         m_run.item(station.name, [&] { return calcStation(station); });
         m_run.setProgress(int((i + 1) * 100 / count));
         if ((i + 1) % StationsPerCommit == 0 || i + 1 == count) {
-            for (const auto &refused : m_writer.write())
-                m_run.item(refused.first, [&] { return refused.second; });
-            if (m_run.stopped())
+            if (!storeBatch(stations.at(batchStart).name + QStringLiteral(" - ") + station.name))
                 return false;
-            const QString names = stations.at(batchStart).name + QStringLiteral(" - ") + station.name;
-            if (!m_run.item(names, [&] {
-                    const bool committed = batch->commit();
-                    batch.reset();
-                    return committed ? DbError{} : m_db.lastError();
-                }))
-                return false;
+            batchStart = i + 1;
         }
     }
     return true;
+}
+
+// The batch's transaction begins only once its stations are computed and their questions answered: while it
+// lasts, another copy of the program on the same desktop file waits to write.
+bool AreaRun::storeBatch(const QString &names)
+{
+    Transaction batch(m_db);
+    if (!m_run.item(names, [&] { return batch.isActive() ? DbError{} : m_db.lastError(); }))
+        return false;
+    for (const auto &refused : m_writer.write())
+        m_run.item(refused.first, [&] { return refused.second; });
+    if (m_run.stopped())
+        return false;
+    return m_run.item(names, [&] { return batch.commit() ? DbError{} : m_db.lastError(); });
 }
 
 // The status shows how the run ended, and no station.

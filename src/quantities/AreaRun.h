@@ -90,6 +90,7 @@ private:
     QList<AreaTypeRatio> collectAreaTypeRatios();
     bool percentagesAccepted(const QList<AreaTypeRatio> &entries);
     bool walk();
+    bool storeBatch(const QString &names);
     DbError calcStation(const StationRow &station);
     bool end();
     bool failed();

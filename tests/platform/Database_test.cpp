@@ -1,11 +1,14 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 #include "platform/db/Database.h"
 #include "support/FaultMakers.h"
@@ -266,6 +269,65 @@ TEST_P(Transactions, AClosedConnectionCannotBeginOne)
     EXPECT_FALSE(work.isActive());
     EXPECT_EQ(db.lastError().kind, DbErrorKind::CannotConnect);
     EXPECT_FALSE(work.commit());
+}
+
+// Another copy of the program commits small changes all along: work that reads and then writes waits for
+// each of them to end, and is never refused for them.
+TEST_P(Transactions, WorkThatReadsThenWritesWaitsForAnotherCopysCommits)
+{
+    ASSERT_TRUE(addContract("renamed by the other copy"));
+    test::BusyWriter otherCopy(scratch->connectString());
+    const int before = otherCopy.commits();
+    for (int i = 0; i < 20; ++i) {
+        Transaction work(db);
+        ASSERT_TRUE(work.isActive()) << i << ": " << db.lastError().text.toStdString();
+        ASSERT_EQ(contracts(), i + 1);
+        // Time enough for the other copy to commit, or to hold its place, between the read and the write.
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        ASSERT_TRUE(addContract(QString::number(i))) << i << ": " << db.lastError().text.toStdString();
+        ASSERT_TRUE(work.commit()) << i << ": " << db.lastError().text.toStdString();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    otherCopy.stop();
+    EXPECT_EQ(otherCopy.failure(), QString());
+    EXPECT_GT(otherCopy.commits(), before);
+    EXPECT_EQ(contracts(), 21);
+}
+
+// A write that another copy holds past the wait is refused as Locked, but only after the wait.
+TEST_P(Transactions, ALockHeldPastTheWaitIsToldOnlyAfterTheWait)
+{
+    ASSERT_TRUE(addContract("held"));
+    Database otherCopy;
+    ASSERT_TRUE(otherCopy.open(scratch->connectString()));
+    Transaction holding(otherCopy);
+    ASSERT_TRUE(otherCopy.exec("UPDATE DBCONTRACT SET CONTRACT_NAME = ?", {"held by the other copy"}));
+    QElapsedTimer waited;
+    waited.start();
+    {
+        Transaction work(db);
+        if (work.isActive() && contracts() == 1)
+            db.exec("UPDATE DBCONTRACT SET CONTRACT_NAME = ?", {"this copy's"});
+        EXPECT_FALSE(work.commit());
+    }
+    EXPECT_EQ(db.lastError().kind, DbErrorKind::Locked) << db.lastError().text.toStdString();
+    EXPECT_GE(waited.elapsed(), 4500);
+    holding.rollback();
+    EXPECT_EQ(db.query("SELECT CONTRACT_NAME FROM DBCONTRACT")->first().value(0).toString(), "held");
+}
+
+// A copy that reads one state of the database throughout (the transfer's source) keeps no one from writing.
+TEST_P(Transactions, AReadingTransactionKeepsNoOneFromWriting)
+{
+    ASSERT_TRUE(addContract("before"));
+    Transaction reading(db, Transaction::Kind::Reading);
+    ASSERT_EQ(contracts(), 1);
+    Database otherCopy;
+    ASSERT_TRUE(otherCopy.open(scratch->connectString()));
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_TRUE(otherCopy.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"meanwhile"}));
+    EXPECT_LT(waited.elapsed(), 1000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Transactions, test::bothEngines(), test::engineName);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -662,6 +663,53 @@ TEST_P(AreaCalcWindowTest, ALockHeldByAnotherProgramEndsTheRunAfterOneWait)
     expectOneFailedRun(window, "数据库被其他用户占用，等待超时，运行已停止，此前保存的数据保留。\n");
     ASSERT_TRUE(otherProgram.exec("ROLLBACK"));
     EXPECT_EQ(rowCount("DBHDM_AREA"), 0);
+}
+
+// Another copy of the program commits small changes all along (it renames the contract again and again) while
+// the run goes over several batches: the run waits for each and stores every station, and so does the other.
+TEST_P(AreaCalcWindowTest, AnotherCopysCommitsAllAlongAreWaitedForAndEveryStationIsStored)
+{
+    const int count = AreaRun::StationsPerCommit * 5;
+    addRoad(count);
+    frmAreaCalc &window = open();
+    choose(window, 0, count - 1, workedShares);
+    BusyWriter otherCopy(scratch->connectString());
+    const int before = otherCopy.commits();
+    window.Command1->click();
+    const int during = otherCopy.commits() - before;
+    otherCopy.stop();
+    EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("\n").toStdString();
+    EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
+    EXPECT_EQ(otherCopy.failure(), QString());
+    EXPECT_GT(during, 0);
+    const QList<StoredArea> stored = storedAreas();
+    EXPECT_EQ(stored.size(), count);
+    EXPECT_TRUE(std::all_of(stored.cbegin(), stored.cend(),
+                            [](const StoredArea &area) { return area.fill == 24 && area.cut == 0; }));
+    EXPECT_EQ(rowCount("DBHDM_SUBAREA"), 3 * count);
+}
+
+// While a question of the run waits for the user, another copy of the program writes without waiting: no batch
+// holds the writer's place over a question.
+TEST_P(AreaCalcWindowTest, AnotherCopyWritesAtOnceWhileTheRunAsks)
+{
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, workedShares);
+    window.Command1->click();
+    Database otherCopy;
+    ASSERT_TRUE(otherCopy.open(scratch->connectString()));
+    messages.clear();
+    messages.watch([&](const Message &question) {
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_TRUE(otherCopy.exec("UPDATE DBCONTRACT SET CONTRACT_NAME = ?", {question.text}))
+            << otherCopy.lastError().text.toStdString();
+        EXPECT_LT(waited.elapsed(), 1000) << question.text.toStdString();
+    });
+    window.Command1->click();
+    EXPECT_EQ(messages.texts(), (QStringList{kAreaExists, kZeroQuestion, kSubAreaExists}));
+    expectWorkedExampleStored();
 }
 
 // Two copies of the program run over one project at once: the one that comes second, while the first has

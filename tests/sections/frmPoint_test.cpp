@@ -25,6 +25,7 @@
 #include "project/frmStation.h"
 #include "sections/frmPoint.h"
 #include "shell/frmToolBars.h"
+#include "support/FaultMakers.h"
 #include "support/GridTyping.h"
 #include "support/ProgramWindows.h"
 #include "support/RefusedWrites.h"
@@ -972,6 +973,23 @@ TEST_P(PointWindowTest, LeavingTheGridWritesOnlyWhatChanged)
     leaveTo(window.cbStation_name);
     EXPECT_EQ(measures(firstGround, &PointRow::elevation), (Heights{99.5, 97.0, 100.123, 101.0, 102.5}));
     EXPECT_EQ(kept(measures(firstGround, &PointRow::delta)), (Heights{-0.623, -3.123, 0.0, 0.877, 2.377}));
+}
+
+// Another copy of the program commits small changes all along (it renames the contract again and again) while
+// this one's user types elevations and leaves the grid: each derivation waits for the other's writes and is
+// stored without a word.
+TEST_P(PointWindowTest, LeavingTheGridWaitsForAnotherCopysCommits)
+{
+    frmPoint &window = open();
+    BusyWriter otherCopy(scratch->connectString());
+    for (int round = 0; round < 12; ++round) {
+        typeIntoCell(window.DataGrid1, 0, "ELEVATION", QString::number(90 + round));
+        leaveTo(window.cbStation_name);
+        ASSERT_TRUE(messages.texts().isEmpty()) << round << ": " << messages.texts().join("\n").toStdString();
+        EXPECT_EQ(measures(firstGround, &PointRow::delta).value(0), round - 10.0) << round;
+    }
+    otherCopy.stop();
+    EXPECT_EQ(otherCopy.failure(), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PointWindowTest, bothEngines(), engineName);

@@ -1,5 +1,7 @@
 #include "support/FaultMakers.h"
 
+#include "platform/db/Database.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -275,6 +278,54 @@ std::optional<UnwritableFile> UnwritableFolders::deny(const Place &place) const
     if (place.folder != m_locked)
         return std::nullopt;
     return std::optional<UnwritableFile>(std::in_place, m_locked);
+}
+
+BusyWriter::BusyWriter(const ConnectString &where)
+{
+    m_thread = std::thread([this, where] {
+        Database db;
+        const auto fail = [&](const QString &why) {
+            m_failure = why;
+            m_failed = true;
+            m_started = true;
+        };
+        if (!db.open(where))
+            return fail(db.lastError().text);
+        for (int round = 0; !m_stop; ++round) {
+            {
+                Transaction rename(db);
+                if (!db.exec(QStringLiteral("UPDATE DBCONTRACT SET CONTRACT_NAME = ? WHERE CONTRACT_ID = "
+                                            "(SELECT MIN(CONTRACT_ID) FROM DBCONTRACT)"),
+                             {QStringLiteral("另一副本改名%1").arg(round % 2)}))
+                    return fail(db.lastError().text);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                if (!rename.commit())
+                    return fail(db.lastError().text);
+            }
+            ++m_commits;
+            m_started = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (!m_started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+BusyWriter::~BusyWriter()
+{
+    stop();
+}
+
+void BusyWriter::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QString BusyWriter::failure() const
+{
+    return m_failed ? m_failure : QString();
 }
 
 } // namespace terravol::test

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include "platform/db/ConnectString.h"
 
@@ -150,6 +152,33 @@ private:
     SmallDisk m_disk{1};
     QString m_locked;
     QList<Place> m_places;
+};
+
+// Another copy of the program on the same project database, committing small changes all along while the
+// object lives: on a thread and a connection of its own it renames the contract of the smallest key again and
+// again, each rename a transaction that holds the writer's place for 2 ms, then leaves it free for 1 ms. The
+// constructor returns once the first rename is committed (or failed).
+class BusyWriter
+{
+public:
+    explicit BusyWriter(const ConnectString &where);
+    ~BusyWriter();
+    BusyWriter(const BusyWriter &) = delete;
+    BusyWriter &operator=(const BusyWriter &) = delete;
+
+    // Ends the renames; what the counts say from then on is final.
+    void stop();
+    int commits() const { return m_commits; }
+    // The first rename the database refused, with why; empty while none was.
+    QString failure() const;
+
+private:
+    std::atomic<bool> m_stop = false;
+    std::atomic<bool> m_started = false;
+    std::atomic<int> m_commits = 0;
+    std::atomic<bool> m_failed = false;
+    QString m_failure; // written before m_failed is set
+    std::thread m_thread;
 };
 
 } // namespace terravol::test

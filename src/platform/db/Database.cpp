@@ -35,6 +35,9 @@ QString savepointName(size_t level)
     return QStringLiteral("terravol_level_%1").arg(level);
 }
 
+// How long another connection's lock is waited for, in milliseconds, on a desktop file as on a server.
+constexpr int kLockWaitMs = 5000;
+
 // The shortest connect time-out that libpq accepts.
 constexpr int kShortestServerTimeout = 2;
 // Where no time-out is asked for: libpq alone waits until the network gives up, minutes on end with the
@@ -49,7 +52,8 @@ constexpr int kDefaultServerTimeout = 15;
 const QString kServerLinkOptions =
     QStringLiteral("keepalives=1;keepalives_idle=5;keepalives_interval=5;keepalives_count=4;tcp_user_timeout=25000;"
                    "options='-c tcp_keepalives_idle=5 -c tcp_keepalives_interval=5 -c tcp_keepalives_count=3 "
-                   "-c tcp_user_timeout=20000 -c lock_timeout=5s'");
+                   "-c tcp_user_timeout=20000 -c lock_timeout=%1'")
+        .arg(kLockWaitMs);
 
 // The desktop files that a connection of the program found damaged, by their absolute paths.
 QSet<QString> &damagedFiles()
@@ -170,7 +174,7 @@ bool Database::openDesktopFile(QSqlDatabase &db)
     QUrl uri = QUrl::fromLocalFile(file.absoluteFilePath());
     uri.setQuery(QStringLiteral("mode=rw"));
     db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
     if (!db.open())
         return fail(DbErrorKind::CannotConnect, db.lastError().text());
 
@@ -425,7 +429,7 @@ std::optional<qint64> Database::insertReturningKey(const QString &insertSql, con
     return key;
 }
 
-bool Database::beginTransaction()
+bool Database::beginTransaction(bool writing)
 {
     m_error = {};
     if (!reopenIfLost())
@@ -433,9 +437,15 @@ bool Database::beginTransaction()
     if (!isOpen())
         return fail(DbErrorKind::CannotConnect, notOpen().text);
     keepDamagedFileUnwritten();
-    const bool begun = m_transactionFailures.empty()
-                           ? connection().transaction()
-                           : exec(QStringLiteral("SAVEPOINT ") + savepointName(m_transactionFailures.size()));
+    // The driver's own begin is a deferred one; its commit and rollback are the plain statements, whichever
+    // way the transaction began.
+    bool begun = false;
+    if (!m_transactionFailures.empty())
+        begun = exec(QStringLiteral("SAVEPOINT ") + savepointName(m_transactionFailures.size()));
+    else if (writing && !isServer())
+        begun = exec(QStringLiteral("BEGIN IMMEDIATE"));
+    else
+        begun = connection().transaction();
     if (!begun) {
         if (!m_error.isError())
             failStatement(connection().lastError());
@@ -487,7 +497,7 @@ void Database::rollbackTransaction()
     m_error = kept;
 }
 
-Transaction::Transaction(Database &db) : m_db(db), m_active(db.beginTransaction()) {}
+Transaction::Transaction(Database &db, Kind kind) : m_db(db), m_active(db.beginTransaction(kind == Kind::Writing)) {}
 
 Transaction::~Transaction()
 {

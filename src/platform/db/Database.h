@@ -55,6 +55,9 @@ using DbRows = QList<QSqlRecord>;
 // Inside a Transaction (below) a statement that fails dooms the transaction: its commit rolls back. That is
 // what the server does anyway, and the desktop file is made to agree with it.
 //
+// Another connection's lock (another copy of the program on the same desktop file or server database) is
+// waited for up to 5 seconds before a statement fails as Locked.
+//
 // A server connection that was lost (the server stopped, or its host stopped answering) is opened again by
 // the next statement outside a transaction. A desktop file found damaged takes no more writes from any
 // connection of the program: they fail as Damaged, reads go on.
@@ -123,7 +126,7 @@ private:
     bool run(const QString &sql, const QVariantList &params, QSqlQuery *&q);
     QSqlQuery *preparedStatement(const QString &sql);
 
-    bool beginTransaction();
+    bool beginTransaction(bool writing);
     bool commitTransaction();
     void rollbackTransaction();
 
@@ -148,10 +151,18 @@ private:
 //     Transaction work(db);
 //     if (!stations.add(...) || !work.commit())
 //         report(db.lastError());
+//
+// On a desktop file a writing transaction takes the file's one writer's place as it begins, waiting there for
+// another copy's write to end: begun as a reader, it would be refused at once, without the wait, at its first
+// write after another copy had written since its first read. So it holds the place while it lasts, and work
+// that waits for the user is done before it begins. A reading one (Kind::Reading) sees one state of the
+// database throughout and keeps no one from writing.
 class Transaction
 {
 public:
-    explicit Transaction(Database &db);
+    enum class Kind { Writing, Reading };
+
+    explicit Transaction(Database &db, Kind kind = Kind::Writing);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
