@@ -129,7 +129,6 @@ bool LongRun::runItem(const QString &name, const std::function<DbError()> &work,
     std::optional<RunFailure> failure = failureOf(name, work);
     if (!failure)
         return true;
-    m_failed.append(name);
     if (failure->database.concernsWholeDatabase()) {
         m_databaseFailure = RunFailure{name, failure->database.text, failure->database};
         stop(std::move(*failure));
@@ -158,12 +157,6 @@ void LongRun::stopAt(RunFailure failure)
     if (failure.database.concernsWholeDatabase())
         m_databaseFailure = failure;
     stop(std::move(failure));
-}
-
-void LongRun::cancel()
-{
-    stop();
-    m_cancelled = true;
 }
 
 bool LongRun::finish()
