@@ -240,7 +240,7 @@ bool AreaRun::walk()
         ShowMessage(QStringLiteral("当前桩号和断面线"), station.name + m_choices.currentLine);
         m_run.item(station.name, [&] { return calcStation(station); });
         m_run.setProgress(int((i + 1) * 100 / count));
-        if ((i + 1) % StationsPerCommit == 0 || i + 1 == count) {
+        if ((i + 1) % kStationsPerCommit == 0 || i + 1 == count) {
             for (const auto &refused : m_writer.write())
                 m_run.item(refused.first, [&] { return refused.second; });
             if (m_run.stopped())

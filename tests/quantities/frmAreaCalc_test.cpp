@@ -562,7 +562,7 @@ TEST_P(AreaCalcWindowTest, AnInfiniteValueFailsItsStationByName)
 TEST_P(AreaCalcWindowTest, ABatchRefusedAtItsCommitStopsTheRunAndTheBatchesBeforeItStay)
 {
     Transaction seeding(db);
-    const int count = AreaRun::StationsPerCommit + 2;
+    const int count = AreaRun::kStationsPerCommit + 2;
     QList<StoredArea> firstBatch;
     QString lastNames;
     for (int i = 0; i < count; ++i) {
@@ -571,7 +571,7 @@ TEST_P(AreaCalcWindowTest, ABatchRefusedAtItsCommitStopsTheRunAndTheBatchesBefor
         const qint64 station = i + 1 < count ? addStation(name, i * 20)
                                              : addStation(name, i * 20, {{-100, 100}, {100, 100}},
                                                           {{-100, 90}, {-40, 120}, {40, 120}, {100, 90}});
-        if (i < AreaRun::StationsPerCommit)
+        if (i < AreaRun::kStationsPerCommit)
             firstBatch << embankmentAt(station);
         else
             lastNames += (lastNames.isEmpty() ? "" : " - ") + name;
@@ -619,7 +619,7 @@ TEST_P(AreaCalcWindowTest, TheStatusNamesTheStationBeforeAnyOfItsMessages)
 // run at its first batch with one message, not one a station; nothing is stored and the status says failed.
 TEST_P(AreaCalcWindowTest, AReadOnlyDatabaseEndsTheRunAtOnceWithOneMessage)
 {
-    const int count = AreaRun::StationsPerCommit + 10;
+    const int count = AreaRun::kStationsPerCommit + 10;
     addRoad(count);
     std::optional<UnwritableFile> unwritable;
     if (GetParam() == Engine::Desktop) {
@@ -712,7 +712,7 @@ TEST_P(AreaCalcWindowTest, AFullDiskStopsTheRunAndIsToldAsAFullDisk)
         for (const char *table : {"DBHDM_AREA", "DBHDM_SUBAREA"})
             ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1 SET TABLESPACE small").arg(table)));
     }
-    const int count = AreaRun::StationsPerCommit + 10;
+    const int count = AreaRun::kStationsPerCommit + 10;
     addRoad(count);
     ASSERT_TRUE(disk.fill());
     frmAreaCalc &window = open();
