@@ -57,7 +57,7 @@ using test::Engine;
 constexpr int kAreaTrials = 20;
 constexpr int kTransferTrials = 12;  // each direction
 constexpr int kCopyStartTrials = 60; // one a millisecond
-constexpr int kBatch = AreaRun::StationsPerCommit;
+constexpr int kBatch = AreaRun::kStationsPerCommit;
 constexpr int kSubAreasPerRecord = 3; // the run splits into the three classes of the generated project
 
 QStringList faults; // what did not hold, told at the end

@@ -30,6 +30,7 @@
 #include "data/LinesAndPoints.h"
 #include "platform/messages/MessageService.h"
 #include "sections/frmPoint.h"
+#include "support/GridTyping.h"
 #include "support/ScratchDatabase.h"
 #include "ui/DataGrid.h"
 #include "ui/TerravolMain.h"
@@ -121,7 +122,7 @@ BareQueries::Shown shownBy(frmPoint &window)
     BareQueries::Shown shown;
     for (int i = 0; i < window.cbLine_name->count(); ++i)
         shown.lineTypes.append(window.cbLine_name->itemText(i));
-    const GridModel *model = window.DataGrid1->gridModel();
+    const GridModel *model = test::gridModelOf(window.DataGrid1);
     for (int row = 0; row < model->rowCount(); ++row) {
         QVariantList values;
         for (int column = 0; column < model->columnCount(); ++column)
@@ -207,7 +208,7 @@ QString addLongLine(Database &db, const bench::GeneratedProject &generated, int 
 void typeHeight(frmPoint &window, int row, const QString &text)
 {
     DataGrid *grid = window.DataGrid1;
-    const QModelIndex cell = grid->model()->index(row, grid->gridModel()->columnOf(QStringLiteral("ELEVATION")));
+    const QModelIndex cell = grid->model()->index(row, test::gridModelOf(grid)->columnOf(QStringLiteral("ELEVATION")));
     grid->setFocus();
     grid->setCurrentIndex(cell);
     grid->edit(cell);
@@ -226,7 +227,7 @@ void longLineEdits(const char *engine, frmPoint &window, Database &bareDb, const
     const int typeIndex = window.cbLine_name->findText(type);
     window.cbLine_name->setCurrentIndex(typeIndex);
     emit window.cbLine_name->activated(typeIndex);
-    const GridModel *model = window.DataGrid1->gridModel();
+    const GridModel *model = test::gridModelOf(window.DataGrid1);
     if (model->rowCount() != kLongLine)
         fail(QStringLiteral("the long line shows %1 points").arg(model->rowCount()));
     const qint64 lineId = model->value(0, QStringLiteral("LINE_ID")).toLongLong();

@@ -24,6 +24,7 @@
 #include "data/StationBatch.h"
 #include "data/StationsAndBreaks.h"
 #include "project/frmStation.h"
+#include "support/GridTyping.h"
 #include "support/ScratchDatabase.h"
 #include "ui/DataGrid.h"
 #include "ui/TerravolMain.h"
@@ -204,7 +205,7 @@ void openingTheStationWindow(const char *engine, Database &db, const ConnectStri
     };
     bareQuery();
     openWindow();
-    const GridModel *grid = frmStation::instance().DataGrid1->gridModel();
+    const GridModel *grid = test::gridModelOf(frmStation::instance().DataGrid1);
     if (grid->rowCount() != bare.size() || bare.size() != generated->stationNames.size())
         fail(QStringLiteral("the window counts other stations than the query"));
     for (int row = 0; row < grid->rowCount(); ++row)

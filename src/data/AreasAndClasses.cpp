@@ -4,8 +4,7 @@ namespace terravol {
 
 namespace {
 
-// From either kind of value (QVariant or NativeValue).
-template<class Value> std::optional<qint64> optionalKey(const Value &value)
+std::optional<qint64> optionalKey(const NativeValue &value)
 {
     return value.isNull() ? std::nullopt : std::optional<qint64>(value.toLongLong());
 }
@@ -15,14 +14,13 @@ QVariant nullableKey(std::optional<qint64> key)
     return key ? QVariant(*key) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
-// An area record and a sub-area from either kind of read (QSqlRecord or NativeRow).
-template<class Row> AreaRow areaRow(const Row &row)
+AreaRow areaRow(const NativeRow &row)
 {
     return {row.value(0).toLongLong(), row.value(1).toLongLong(), optionalKey(row.value(2)),
             optionalNumber(row.value(3)), optionalNumber(row.value(4))};
 }
 
-template<class Row> SubAreaRow subAreaRow(const Row &row)
+SubAreaRow subAreaRow(const NativeRow &row)
 {
     return {row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toLongLong(),
             optionalNumber(row.value(3)), optionalNumber(row.value(4))};
@@ -55,15 +53,6 @@ DbResult<qint64> AreasAndClasses::addArea(const AreaRow &area)
                      QStringLiteral("DBHDM_AREA_ID"));
 }
 
-DbResult<QList<AreaRow>> AreasAndClasses::areasOf(qint64 lineId)
-{
-    return rowsOf(selectRows(m_db,
-                             QStringLiteral("SELECT DBHDM_AREA_ID, LINE_ID, LINE_PRE_ID, CUT_AREA, FILL_AREA "
-                                            "FROM DBHDM_AREA WHERE LINE_ID = ?"),
-                             {lineId}),
-                  areaRow<QSqlRecord>);
-}
-
 DbResult<qint64> AreasAndClasses::addSubArea(const SubAreaRow &subArea)
 {
     return insertRow(m_db,
@@ -73,15 +62,6 @@ DbResult<qint64> AreasAndClasses::addSubArea(const SubAreaRow &subArea)
                      QStringLiteral("SUBAREA_ID"));
 }
 
-DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOf(qint64 areaId)
-{
-    return rowsOf(selectRows(m_db,
-                             QStringLiteral("SELECT SUBAREA_ID, DBHDM_AREA_ID, AREA_TYPE_ID, AREA_RATIO, SUBAREA "
-                                            "FROM DBHDM_SUBAREA WHERE DBHDM_AREA_ID = ?"),
-                             {areaId}),
-                  subAreaRow<QSqlRecord>);
-}
-
 DbResult<QList<AreaRow>> AreasAndClasses::areasOfStations(const StationRange &range)
 {
     return selectConverted(m_db,
@@ -89,7 +69,7 @@ DbResult<QList<AreaRow>> AreasAndClasses::areasOfStations(const StationRange &ra
                                           "FROM DBHDM_AREA a JOIN DBHDM_LINE l ON l.LINE_ID = a.LINE_ID "
                                           "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
                                + kStationsInRange + QStringLiteral(" ORDER BY a.DBHDM_AREA_ID"),
-                           stationsInRangeValues(range), areaRow<NativeRow>);
+                           stationsInRangeValues(range), areaRow);
 }
 
 DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOfStations(const StationRange &range)
@@ -101,7 +81,7 @@ DbResult<QList<SubAreaRow>> AreasAndClasses::subAreasOfStations(const StationRan
                        "JOIN DBHDM_LINE l ON l.LINE_ID = a.LINE_ID "
                        "JOIN DBSTATION s ON s.STATION_ID = l.STATION_ID WHERE ")
             + kStationsInRange + QStringLiteral(" ORDER BY sa.SUBAREA_ID"),
-        stationsInRangeValues(range), subAreaRow<NativeRow>);
+        stationsInRangeValues(range), subAreaRow);
 }
 
 DbError AreasAndClasses::setAreas(qint64 areaId, double fill, double cut)

@@ -52,9 +52,7 @@ public:
     DbResult<qint64> addAreaType(const QString &name, FillOrCut fillCut);
 
     DbResult<qint64> addArea(const AreaRow &area);
-    DbResult<QList<AreaRow>> areasOf(qint64 lineId);
     DbResult<qint64> addSubArea(const SubAreaRow &subArea);
-    DbResult<QList<SubAreaRow>> subAreasOf(qint64 areaId);
 
     // What the quantity tables and the area calculation read of a station range.
     // The area records whose current line belongs to a station of the range, by key.

@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 
 #include "core/NumberText.h"
+#include "platform/db/ValueKinds.h"
 
 namespace terravol {
 
@@ -32,24 +33,9 @@ QString formatNumber(double value, const QString &format)
     return text;
 }
 
-bool isWholeNumberType(QMetaType type)
-{
-    switch (type.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::UChar: return true;
-    default: return false;
-    }
-}
-
 bool isNumberType(QMetaType type)
 {
-    return type.id() == QMetaType::Double || type.id() == QMetaType::Float || isWholeNumberType(type);
+    return type.id() == QMetaType::Double || type.id() == QMetaType::Float || isWholeNumber(type);
 }
 
 // A stored value that is no finite number is shown as such, to be typed over.
@@ -70,8 +56,8 @@ QString editText(const QVariant &value)
         return {};
     if (isUnusableNumber(value))
         return unusableNumberText();
-    return isWholeNumberType(value.metaType()) ? QString::number(value.toLongLong())
-                                               : QString::number(value.toDouble(), 'g', 15);
+    return isWholeNumber(value.metaType()) ? QString::number(value.toLongLong())
+                                           : QString::number(value.toDouble(), 'g', 15);
 }
 
 } // namespace
@@ -176,10 +162,10 @@ std::optional<QVariant> GridModel::numberFromText(int column, const QString &tex
     const QString trimmed = text.trimmed();
     const QMetaType type = m_types.value(column);
     if (trimmed.isEmpty())
-        return QVariant(isWholeNumberType(type) ? QMetaType(QMetaType::LongLong) : QMetaType(QMetaType::Double));
+        return QVariant(isWholeNumber(type) ? QMetaType(QMetaType::LongLong) : QMetaType(QMetaType::Double));
     bool isNumber = false;
-    const QVariant value = isWholeNumberType(type) ? QVariant(QLocale::c().toLongLong(trimmed, &isNumber))
-                                                   : QVariant(QLocale::c().toDouble(trimmed, &isNumber));
+    const QVariant value = isWholeNumber(type) ? QVariant(QLocale::c().toLongLong(trimmed, &isNumber))
+                                               : QVariant(QLocale::c().toDouble(trimmed, &isNumber));
     if (!isNumber || !std::isfinite(value.toDouble()))
         return std::nullopt;
     return value;

@@ -114,7 +114,6 @@ public:
     // The value as shown, a pending edit included.
     QVariant value(int row, const QString &column) const;
 
-    bool hasPendingEdit() const { return m_pendingRow >= 0; }
     // Writes the pending row, if any. Answers the refusal (kind None when written or nothing was pending);
     // after a refusal the row shows what is stored. A row the row check refused fails as Other with no text: the
     // check has told why.

@@ -131,7 +131,6 @@ bool LongRun::runItem(const QString &name, const std::function<DbError()> &work,
     std::optional<RunFailure> failure = failureOf(name, work);
     if (!failure)
         return true;
-    m_failed.append(name);
     if (failure->database.concernsWholeDatabase()) {
         m_databaseFailure = RunFailure{name, failure->database.text, failure->database};
         stop(std::move(*failure));
@@ -160,12 +159,6 @@ void LongRun::stopAt(RunFailure failure)
     if (failure.database.concernsWholeDatabase())
         m_databaseFailure = failure;
     stop(std::move(failure));
-}
-
-void LongRun::cancel()
-{
-    stop();
-    m_cancelled = true;
 }
 
 bool LongRun::finish()

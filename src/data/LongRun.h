@@ -79,7 +79,6 @@ struct [[nodiscard]] RunResult
 //   other exception) is caught and gathered, and the run goes on with the next; a failure of the database as
 //   a whole (read-only, disk full, locked, connection lost, damaged) stops the run at once, and no item runs
 //   after it, in a run that keeps all or nothing too;
-// - a cancel, from whoever watches the run: no item runs after it, and the run ends as failed;
 // - its end: finish() shows the run's done or failed status text, then tells in one message what went wrong:
 //   the database's failure and the failed items with their reasons (the first twenty, then how many more).
 //   A run that ends without finish() tells the same when it goes.
@@ -149,9 +148,6 @@ public:
     // other is kept in stopReason() for the caller to tell.
     void stopAt(RunFailure failure);
     bool stopped() const { return m_stopped; }
-    // Stops the run from outside it, before its next item; the run tells nothing of it, and ends as failed.
-    void cancel();
-    bool cancelled() const { return m_cancelled; }
     // Whether a failure of the database as a whole stopped the run: the run tells it, the caller adds nothing.
     bool stoppedByDatabase() const { return m_databaseFailure.has_value(); }
     const RunFailure &stopReason() const { return m_stopReason; }
@@ -159,8 +155,6 @@ public:
     // The run's end: its status shows the failed text when it was stopped, else the done text; then what went
     // wrong is told. False when it was stopped.
     bool finish();
-
-    const QStringList &failedItemNames() const { return m_failed; }
 
 private:
     enum class AtFailure { TellAndGoOn, Stop };
@@ -185,12 +179,10 @@ private:
     EndTexts m_ends;
     Keeps m_keeps;
     QString m_statusText;
-    QStringList m_failed;
     QList<RunFailure> m_itemFailures;            // gathered, to be told at the end
     std::optional<RunFailure> m_databaseFailure; // the item it stopped at, and what is told after the phrase
     bool m_told = false;
     bool m_stopped = false;
-    bool m_cancelled = false;
     RunFailure m_stopReason;
 };
 

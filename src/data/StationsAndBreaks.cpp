@@ -90,15 +90,6 @@ GridSource StationsAndBreaks::breakGrid(qint64 projectId)
             QStringLiteral("BREAK_ID")};
 }
 
-DbResult<QList<ChainageBreakRow>> StationsAndBreaks::breaksOf(qint64 projectId)
-{
-    const GridSource all = breakGrid(projectId);
-    return rowsOf(selectRows(m_db, all.select, all.params), [](const QSqlRecord &row) {
-        return ChainageBreakRow{row.value(0).toLongLong(), row.value(1).toLongLong(), row.value(2).toString(),
-                                row.value(3).toString(), optionalNumber(row.value(4))};
-    });
-}
-
 DbError StationsAndBreaks::setBreakChainages(const QList<ChainageBreakRow> &rows)
 {
     return inTransaction(m_db, [&] {

@@ -54,7 +54,6 @@ public:
     // The base data and station windows.
     // Every column of the break rows of a project, by STATION_NAME2.
     static GridSource breakGrid(qint64 projectId);
-    DbResult<QList<ChainageBreakRow>> breaksOf(qint64 projectId);
     // STATION of each row, by its key, in one transaction: all rows or none.
     DbError setBreakChainages(const QList<ChainageBreakRow> &rows);
     DbError deleteBreaksOf(qint64 projectId);

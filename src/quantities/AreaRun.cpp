@@ -226,7 +226,7 @@ bool AreaRun::walk()
         ShowMessage(QStringLiteral("当前桩号和断面线"), station.name + m_choices.currentLine);
         m_run.item(station.name, [&] { return calcStation(station); });
         m_run.setProgress(int((i + 1) * 100 / count));
-        if ((i + 1) % StationsPerCommit == 0 || i + 1 == count) {
+        if ((i + 1) % kStationsPerCommit == 0 || i + 1 == count) {
             if (!storeBatch(stations.at(batchStart).name + QStringLiteral(" - ") + station.name))
                 return false;
             batchStart = i + 1;

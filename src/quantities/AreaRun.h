@@ -47,7 +47,7 @@ public:
     // that fails leaves nothing and the others stay, while the database commits (and the server waits for its
     // disk) once a batch rather than once a station. The server keeps the savepoints of a transaction in a cache
     // of 64 and slows every snapshot once a transaction holds more, so a batch stays below that.
-    static constexpr int StationsPerCommit = 50;
+    static constexpr int kStationsPerCommit = 50;
 
     // What a station's area record came to.
     enum class StationResult { Nothing = 0, Written = 1, LineDataMissing = -1 };

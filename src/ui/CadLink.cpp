@@ -19,15 +19,6 @@ namespace {
 constexpr int kBarStep = 10;
 constexpr QChar kEnter(13);
 
-// The set-up goes on past a step the drawing refuses, such as loading a line type it already has.
-template<class Step> void passOver(Step step)
-{
-    try {
-        step();
-    } catch (const DrawingError &) {
-    }
-}
-
 // The running drawing window, else a new one; nullptr when neither can be had.
 DrawingWindow *attachDrawingWindow(LongRun &run)
 {
@@ -43,18 +34,18 @@ DrawingWindow *attachDrawingWindow(LongRun &run)
 
 void prepareDrawing(DrawingDocument &document, LongRun &run)
 {
-    passOver([&] { document.SetVariable(QStringLiteral("LTSCALE"), 1); });
+    tryDrawingStep([&] { document.SetVariable(QStringLiteral("LTSCALE"), 1); });
     run.advance(kBarStep);
-    passOver([&] { document.Linetypes().Load(QStringLiteral("CENTER"), QStringLiteral("acad.lin")); });
-    passOver([&] { document.Linetypes().Load(QStringLiteral("HIDDEN"), QStringLiteral("acad.lin")); });
+    tryDrawingStep([&] { document.Linetypes().Load(QStringLiteral("CENTER"), QStringLiteral("acad.lin")); });
+    tryDrawingStep([&] { document.Linetypes().Load(QStringLiteral("HIDDEN"), QStringLiteral("acad.lin")); });
     run.advance(kBarStep);
     const QString emptyAnswers(6, kEnter);
-    passOver([&] {
+    tryDrawingStep([&] {
         document.SendCommand(QStringLiteral("-style") + kEnter + QStringLiteral("Zelmut") + kEnter
                              + QStringLiteral("宋体") + emptyAnswers);
     });
     run.advance(kBarStep);
-    passOver([&] { document.SendCommand(QStringLiteral("ltscale") + kEnter + QStringLiteral("2") + kEnter); });
+    tryDrawingStep([&] { document.SendCommand(QStringLiteral("ltscale") + kEnter + QStringLiteral("2") + kEnter); });
 }
 
 // Holds the running drawing window's repaints while it lives. A drawing run erases the drawing right after it

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/FillCutArea.h"
+#include "platform/drawing/DrawingDocument.h"
 #include "platform/drawing/DrawingEntities.h"
 
 namespace terravol {
@@ -18,5 +19,15 @@ void InitAutoCAD();
 // is attached.
 void DrawHdmLine(const DrawingPoint &pntOrigin, double DatumElev, double &CenElev, const HdmxPoints &Hdmx,
                  LwPolyline *&objPolyline);
+
+// Runs a step of the drawing's set-up or of a preview; a step the drawing refuses (a line type it has
+// already, no model space) is left out and the rest goes on.
+template<class Step> void tryDrawingStep(Step step)
+{
+    try {
+        step();
+    } catch (const DrawingError &) {
+    }
+}
 
 } // namespace terravol

@@ -23,7 +23,6 @@ public:
 
     using QTableView::edit;
     void setModel(QAbstractItemModel *model) override;
-    GridModel *gridModel() const { return m_model; }
     // Makes the row current, in its first editable column (or the first shown one).
     void goToRow(int row);
     // The current row, or the first when no cell is current.

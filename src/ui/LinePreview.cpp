@@ -18,21 +18,13 @@ constexpr QChar kEnter(13);
 constexpr int kRed = 1;
 constexpr int kGreen = 3;
 
-template<class Step> void passOver(Step step)
-{
-    try {
-        step();
-    } catch (const DrawingError &) {
-    }
-}
-
 // Draws a line of at least two points and styles its polyline; CenElev follows DrawHdmLine's rule.
 void drawStyledLine(const HdmxPoints &line, double datum, double &centreElevation, int colour, const QString &linetype,
                     double linetypeScale)
 {
     if (line.size() < 2)
         return;
-    passOver([&] {
+    tryDrawingStep([&] {
         LwPolyline *polyline = nullptr;
         DrawHdmLine({0, datum}, datum, centreElevation, line, polyline);
         polyline->setColor(colour);
@@ -47,14 +39,14 @@ void drawCentreLineAndStation(DrawingSpace &space, const QString &stationName, d
 {
     const double upper = std::max(datum, centre) + 1;
     const double lower = std::min(datum, centre) - 1;
-    passOver([&] {
+    tryDrawingStep([&] {
         Line *line = space.AddLine({0, upper}, {0, lower});
         line->setColor(kRed);
         line->setLinetype(QStringLiteral("CENTER"));
         line->setLinetypeScale(1);
         line->Update();
     });
-    passOver([&] { space.AddText(QStringLiteral("桩号:") + stationName, {-2, upper}, 0.5); });
+    tryDrawingStep([&] { space.AddText(QStringLiteral("桩号:") + stationName, {-2, upper}, 0.5); });
 }
 
 } // namespace
@@ -94,7 +86,7 @@ void previewSectionLine(const QString &stationName, const HdmxPoints &editedLine
     TerravolMain &main = terravolMain();
     if (!main.AcadDoc || !main.AcadModelSpace)
         return;
-    passOver([&] {
+    tryDrawingStep([&] {
         main.AcadDoc->SendCommand(QStringLiteral("Erase") + kEnter + QStringLiteral("All") + kEnter + kEnter);
     });
     const double datum = previewDatum(editedLine);

@@ -1,8 +1,7 @@
 #include "ui/MessageReporter.h"
 
 #include <QCoreApplication>
-#include <QCursor>
-#include <QGuiApplication>
+#include <QElapsedTimer>
 
 namespace terravol {
 
@@ -13,6 +12,15 @@ constexpr qint64 kRepaintIntervalMs = 50;
 
 } // namespace
 
+MessageReporter::Clock MessageReporter::monotonicClock()
+{
+    return [] {
+        QElapsedTimer now;
+        now.start();
+        return now.msecsSinceReference();
+    };
+}
+
 void MessageReporter::reportFailure(const QString &text)
 {
     m_messages.show(Message{text, MsgIcon::Critical, MsgButtons::Ok});
@@ -21,28 +29,24 @@ void MessageReporter::reportFailure(const QString &text)
 void MessageReporter::runStarts()
 {
     if (!m_hourglass)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    m_hourglass = true;
-    m_sinceRepaint.start();
+        m_hourglass.emplace();
+    m_lastRepaint = m_clock();
 }
 
 void MessageReporter::runMoved(bool statusTextChanged)
 {
-    if (statusTextChanged || m_sinceRepaint.elapsed() >= kRepaintIntervalMs)
+    if (statusTextChanged || m_clock() - m_lastRepaint >= kRepaintIntervalMs)
         letRepaint();
 }
 
 void MessageReporter::runEnds()
 {
-    if (!m_hourglass)
-        return;
-    m_hourglass = false;
-    QGuiApplication::restoreOverrideCursor();
+    m_hourglass.reset();
 }
 
 void MessageReporter::letRepaint()
 {
-    m_sinceRepaint.restart();
+    m_lastRepaint = m_clock();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

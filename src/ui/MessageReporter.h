@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <functional>
+#include <optional>
 
 #include "data/LongRun.h"
 #include "platform/messages/MessageService.h"
+#include "platform/messages/WaitCursor.h"
 
 namespace terravol {
 
@@ -14,7 +16,13 @@ namespace terravol {
 class MessageReporter : public RunPresenter
 {
 public:
-    explicit MessageReporter(WindowMessages messages) : m_messages(std::move(messages)) {}
+    // What the repaints are paced by: milliseconds from any fixed start. A test gives a clock it moves itself.
+    using Clock = std::function<qint64()>;
+    static Clock monotonicClock();
+
+    explicit MessageReporter(WindowMessages messages, Clock clock = monotonicClock())
+        : m_messages(std::move(messages)), m_clock(std::move(clock))
+    {}
     void reportFailure(const QString &text) override;
 
     void runStarts() override;
@@ -25,8 +33,9 @@ private:
     void letRepaint();
 
     WindowMessages m_messages;
-    bool m_hourglass = false;
-    QElapsedTimer m_sinceRepaint;
+    Clock m_clock;
+    std::optional<WaitCursor> m_hourglass;
+    qint64 m_lastRepaint = 0;
 };
 
 } // namespace terravol

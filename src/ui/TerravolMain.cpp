@@ -33,7 +33,7 @@ void GetConnectSetting()
 
 void tellUnsavedSettings(const SettingsSaveError &failure)
 {
-    SettingsSaveError &told = terravolMain().UnsavedSettingsTold;
+    SettingsSaveError &told = terravolMain().unsavedSettingsTold;
     if (!failure.isError() || (failure.file == told.file && failure.reason == told.reason))
         return;
     told = failure;

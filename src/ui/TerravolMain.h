@@ -50,7 +50,7 @@ struct TerravolMain
     bool PointFormLoaded = false;
 
     // The settings failure told in this run: the same one is not told again at every save
-    SettingsSaveError UnsavedSettingsTold;
+    SettingsSaveError unsavedSettingsTold;
 
     // Spreadsheet: the application, the workbook a table run builds and the sheet it is writing
     std::shared_ptr<ExcelApplication> ExcelApp;

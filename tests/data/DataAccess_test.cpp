@@ -160,11 +160,13 @@ TEST_P(DataAccessTest, AreasHangOnTheirLineAndClassesComeFillFirst)
     ASSERT_TRUE(area) << area.error().text.toStdString();
     ASSERT_TRUE(areas.addSubArea({0, *area, rock, 0.4, 5.0}));
 
-    const AreaRow stored = areas.areasOf(design)->first();
+    const StationRange atStation{projectId, 0, 0};
+    const AreaRow stored = areas.areasOfStations(atStation)->first();
+    EXPECT_EQ(stored.lineId, design);
     EXPECT_EQ(stored.linePreId, ground);
     EXPECT_EQ(stored.cutArea, 12.5);
     EXPECT_EQ(stored.fillArea, 3.25);
-    EXPECT_EQ(areas.subAreasOf(*area)->first().ratio, 0.4);
+    EXPECT_EQ(areas.subAreasOfStations(atStation)->first().ratio, 0.4);
     EXPECT_EQ(areas.addSubArea({0, *area, 999, 1, 1}).error().kind, DbErrorKind::ForeignKey);
 }
 

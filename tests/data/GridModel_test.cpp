@@ -63,19 +63,18 @@ TEST_P(GridModelTest, AnEditWaitsForItsRowToBeWrittenAndComesBackAsStored)
     QSignalSpy written(&model, &GridModel::rowWritten);
     const QString awkward = "K0'; DROP TABLE DBPROJECT; --";
     ASSERT_TRUE(model.setData(cell(0, "PROJECT_NAME"), awkward));
-    EXPECT_TRUE(model.hasPendingEdit());
     EXPECT_EQ(model.value(0, "PROJECT_NAME"), awkward);
     EXPECT_EQ((*catalog.project(contractId, projectId))->name, "主线");
 
     EXPECT_FALSE(model.submitPending().isError());
-    EXPECT_FALSE(model.hasPendingEdit());
     EXPECT_EQ(written.count(), 1);
     EXPECT_EQ((*catalog.project(contractId, projectId))->name, awkward);
     EXPECT_EQ(model.data(cell(0, "PROJECT_NAME")).toString(), awkward);
 
     // Writing the same value again writes nothing.
     ASSERT_TRUE(model.setData(cell(0, "PROJECT_NAME"), awkward));
-    EXPECT_FALSE(model.hasPendingEdit());
+    EXPECT_FALSE(model.submitPending().isError());
+    EXPECT_EQ(written.count(), 1);
 }
 
 TEST_P(GridModelTest, ARefusedWriteReportsItsKindAndTheRowShowsWhatIsStored)
@@ -93,13 +92,13 @@ TEST_P(GridModelTest, ARefusedWriteReportsItsKindAndTheRowShowsWhatIsStored)
 
     // A text that is no number never reaches a number column, nor one that is no finite number.
     EXPECT_FALSE(model.setData(cell(0, "CONTRACT_ID"), "12a"));
-    EXPECT_FALSE(model.hasPendingEdit());
+    EXPECT_EQ(model.value(0, "CONTRACT_ID").toLongLong(), contractId);
     ASSERT_TRUE(StationsAndBreaks(db).addStation(projectId, "K0+000", 0));
     model.setColumns({GridColumn::show("STATION", "桩号里程")});
     ASSERT_FALSE(model.load(StationsAndBreaks::stationGrid(projectId)).isError());
     for (const QString text : {"nan", "-inf", "inf", "1e400"})
         EXPECT_FALSE(model.setData(cell(0, "STATION"), text)) << text.toStdString();
-    EXPECT_FALSE(model.hasPendingEdit());
+    EXPECT_EQ(model.value(0, "STATION").toDouble(), 0);
 }
 
 TEST_P(GridModelTest, TheRowCheckMayRewriteOrRefuseTheValues)

@@ -4,7 +4,6 @@
 #include "data/LongRun.h"
 #include "platform/drawing/DrawingDocument.h"
 #include "support/RecordingReporter.h"
-#include "support/ScriptedMessages.h"
 
 namespace terravol {
 namespace {
@@ -23,14 +22,28 @@ public:
     int bar = 0;
 };
 
-// Each kind of failure an item of a run can meet is gathered, and the run goes on with the next; the data
-// layer shows nothing itself. The run tells them in one message at its end, each with a reason in Chinese
-// (an engine's own text after a Chinese phrase); the window's side of it (the hourglass, the box) is
-// ui/MessageReporter's and tested there.
+// Counts the ends of the run's presentation that came before its message.
+class EndRecordingReporter : public test::RecordingReporter
+{
+public:
+    void runEnds() override { ++ends; }
+    void reportFailure(const QString &text) override
+    {
+        endsBeforeMessage = ends;
+        RecordingReporter::reportFailure(text);
+    }
+
+    int ends = 0;
+    int endsBeforeMessage = -1;
+};
+
+// Each kind of failure an item of a run can meet is gathered, and the run goes on with the next. The run tells them in
+// one message at its end, each with a reason in Chinese (an engine's own text after a Chinese phrase); the window's
+// side of it (the hourglass, the box) is ui/MessageReporter's and tested there.
 TEST(LongRunTest, FailedItemsAreGatheredIntoOneMessageAtTheEnd)
 {
     RecordingProgress progress;
-    test::RecordingReporter reporter;
+    EndRecordingReporter reporter;
     QStringList done;
     {
         LongRun run(progress, reporter, {"计算结束", "计算失败"});
@@ -51,7 +64,6 @@ TEST(LongRunTest, FailedItemsAreGatheredIntoOneMessageAtTheEnd)
         // A refusal the database gives no words for is a failure all the same.
         EXPECT_FALSE(run.item("K0+090", [] { return DbError{DbErrorKind::Other, QString()}; }));
         EXPECT_TRUE(run.item("K0+100", [] { return DbError{}; }));
-        EXPECT_EQ(run.failedItemNames(), (QStringList{"K0+020", "K0+040", "K0+080", "K0+090"}));
         EXPECT_FALSE(run.stopped());
         EXPECT_TRUE(reporter.texts.isEmpty());
         EXPECT_TRUE(run.finish());
@@ -65,7 +77,8 @@ TEST(LongRunTest, FailedItemsAreGatheredIntoOneMessageAtTheEnd)
                                           "K0+040: 绘图出错: Unknown command\n"
                                           "K0+080: 数据库错误: refused\n"
                                           "K0+090: 数据库错误"});
-    EXPECT_TRUE(test::ScriptedMessages::instance().texts().isEmpty());
+    // The message comes after the run's presentation has ended: in a window, the hourglass is down first.
+    EXPECT_EQ(reporter.endsBeforeMessage, 1);
 }
 
 // However many items fail, one message lists the first twenty and counts the rest; a run that ends without
@@ -205,25 +218,6 @@ TEST(LongRunTest, AFailureWordedByTheCallerStopsTheRun)
         EXPECT_EQ(progress.texts, QStringList{"录入失败"});
         EXPECT_EQ(reporter.texts, c.told);
     }
-}
-
-// Whoever watches a run can cancel it: no item runs after it, the run ends as failed and tells nothing more,
-// and an item failed before it is still told.
-TEST(LongRunTest, ACancelledRunRunsNoMoreItemsAndEndsAsFailed)
-{
-    RecordingProgress progress;
-    test::RecordingReporter reporter;
-    LongRun run(progress, reporter, {"计算结束", "计算失败"});
-    run.item("K0+000", [] { throw std::runtime_error("坏"); });
-    run.cancel();
-    bool ran = false;
-    EXPECT_FALSE(run.item("K0+020", [&] { ran = true; }));
-    EXPECT_FALSE(ran);
-    EXPECT_TRUE(run.cancelled());
-    EXPECT_FALSE(run.stoppedByDatabase());
-    EXPECT_FALSE(run.finish());
-    EXPECT_EQ(progress.texts, QStringList{"计算失败"});
-    EXPECT_EQ(reporter.texts, QStringList{"以下 1 项未能完成:\nK0+000: 坏"});
 }
 
 TEST(LongRunTest, ARunEndsWithTheStatusOfHowItEnded)

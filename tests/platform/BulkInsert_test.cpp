@@ -161,6 +161,28 @@ TEST_P(BulkInsertTest, ANativeSelectBindsItsValuesAndHandsBackEachKindAsStored)
                                        QDateTime(QDate(2024, 3, 1), QTime(8, 30, 5, 250), Qt::UTC)}));
 }
 
+// A whole number of any width, a truth value among them, is written and bound as a number on both engines.
+TEST_P(BulkInsertTest, WholeNumbersOfEveryWidthAreWrittenAndBoundAsNumbers)
+{
+    const QVariant keys[] = {QVariant::fromValue<short>(31),       QVariant::fromValue<ushort>(32),
+                             QVariant::fromValue<signed char>(33), QVariant::fromValue<uchar>(34),
+                             QVariant::fromValue<long>(35),        QVariant(true)};
+    const QVariant project = QVariant::fromValue<uchar>(9);
+    Transaction work(db);
+    for (const QVariant &key : keys)
+        ASSERT_FALSE(stations.add({key, project, QString::number(key.toLongLong()), 1.0}).isError()) << key.typeName();
+    ASSERT_FALSE(stations.finish().isError()) << db.lastError().text.toStdString();
+    for (const QVariant &key : keys) {
+        QList<qint64> found;
+        ASSERT_FALSE(readSelect(db, "SELECT STATION_ID FROM DBSTATION WHERE STATION_ID = ? AND PROJECT_ID = ?",
+                                {key, project}, [&](const NativeRow &row) { found.append(row.value(0).toLongLong()); })
+                         .isError())
+            << key.typeName() << ": " << db.lastError().text.toStdString();
+        EXPECT_EQ(found, QList<qint64>{key.toLongLong()}) << key.typeName();
+    }
+    ASSERT_TRUE(work.commit());
+}
+
 TEST_P(BulkInsertTest, AFailedNativeSelectIsReportedAndDoomsTheTransaction)
 {
     Transaction work(db);

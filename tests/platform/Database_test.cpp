@@ -104,7 +104,7 @@ TEST(ServerOpen, AWrongPasswordOrServerIsACannotConnect)
     ConnectString noServer = test::testServerConnect(kServerMaintenanceDatabase);
     noServer.server = "no-such-host.invalid";
     for (const ConnectString &where : {wrongPassword, noDatabase, noServer}) {
-        SCOPED_TRACE(where.displayText().toStdString());
+        SCOPED_TRACE((where.server + '/' + where.database).toStdString());
         Database db;
         EXPECT_FALSE(db.open(where, 1));
         EXPECT_EQ(db.lastError().kind, DbErrorKind::CannotConnect);

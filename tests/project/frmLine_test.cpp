@@ -8,6 +8,7 @@
 #include "project/frmLine.h"
 #include "project/frmProBase.h"
 #include "project/SetupWindows.h"
+#include "support/GridTyping.h"
 #include "ui/DataGrid.h"
 
 namespace terravol::test {
@@ -37,7 +38,7 @@ protected:
     QStringList shownLines(frmLine &window)
     {
         QStringList shown;
-        const GridModel *grid = window.DataGrid1->gridModel();
+        const GridModel *grid = test::gridModelOf(window.DataGrid1);
         for (int row = 0; row < grid->rowCount(); ++row)
             shown << grid->data(grid->index(row, grid->columnOf("LINE_NAME"))).toString() + " "
                          + grid->data(grid->index(row, grid->columnOf("LINE_DATE"))).toString();
@@ -72,7 +73,7 @@ TEST_P(LineWindowTest, OpensOnTheRememberedStationOverTheBaseDataWindow)
     EXPECT_EQ(window.cbLine_Name->currentText(), "地面线");
     EXPECT_EQ(window.LineDTPicker->date(), QDate::currentDate());
     EXPECT_EQ(shownLines(window), (QStringList{"地面线 2024-03-01", "设计线 2024-04-01"}));
-    const GridModel *grid = window.DataGrid1->gridModel();
+    const GridModel *grid = test::gridModelOf(window.DataGrid1);
     EXPECT_EQ(grid->headerData(grid->columnOf("LINE_NAME"), Qt::Horizontal).toString(), "断面线线名称");
     EXPECT_EQ(grid->headerData(grid->columnOf("LINE_DATE"), Qt::Horizontal).toString(), "断面线日期");
     for (const char *hidden : {"LINE_ID", "STATION_ID", "LINE_TYPE_ID"})

@@ -46,8 +46,8 @@ protected:
     QList<QPair<QString, double>> storedBreaks()
     {
         QList<QPair<QString, double>> rows;
-        for (const ChainageBreakRow &row : stations.breaksOf(project).valueOr({}))
-            rows.append({row.stationName2, row.station.value_or(-99)});
+        for (const BreakRow &row : stations.breakRowsForNames(project).valueOr({}))
+            rows.append({QString::fromStdString(row.stationName2), row.station});
         return rows;
     }
 
@@ -162,7 +162,7 @@ TEST_P(BaseDataWindowTest, TheSetupWindowsFindTheProjectWhateverContractSectionI
     window.cmdStation->click();
     frmStation &stationWindow = frmStation::instance();
     EXPECT_EQ(stationWindow.cbProject_name->currentText(), "主线");
-    EXPECT_EQ(stationWindow.DataGrid1->gridModel()->rowCount(), 1);
+    EXPECT_EQ(test::gridModelOf(stationWindow.DataGrid1)->rowCount(), 1);
     stationWindow.close();
     window.cmdLine->click();
     EXPECT_EQ(frmLine::instance().cbProject_Name->currentText(), "主线");
@@ -189,7 +189,7 @@ TEST_P(BaseDataWindowTest, BreakCalculationWalksTheChainInNameOrder)
     leaveTo(window.cmdBreakCalc);
     window.cmdBreakCalc->click();
     EXPECT_EQ(storedBreaks(), (QList<QPair<QString, double>>{{"AK10+000", 10050}, {"BK15+100", 15050}}));
-    const GridModel *grid = window.DataGrid1->gridModel();
+    const GridModel *grid = test::gridModelOf(window.DataGrid1);
     EXPECT_EQ(grid->value(0, "STATION_NAME2").toString(), "AK10+000");
     EXPECT_EQ(window.DataGrid1->currentIndex().row(), 1);
     EXPECT_TRUE(messages.texts().isEmpty());
@@ -258,7 +258,7 @@ TEST_P(BaseDataWindowTest, ShortPressesDeleteOneBreakAndTwoSecondsAskToDeleteAll
     holdDelete(window);
     EXPECT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(storedBreaks().isEmpty());
-    EXPECT_EQ(stations.breaksOf(otherProject)->size(), 1);
+    EXPECT_EQ(stations.breakRowsForNames(otherProject)->size(), 1);
     EXPECT_TRUE(window.DataGrid1->isEnabled());
 
     // An empty list still asks.
@@ -281,7 +281,7 @@ TEST_P(BaseDataWindowTest, ARefusedDeleteOfAllBreaksIsTold)
     EXPECT_EQ(told.icon, MsgIcon::Critical);
     EXPECT_EQ(told.owner, &window);
     EXPECT_EQ(storedBreaks().size(), 2);
-    EXPECT_EQ(window.DataGrid1->gridModel()->rowCount(), 2);
+    EXPECT_EQ(test::gridModelOf(window.DataGrid1)->rowCount(), 2);
 }
 
 // Every grid of names holds what its column holds: the editor stops at the column's length, and a longer
@@ -306,7 +306,7 @@ TEST_P(BaseDataWindowTest, NamesStopAtTheLengthTheirColumnHolds)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column.toStdString());
         window.SSTab1->setCurrentIndex(c.tab);
-        GridModel *model = c.grid->gridModel();
+        GridModel *model = test::gridModelOf(c.grid);
         const int row = model->rowOfKey(c.key);
         typeIntoCell(c.grid, row, c.column, longest + "AB");
         leaveTo(window.SSTab1);
@@ -479,7 +479,7 @@ TEST_P(BaseDataWindowTest, TheReservedLineTypesKeepTheirNames)
     frmProBase &window = open();
     window.SSTab1->setCurrentIndex(1);
     DataGrid *grid = window.DataGrid2;
-    const GridModel *model = grid->gridModel();
+    const GridModel *model = test::gridModelOf(grid);
     ASSERT_EQ(model->rowCount(), 3);
     EXPECT_TRUE(grid->isColumnHidden(model->columnOf("LINE_TYPE_ID")));
     EXPECT_EQ(model->headerData(model->columnOf("LINE_NAME"), Qt::Horizontal).toString(), "线型名称");
@@ -530,7 +530,7 @@ TEST_P(BaseDataWindowTest, SoilRockClassesChooseFillOrCutInTheChooser)
     ASSERT_EQ(areas.areaTypes()->size(), 1);
     EXPECT_EQ(areas.areaTypes()->first().name, "NEW");
     EXPECT_EQ(areas.areaTypes()->first().fillCut, FillOrCut::Fill);
-    const GridModel *model = grid->gridModel();
+    const GridModel *model = test::gridModelOf(grid);
     EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "土石分类");
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), "填挖类型");
 
@@ -574,7 +574,7 @@ TEST_P(BaseDataWindowTest, AClassThatSubAreasUseIsNotDeleted)
     ASSERT_TRUE(areas.addSubArea({0, area, used, 1, 2}));
     frmProBase &window = open();
     window.SSTab1->setCurrentIndex(2);
-    const GridModel *model = window.DataGrid3->gridModel();
+    const GridModel *model = test::gridModelOf(window.DataGrid3);
     window.DataGrid3->goToRow(model->rowOfKey(used));
     window.Command3->click();
     EXPECT_EQ(messages.texts(), QStringList{"不能删除该面积类型名称,因为已有面积数据与此名称关联"});

@@ -54,7 +54,7 @@ protected:
     QStringList gridNames(frmProSet &window)
     {
         QStringList names;
-        const GridModel *model = window.DataGrid1->gridModel();
+        const GridModel *model = test::gridModelOf(window.DataGrid1);
         for (int row = 0; row < model->rowCount(); ++row)
             names << model->value(row, "PROJECT_NAME").toString();
         return names;
@@ -80,7 +80,7 @@ TEST_P(ProjectsWindowTest, OpensOnTheCurrentProjectAndFollowsTheChosenContractSe
     EXPECT_EQ(window.txtProject_Name->text(), "支线");
     EXPECT_EQ(window.txtProject_Name->maxLength(), 50);
     EXPECT_EQ(gridNames(window), (QStringList{"主线", "支线"}));
-    const GridModel *model = window.DataGrid1->gridModel();
+    const GridModel *model = test::gridModelOf(window.DataGrid1);
     for (int column = 0; column < model->columnCount(); ++column)
         EXPECT_EQ(window.DataGrid1->isColumnHidden(column), column != model->columnOf("PROJECT_NAME"));
     EXPECT_EQ(model->headerData(model->columnOf("PROJECT_NAME"), Qt::Horizontal).toString(), "工程项目名");
@@ -123,7 +123,7 @@ TEST_P(ProjectsWindowTest, FinishingMakesTheChosenProjectCurrentByItsKey)
     const qint64 twin = *catalog.addProject(first, "主线");
     frmProSet &window = open();
     window.DataGrid1->setCurrentIndex(
-        window.DataGrid1->model()->index(2, window.DataGrid1->gridModel()->columnOf("PROJECT_NAME")));
+        window.DataGrid1->model()->index(2, test::gridModelOf(window.DataGrid1)->columnOf("PROJECT_NAME")));
     EXPECT_EQ(window.txtProject_Name->text(), "主线");
     window.cmdQuit->click();
     EXPECT_EQ(currentProjectIdSetting(), twin);

@@ -37,7 +37,7 @@ protected:
     Stations shown(frmStation &window)
     {
         Stations rows;
-        const GridModel *grid = window.DataGrid1->gridModel();
+        const GridModel *grid = test::gridModelOf(window.DataGrid1);
         for (int row = 0; row < grid->rowCount(); ++row)
             rows.append({grid->value(row, "STATION_NAME").toString(), grid->value(row, "STATION").toDouble()});
         return rows;
@@ -64,7 +64,7 @@ TEST_P(StationWindowTest, OpenedFromTheBaseDataWindowItShowsTheProjectAndClearsN
     expectNameBox(window.cbContract_name, "一标");
     expectNameBox(window.cbProject_name, "主线");
     EXPECT_EQ(shown(window), (Stations{{"", -1}, {"", -1}, {"K0000+100.00", 100}, {"K0000+200.00", 200}}));
-    const GridModel *grid = window.DataGrid1->gridModel();
+    const GridModel *grid = test::gridModelOf(window.DataGrid1);
     EXPECT_EQ(grid->headerData(grid->columnOf("STATION_NAME"), Qt::Horizontal).toString(), "桩号名称");
     EXPECT_EQ(grid->headerData(grid->columnOf("STATION"), Qt::Horizontal).toString(), "桩号里程");
     EXPECT_TRUE(window.DataGrid1->isColumnHidden(grid->columnOf("STATION_ID")));
@@ -125,7 +125,7 @@ TEST_P(StationWindowTest, TypedNamesAreStoredCanonicalOrRefused)
     };
     for (const auto &c : cases) {
         messages.clear();
-        rename(window, window.DataGrid1->gridModel()->rowOfKey(typedInto), c.typed);
+        rename(window, test::gridModelOf(window.DataGrid1)->rowOfKey(typedInto), c.typed);
         EXPECT_EQ(messages.texts(), c.messages) << c.typed.toStdString();
         for (const Message &message : messages.messages())
             EXPECT_EQ(message.icon, MsgIcon::Critical) << message.text.toStdString();
@@ -143,7 +143,7 @@ TEST_P(StationWindowTest, EnterOnTheLastRowAddsANamelessStation)
     window.DataGrid1->goToRow(0);
     QTest::keyClick(window.DataGrid1, Qt::Key_Return);
     EXPECT_EQ(stored(), (Stations{{"", -1}, {"K0000+100.00", 100}}));
-    const GridModel *grid = window.DataGrid1->gridModel();
+    const GridModel *grid = test::gridModelOf(window.DataGrid1);
     EXPECT_EQ(window.DataGrid1->currentIndex(), grid->index(1, grid->columnOf("STATION_NAME")));
     // The chainage is never typed.
     EXPECT_FALSE(grid->flags(grid->index(1, grid->columnOf("STATION"))) & Qt::ItemIsEditable);

@@ -570,7 +570,7 @@ TEST_P(AreaCalcWindowTest, AnInfiniteValueFailsItsStationByName)
 TEST_P(AreaCalcWindowTest, ABatchRefusedAtItsCommitStopsTheRunAndTheBatchesBeforeItStay)
 {
     Transaction seeding(db);
-    const int count = AreaRun::StationsPerCommit + 2;
+    const int count = AreaRun::kStationsPerCommit + 2;
     QList<StoredArea> firstBatch;
     QString lastNames;
     for (int i = 0; i < count; ++i) {
@@ -579,7 +579,7 @@ TEST_P(AreaCalcWindowTest, ABatchRefusedAtItsCommitStopsTheRunAndTheBatchesBefor
         const qint64 station = i + 1 < count ? addStation(name, i * 20)
                                              : addStation(name, i * 20, {{-100, 100}, {100, 100}},
                                                           {{-100, 90}, {-40, 120}, {40, 120}, {100, 90}});
-        if (i < AreaRun::StationsPerCommit)
+        if (i < AreaRun::kStationsPerCommit)
             firstBatch << embankmentAt(station);
         else
             lastNames += (lastNames.isEmpty() ? "" : " - ") + name;
@@ -627,7 +627,7 @@ TEST_P(AreaCalcWindowTest, TheStatusNamesTheStationBeforeAnyOfItsMessages)
 // run at its first batch with one message, not one a station; nothing is stored and the status says failed.
 TEST_P(AreaCalcWindowTest, AReadOnlyDatabaseEndsTheRunAtOnceWithOneMessage)
 {
-    const int count = AreaRun::StationsPerCommit + 10;
+    const int count = AreaRun::kStationsPerCommit + 10;
     addRoad(count);
     std::optional<UnwritableFile> unwritable;
     if (GetParam() == Engine::Desktop) {
@@ -669,7 +669,7 @@ TEST_P(AreaCalcWindowTest, ALockHeldByAnotherProgramEndsTheRunAfterOneWait)
 // the run goes over several batches: the run waits for each and stores every station, and so does the other.
 TEST_P(AreaCalcWindowTest, AnotherCopysCommitsAllAlongAreWaitedForAndEveryStationIsStored)
 {
-    const int count = AreaRun::StationsPerCommit * 5;
+    const int count = AreaRun::kStationsPerCommit * 5;
     addRoad(count);
     frmAreaCalc &window = open();
     choose(window, 0, count - 1, workedShares);
@@ -767,7 +767,7 @@ TEST_P(AreaCalcWindowTest, AFullDiskStopsTheRunAndIsToldAsAFullDisk)
         for (const char *table : {"DBHDM_AREA", "DBHDM_SUBAREA"})
             ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE %1 SET TABLESPACE small").arg(table)));
     }
-    const int count = AreaRun::StationsPerCommit + 10;
+    const int count = AreaRun::kStationsPerCommit + 10;
     addRoad(count);
     ASSERT_TRUE(disk.fill());
     frmAreaCalc &window = open();

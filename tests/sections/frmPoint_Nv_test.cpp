@@ -23,6 +23,7 @@
 #include "sections/frmPoint_Nv.h"
 #include "shell/Main.h"
 #include "shell/frmToolBars.h"
+#include "support/GridTyping.h"
 #include "support/ProgramWindows.h"
 #include "support/RefusedWrites.h"
 #include "support/TrapezoidExamples.h"
@@ -155,7 +156,7 @@ TEST_P(TrapezoidWindowTest, GeneratesTheGroundDesignAndConstructionLinesOfAStati
     // The saved design line is shown, found by its name wherever it stands in the list.
     EXPECT_EQ(window.cbLine_name->currentText(), kDesign);
     EXPECT_EQ(window.cbLine_name->currentIndex(), 3);
-    EXPECT_EQ(window.DataGrid1->gridModel()->rowCount(), 7);
+    EXPECT_EQ(test::gridModelOf(window.DataGrid1)->rowCount(), 7);
     EXPECT_TRUE(window.PreView->isEnabled());
     EXPECT_EQ(boxTexts(window), (QStringList{" 100", " 103", " 6", " 6", "1.5", "1.5"}));
 
@@ -177,7 +178,7 @@ TEST_P(TrapezoidWindowTest, GeneratesTheGroundDesignAndConstructionLinesOfAStati
     EXPECT_EQ(pointsOf(secondPeriodId), kSecondPeriod);
     EXPECT_EQ(pointsOf(designId), kEmbankmentDesign) << "a construction line leaves the design line alone";
 
-    const GridModel *grid = window.DataGrid1->gridModel();
+    const GridModel *grid = test::gridModelOf(window.DataGrid1);
     ASSERT_EQ(grid->rowCount(), 9);
     EXPECT_EQ(grid->headerData(grid->columnOf("DISTANCE"), Qt::Horizontal).toString(), "距离");
     EXPECT_EQ(grid->headerData(grid->columnOf("ELEVATION"), Qt::Horizontal).toString(), "高程");
@@ -421,7 +422,7 @@ TEST_P(TrapezoidWindowTest, LinesHoldingInfiniteValuesOpenAndAreMendedBySaving)
         db.exec("UPDATE DBHDM_POINT SET DISTANCE = ? WHERE LINE_ID = ? AND POINT_TYPE_ID = 2", {-inf, designId}));
     frmPoint_Nv &window = open();
     EXPECT_EQ(boxTexts(window), (QStringList{" ", " 103", "", " 6", "", ""}));
-    const GridModel *grid = window.DataGrid1->gridModel();
+    const GridModel *grid = test::gridModelOf(window.DataGrid1);
     EXPECT_EQ(grid->data(grid->index(2, grid->columnOf("ELEVATION"))).toString(), "无效数值");
     EXPECT_EQ(grid->data(grid->index(2, grid->columnOf("DISTANCE"))).toString(), "0.0");
 

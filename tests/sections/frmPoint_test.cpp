@@ -121,7 +121,7 @@ protected:
     static QStringList captions(frmPoint &window)
     {
         QStringList shown;
-        const GridModel *model = window.DataGrid1->gridModel();
+        const GridModel *model = test::gridModelOf(window.DataGrid1);
         for (int column = 0; column < model->columnCount(); ++column)
             if (!window.DataGrid1->isColumnHidden(column))
                 shown << model->headerData(column, Qt::Horizontal).toString();
@@ -131,7 +131,7 @@ protected:
     static QStringList rowTexts(frmPoint &window, int row)
     {
         QStringList texts;
-        const GridModel *model = window.DataGrid1->gridModel();
+        const GridModel *model = test::gridModelOf(window.DataGrid1);
         for (int column = 0; column < model->columnCount(); ++column)
             if (!window.DataGrid1->isColumnHidden(column))
                 texts << model->index(row, column).data().toString();
@@ -892,7 +892,7 @@ TEST_P(PointWindowTest, ARefusalBoxTakingTheFocusLeavesNoWarning)
     pressEnter();
     QCoreApplication::processEvents();
     const QModelIndex other =
-        window.DataGrid1->model()->index(3, window.DataGrid1->gridModel()->columnOf("ELEVATION"));
+        window.DataGrid1->model()->index(3, test::gridModelOf(window.DataGrid1)->columnOf("ELEVATION"));
     QTest::mouseClick(window.DataGrid1->viewport(), Qt::LeftButton, {}, window.DataGrid1->visualRect(other).center());
     QCoreApplication::processEvents();
     qInstallMessageHandler(previous);

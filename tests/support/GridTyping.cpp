@@ -11,7 +11,7 @@ namespace terravol::test {
 
 void typeIntoCell(DataGrid *grid, int row, const QString &column, const QString &text)
 {
-    const QModelIndex cell = grid->model()->index(row, grid->gridModel()->columnOf(column));
+    const QModelIndex cell = grid->model()->index(row, test::gridModelOf(grid)->columnOf(column));
     grid->setFocus();
     grid->setCurrentIndex(cell);
     grid->edit(cell);

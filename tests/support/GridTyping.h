@@ -2,13 +2,17 @@
 
 #include <QString>
 
+#include "ui/DataGrid.h"
+
 class QWidget;
 
-namespace terravol {
-class DataGrid;
-}
-
 namespace terravol::test {
+
+// The model a grid shows, as the grid's window set it.
+inline GridModel *gridModelOf(const DataGrid *grid)
+{
+    return qobject_cast<GridModel *>(grid->model());
+}
 
 // Types into a cell of a grid as a user does: the cell becomes current, its editor opens and takes the text
 // (replacing what it showed). The grid's window must be the active one. The row is written when the user

@@ -111,7 +111,6 @@ TEST_F(DataGridTest, LeavingTheGridWritesThePendingRow)
     test::typeIntoCell(grid, 1, "STATION", "1234.5");
     test::leaveTo(elsewhere);
     EXPECT_EQ(stored(1, "STATION").toDouble(), 1234.5);
-    EXPECT_FALSE(model.hasPendingEdit());
 }
 
 TEST(KeyFilterTest, EachBoxKeepsTheCharactersItTakes)

@@ -1,4 +1,3 @@
-#include <QElapsedTimer>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QTimer>
@@ -48,11 +47,13 @@ TEST(MessageReporterTest, TheHourglassLastsTheRunAndGoesBeforeItsMessage)
     }
 }
 
-// The windows repaint at once for a new status text, and for progress only now and then, so that a run of
-// many small items costs next to nothing in repaints; user input waits until the run is over.
+// The windows repaint at once for a new status text, and for progress only once 50 ms have gone since the
+// last repaint, so that a run of many small items costs next to nothing in repaints; user input waits until
+// the run is over. The reporter's clock is the test's.
 TEST(MessageReporterTest, ARunLetsTheWindowsRepaintAtANewStatusTextAndNowAndThen)
 {
-    MessageReporter reporter{WindowMessages(nullptr)};
+    qint64 now = 1000;
+    MessageReporter reporter{WindowMessages(nullptr), [&] { return now; }};
     LongRun run(noRunProgress(), reporter);
     int delivered = 0;
     const auto post = [&] { QTimer::singleShot(0, [&] { ++delivered; }); };
@@ -60,15 +61,23 @@ TEST(MessageReporterTest, ARunLetsTheWindowsRepaintAtANewStatusTextAndNowAndThen
     run.setStatusText("正在计算");
     EXPECT_EQ(delivered, 1);
     post();
+    now += 40;
     run.setStatusText("正在计算");
     run.setProgress(10);
     EXPECT_EQ(delivered, 1);
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 60) {
-    }
+    now += 9;
+    run.setProgress(15);
+    EXPECT_EQ(delivered, 1);
+    now += 1;
     run.setProgress(20);
     EXPECT_EQ(delivered, 2);
+    post();
+    now += 49;
+    run.setStatusDetail("K0+020");
+    EXPECT_EQ(delivered, 2);
+    now += 1;
+    run.setStatusDetail("K0+040");
+    EXPECT_EQ(delivered, 3);
 }
 
 } // namespace

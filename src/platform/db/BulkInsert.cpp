@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include "platform/db/NativeHandles.h"
+#include "platform/db/ValueKinds.h"
 
 namespace terravol {
 
@@ -14,20 +15,6 @@ QString dateText(const QVariant &value)
 {
     return value.typeId() == QMetaType::QDateTime ? value.toDateTime().toString(Qt::ISODateWithMs)
                                                   : value.toDate().toString(Qt::ISODate);
-}
-
-bool isWholeNumber(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Bool: return true;
-    default: return false;
-    }
 }
 
 bool isDate(const QVariant &value)
@@ -81,7 +68,7 @@ private:
     {
         if (value.isNull()) {
             sqlite3_bind_null(m_statement, index);
-        } else if (isWholeNumber(value)) {
+        } else if (isWholeNumber(value.metaType())) {
             sqlite3_bind_int64(m_statement, index, value.toLongLong());
         } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
             sqlite3_bind_double(m_statement, index, value.toDouble());
@@ -139,7 +126,7 @@ private:
     {
         if (value.isNull()) {
             m_batch += "\\N";
-        } else if (isWholeNumber(value)) {
+        } else if (isWholeNumber(value.metaType())) {
             m_batch += QByteArray::number(value.toLongLong());
         } else if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
             m_batch += QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);

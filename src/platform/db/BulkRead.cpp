@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/db/NativeHandles.h"
+#include "platform/db/ValueKinds.h"
 
 namespace terravol {
 
@@ -184,6 +185,8 @@ QByteArray serverParameter(const QVariant &value)
 {
     if (value.isNull())
         return {};
+    if (isWholeNumber(value.metaType()))
+        return QByteArray::number(value.toLongLong());
     if (value.typeId() == QMetaType::Double) {
         char buffer[32];
         const double number = value.toDouble();
@@ -196,18 +199,12 @@ bool bindFileValue(sqlite3_stmt *statement, int index, const QVariant &value)
 {
     if (value.isNull())
         return sqlite3_bind_null(statement, index) == SQLITE_OK;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool: return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
-    case QMetaType::Double: return sqlite3_bind_double(statement, index, value.toDouble()) == SQLITE_OK;
-    default: {
-        const QByteArray text = value.toString().toUtf8();
-        return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    }
+    if (isWholeNumber(value.metaType()))
+        return sqlite3_bind_int64(statement, index, value.toLongLong()) == SQLITE_OK;
+    if (value.typeId() == QMetaType::Double)
+        return sqlite3_bind_double(statement, index, value.toDouble()) == SQLITE_OK;
+    const QByteArray text = value.toString().toUtf8();
+    return sqlite3_bind_text(statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
 } // namespace

@@ -22,14 +22,4 @@ ConnectString ConnectString::serverDatabase(const QString &server, const QString
     return c;
 }
 
-QString ConnectString::displayText() const
-{
-    switch (kind) {
-    case Kind::DesktopFile: return QStringLiteral("ACCESS: %1").arg(filePath);
-    case Kind::Server: return QStringLiteral("SQL SERVER: %1@%2/%3").arg(login, server, database);
-    case Kind::None: break;
-    }
-    return {};
-}
-
 } // namespace terravol

@@ -22,8 +22,6 @@ struct ConnectString
                                         const QString &database);
 
     bool isEmpty() const { return kind == Kind::None; }
-    // For captions and diagnostics: never holds the password.
-    QString displayText() const;
 
     bool operator==(const ConnectString &) const = default;
 };
