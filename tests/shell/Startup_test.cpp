@@ -348,14 +348,14 @@ TEST_F(LoginRoadTest, ADatabaseThatIsNotAWholeProjectDatabaseIsRefused)
             ASSERT_TRUE(owner.exec(c.change));
             message = QStringLiteral("所选数据库不是本系统的工程数据库（%1）：\n%2").arg(c.lacks, server.database);
         }
-        frmLogin &login = logIn(server.login, server.password);
+        logIn(server.login, server.password);
 
         EXPECT_EQ(messages.texts(), QStringList{message});
         EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
         EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmLogin")});
         EXPECT_FALSE(frmToolBars::isLoaded());
         EXPECT_FALSE(terravolMain().DBConnected);
-        EXPECT_TRUE(login.txtPassword->text().isEmpty());
+        EXPECT_TRUE(frmLogin::isLoaded() && frmLogin::instance().txtPassword->text().isEmpty());
     }
 }
 
