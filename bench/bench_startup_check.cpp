@@ -1,5 +1,6 @@
-// The open action's probe on a generated 100 km project file (5,000 stations), with and without the engine's
-// quick check of the file's pages, warm (the file in the system's cache) and cold (its pages evicted first).
+// The open action's probe (the catalogue's tables and columns, and a read of DBCONTRACT) on a generated 100 km
+// project file (5,000 stations), with and without the engine's quick check of the file's pages, warm (the file
+// in the system's cache) and cold (its pages evicted first).
 //   build/bin/bench_startup_check
 #include <QCoreApplication>
 #include <QFile>
@@ -49,8 +50,14 @@ int main(int argc, char **argv)
     const QString path = scratch.connectString().filePath;
     const auto probe = [&](bool check) {
         Database db;
-        if (!db.open(scratch.connectString(), 1) || ProjectSchema::probe(db).isError())
+        if (!db.open(scratch.connectString(), 1))
             fail(db.lastError().text);
+        const DbResult<ProjectSchema::SchemaGaps> gaps = ProjectSchema::schemaGaps(db);
+        if (!gaps || !gaps->isEmpty())
+            fail(gaps ? QStringLiteral("schema gaps: ") + (gaps->tables + gaps->columns).join(", ")
+                      : gaps.error().text);
+        if (const DbError failure = ProjectSchema::probe(db); failure.isError())
+            fail(failure.text);
         if (check) {
             const std::optional<DbRows> rows = db.query("PRAGMA quick_check");
             if (!rows || rows->first().value(0).toString() != "ok")

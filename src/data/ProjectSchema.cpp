@@ -1,6 +1,7 @@
 #include "data/ProjectSchema.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 #include <algorithm>
@@ -306,22 +307,33 @@ DbError probe(Database &db)
     return db.lastError();
 }
 
-DbResult<QStringList> missingTables(Database &db)
+DbResult<SchemaGaps> schemaGaps(Database &db)
 {
-    const std::optional<DbRows> rows =
-        db.query(db.isServer() ? QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                                "WHERE table_schema = current_schema()")
-                               : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    const DbResult<DbRows> rows =
+        selectRows(db, db.isServer() ? QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
+                                                      "WHERE table_schema = current_schema()")
+                                     : QStringLiteral("SELECT m.name, c.name FROM sqlite_master AS m, "
+                                                      "pragma_table_info(m.name) AS c WHERE m.type = 'table'"));
     if (!rows)
-        return db.lastError();
-    QSet<QString> present;
+        return rows.error();
+    QHash<QString, QSet<QString>> present;
     for (const QSqlRecord &row : *rows)
-        present.insert(row.value(0).toString().toUpper());
-    QStringList missing;
-    for (const Table &table : tables())
-        if ((db.isServer() || !table.serverOnly) && !present.contains(QLatin1String(table.name)))
-            missing.append(QLatin1String(table.name));
-    return missing;
+        present[row.value(0).toString().toUpper()].insert(row.value(1).toString().toUpper());
+    SchemaGaps gaps;
+    for (const Table &table : tables()) {
+        if (table.serverOnly && !db.isServer())
+            continue;
+        const QString name = QLatin1String(table.name);
+        const auto columns = present.constFind(name);
+        if (columns == present.constEnd()) {
+            gaps.tables.append(name);
+            continue;
+        }
+        for (const Column &column : table.columns)
+            if (!columns->contains(QLatin1String(column.name)))
+                gaps.columns.append(name + QLatin1Char('.') + QLatin1String(column.name));
+    }
+    return gaps;
 }
 
 DbError followStoredKeys(Database &db)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "data/DbResult.h"
@@ -62,9 +63,17 @@ bool serverHoldsNumber(const QString &table, const QString &column, double value
 
 // Whether an open database is a project database: a read of DBCONTRACT (kind None when it answers).
 DbError probe(Database &db);
-// The tables of the schema that an open database lacks, in the schema's order; none in a project database.
-// Reads only the database's catalogue.
-DbResult<QStringList> missingTables(Database &db);
+// What an open database lacks of the schema, in the schema's order: whole tables, and the columns that the
+// tables it has lack ("DBHDM_POINT.ELEVATION"). Nothing in a project database.
+struct SchemaGaps
+{
+    QStringList tables;
+    QStringList columns;
+
+    bool isEmpty() const { return tables.isEmpty() && columns.isEmpty(); }
+};
+// Reads only the database's catalogue, every table's columns in one statement.
+DbResult<SchemaGaps> schemaGaps(Database &db);
 
 // After rows were written with keys of their own (copies, generated projects), the next key the database
 // hands out for each numbered table follows the highest one stored. The desktop file does so by itself.

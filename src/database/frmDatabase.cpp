@@ -17,7 +17,6 @@
 
 #include "data/ConnectSetting.h"
 #include "data/ContractsAndProjects.h"
-#include "data/ProjectSchema.h"
 #include "data/ServerDatabase.h"
 #include "database/frmDTS.h"
 #include "platform/db/Database.h"
@@ -297,13 +296,11 @@ void frmDatabase::cmdLogDatabase_Click()
         return;
     Database probe;
     if (!probe.open(m.ConnectString, kProbeTimeoutSeconds)) {
-        showMessage(QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"), MsgIcon::Exclamation);
+        tellOpenFailure(probe.lastError(), QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"),
+                        MsgIcon::Exclamation);
         return;
     }
-    const bool holdsContracts = !ProjectSchema::probe(probe).isError();
-    if (!holdsContracts)
-        showMessage(QStringLiteral("所选项目数据库不是本软件数据库！"), MsgIcon::Critical);
-    if (!holdsContracts || !holdsProjectTables(probe)) {
+    if (!holdsProjectDatabase(probe, kNotProjectDatabaseText, MsgIcon::Critical)) {
         show();
         return;
     }
@@ -356,7 +353,11 @@ bool frmDatabase::CreateSQLServerDb()
     }
     DatabaseStatusPanel1->setText(QStringLiteral("正创建数据库..."));
     const DbResult<bool> exists = ServerDatabase::exists(master, name.trimmed());
-    if (!exists || *exists) {
+    if (!exists) {
+        creationFailed(exists.error());
+        return false;
+    }
+    if (*exists) {
         showMessage(QStringLiteral("数据库已存在"), MsgIcon::Exclamation);
         DatabaseStatusPanel1->setText(QStringLiteral("不能创建已存在数据库!"));
         return false;
@@ -376,7 +377,7 @@ bool frmDatabase::CreateSQLServerDb()
 void frmDatabase::creationFailed(const DbError &error)
 {
     DatabaseStatusPanel1->setText(QStringLiteral("创建数据库失败!"));
-    showMessage(QStringLiteral("创建数据库失败!\n") + error.text, MsgIcon::Critical);
+    showMessage(QStringLiteral("创建数据库失败!\n") + failureText(error), MsgIcon::Critical);
 }
 
 void frmDatabase::cmdDT_Click()

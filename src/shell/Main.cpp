@@ -4,13 +4,13 @@
 
 #include "data/ConnectSetting.h"
 #include "data/CurrentProject.h"
-#include "data/ProjectSchema.h"
 #include "database/frmDatabase.h"
 #include "project/frmLine.h"
 #include "project/frmProSet.h"
 #include "project/frmStation.h"
 #include "platform/db/Database.h"
 #include "platform/messages/MessageService.h"
+#include "platform/settings/SettingsStore.h"
 #include "sections/frmPoint.h"
 #include "sections/frmPoint_Nv.h"
 #include "shell/SingleInstance.h"
@@ -27,16 +27,6 @@ namespace terravol {
 
 namespace {
 
-// DBCONTRACT answers, and the other tables of the schema are there too.
-bool holdsProjectDatabase(Database &db)
-{
-    if (ProjectSchema::probe(db).isError()) {
-        showMessage(QStringLiteral("数据连接失败,请重新检查"));
-        return false;
-    }
-    return holdsProjectTables(db);
-}
-
 void startDesktopRoad()
 {
     TerravolMain &m = terravolMain();
@@ -48,11 +38,11 @@ void startDesktopRoad()
     }
     Database db;
     if (!db.open(m.ConnectString)) {
-        showMessage(QStringLiteral("数据连接失败,请检查数据库或数据库名"));
+        tellOpenFailure(db.lastError(), QStringLiteral("数据连接失败,请检查数据库或数据库名"), MsgIcon::None);
         frmDatabase::instance().show();
         return;
     }
-    if (!holdsProjectDatabase(db)) {
+    if (!holdsProjectDatabase(db, QStringLiteral("数据连接失败,请重新检查"), MsgIcon::None)) {
         frmToolBars::instance().show();
         frmDatabase::instance().show();
         return;
@@ -123,6 +113,13 @@ bool Main()
     if (claimSingleInstance() == InstanceClaim::HeldByAnotherCopy) {
         showMessage(QStringLiteral("本软件己经运行"), MsgIcon::Critical);
         return false;
+    }
+    // Unreadable settings read as their defaults, which name no project database: the user chooses one.
+    if (const SettingsReadError unreadable = settingsReadError(); unreadable.isError()) {
+        showMessage(unreadable.text() + QStringLiteral("\n本次运行按默认设置启动，请重新选择工程数据库。"),
+                    MsgIcon::Exclamation);
+        frmDatabase::instance().show();
+        return true;
     }
     if (terravolMain().DatabaseType == kAccessType)
         startDesktopRoad();

@@ -20,6 +20,7 @@
 #include "shell/frmSplash.h"
 #include "shell/frmToolBars.h"
 #include "ui/CadLink.h"
+#include "ui/ProjectDatabaseChecks.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowControls.h"
 
@@ -111,9 +112,21 @@ void frmLogin::cmdOK_Click()
     m.ConnectString = m.DatabaseType == kServerType ? ConnectString::serverDatabase(
                           txtServerName->text(), txtUserName->text(), txtPassword->text(), m.DatabaseName)
                                                     : ConnectString::desktopFile(m.BKDatabasePath);
+    // What it opens is checked as the open action of the settings window checks it: a connection alone does
+    // not make a project database, and the toolbar's windows would fail one by one on another.
     Database db;
+    if (!projectFileWritable(m.ConnectString)) {
+        loginRefused();
+        return;
+    }
     if (!db.open(m.ConnectString, kProbeTimeoutSeconds)) {
-        loginFailed();
+        tellOpenFailure(db.lastError(), QStringLiteral("数据连接失败,请检查 SQL SERVER 服务器或服务器名"),
+                        MsgIcon::Exclamation);
+        loginRefused();
+        return;
+    }
+    if (!holdsProjectDatabase(db, kNotProjectDatabaseText, MsgIcon::Critical)) {
+        loginRefused();
         return;
     }
     showMessage(QStringLiteral("数据连接成功"), MsgIcon::Information);
@@ -133,9 +146,8 @@ void frmLogin::cmdOK_Click()
     toolBars.Toolbar1->setEnabled(true);
 }
 
-void frmLogin::loginFailed()
+void frmLogin::loginRefused()
 {
-    showMessage(QStringLiteral("数据连接失败,请检查 SQL SERVER 服务器或服务器名"), MsgIcon::Exclamation);
     txtPassword->setFocus();
     if (isAdministrator(txtUserName->text(), txtPassword->text()))
         frmDatabase::instance().show();

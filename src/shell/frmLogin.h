@@ -29,7 +29,8 @@ protected:
 
 private:
     void cmdOK_Click();
-    void loginFailed();
+    // After the refusal was told: the password goes, and only the administrator is shown the settings window.
+    void loginRefused();
     void openSettingsWindow();
 };
 

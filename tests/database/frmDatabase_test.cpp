@@ -201,8 +201,9 @@ TEST_P(OpenActionTest, OpensTheDesktopFileOfThePathBox)
         EXPECT_EQ(frmProSet::isLoaded(), !c.connected);
         EXPECT_EQ(frmToolBars::isLoaded() && frmToolBars::instance().isVisible(), c.connected);
         if (!c.connected) {
-            EXPECT_EQ(window.isVisible(),
-                      fromFinishButton || c.file == DesktopFile::Foreign || c.file == DesktopFile::ContractsOnly);
+            EXPECT_EQ(window.isVisible(), fromFinishButton || c.file == DesktopFile::Foreign
+                                              || c.file == DesktopFile::ContractsOnly
+                                              || c.file == DesktopFile::LacksColumn);
         }
         EXPECT_EQ(QFileInfo::exists(path), c.file != DesktopFile::Missing && c.file != DesktopFile::Empty);
         TearDown();
@@ -217,6 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                  MsgIcon::Critical, false},
         OpenCase{"FileWithOnlyTheContractTable", DesktopFile::ContractsOnly, lacksProjectTables("{file}"),
                  MsgIcon::Critical, false},
+        OpenCase{"PointsWithoutElevation", DesktopFile::LacksColumn, lacksElevationColumn("{file}"), MsgIcon::Critical,
+                 false},
+        // A file that is there but damaged is told as damaged, not as a wrong name.
+        OpenCase{"TruncatedFile", DesktopFile::Truncated, kTruncatedFileText, MsgIcon::Critical, false},
         OpenCase{"MissingFile", DesktopFile::Missing, QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"),
                  MsgIcon::Exclamation, false},
         OpenCase{"EmptyPath", DesktopFile::Empty, QStringLiteral("数据连接失败,请检查服务器、服务器名或项目名！"),
@@ -312,6 +317,84 @@ TEST_F(DatabaseWindowTest, SettingsThatCannotBeSavedAreToldOnceAndHoldForTheRun)
     EXPECT_TRUE(terravolMain().DBConnected);
     EXPECT_EQ(frmDatabase::instance().BKDBPath->text(), path);
 }
+
+// The open action on the project database of either engine, its schema or its access changed first.
+class OpenProjectDatabaseTest : public ProjectWindowTest
+{
+protected:
+    void open()
+    {
+        const ConnectString &where = scratch->connectString();
+        frmDatabase &window = frmDatabase::instance();
+        if (GetParam() == Engine::Server) {
+            window.cbDatabase_type->setEditText(kServerType);
+            window.cbServer_name->setEditText(where.server);
+            window.cbUser_name->setEditText(where.login);
+            window.txtPassWord->setText(where.password);
+            window.cbDataBase->setEditText(where.database);
+        } else {
+            window.BKDBPath->setText(where.filePath);
+        }
+        messages.clear();
+        window.cmdLogDatabase->click();
+    }
+
+    QString name() const
+    {
+        return GetParam() == Engine::Server ? scratch->connectString().database : scratch->connectString().filePath;
+    }
+
+    void expectRefused(const QString &message)
+    {
+        EXPECT_EQ(messages.texts(), QStringList{message});
+        EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
+        EXPECT_FALSE(terravolMain().DBConnected);
+        EXPECT_FALSE(terravolMain().ProjectReady);
+        EXPECT_TRUE(frmDatabase::isLoaded() && frmDatabase::instance().isVisible());
+        EXPECT_FALSE(frmToolBars::isLoaded());
+    }
+};
+
+TEST_P(OpenProjectDatabaseTest, APointsTableWithoutElevationIsRefused)
+{
+    ASSERT_TRUE(db.exec(QStringLiteral("ALTER TABLE DBHDM_POINT DROP COLUMN ELEVATION")));
+    db.close();
+    open();
+    expectRefused(lacksElevationColumn(name()));
+}
+
+// A read of DBCONTRACT that fails for the database's own sake says what stood in the way: the file's page of
+// contracts damaged, or the table held by another user past the wait.
+TEST_P(OpenProjectDatabaseTest, AProbeThatFailsIsToldForWhatItIs)
+{
+    Database holder;
+    QString expected;
+    if (GetParam() == Engine::Server) {
+        ASSERT_TRUE(holder.open(scratch->connectString()));
+        ASSERT_TRUE(holder.exec(QStringLiteral("BEGIN")));
+        ASSERT_TRUE(holder.exec(QStringLiteral("LOCK TABLE DBCONTRACT IN ACCESS EXCLUSIVE MODE")));
+        expected = QStringLiteral("数据库被其他用户占用，等待超时");
+    } else {
+        const DbRows layout = *db.query("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                                        "WHERE name = 'DBCONTRACT'");
+        ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db.close();
+        QFile file(scratch->connectString().filePath);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek((layout.first().value(0).toLongLong() - 1) * layout.first().value(1).toLongLong()));
+        ASSERT_EQ(file.write(QByteArray(8, '\xff')), 8);
+        expected = QStringLiteral("数据库文件已损坏");
+    }
+    open();
+
+    ASSERT_EQ(messages.texts().size(), 1);
+    EXPECT_TRUE(messages.texts().first().startsWith(expected)) << messages.texts().first().toStdString();
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
+    EXPECT_FALSE(terravolMain().DBConnected);
+    EXPECT_TRUE(frmDatabase::instance().isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OpenProjectDatabaseTest, bothEngines(), engineName);
 
 TEST_F(DatabaseWindowTest, OnlyTheExactServerTypeLeavesTheDesktopFile)
 {
@@ -518,16 +601,48 @@ struct LoginThatCannotLayTables
     Database cluster;
 };
 
+// A login that may make databases but may not read the server's list of them: its search path finds a table
+// of that name, which it may not read, before the catalogue's own.
+struct LoginThatCannotReadTheDatabaseList
+{
+    QString name = QStringLiteral("tv_blind_%1_%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(QRandomGenerator::global()->generate());
+    QString password = QStringLiteral("blind");
+
+    LoginThatCannotReadTheDatabaseList()
+    {
+        EXPECT_TRUE(cluster.open(testServerConnect(kServerMaintenanceDatabase)));
+        EXPECT_TRUE(cluster.exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB PASSWORD '%2'").arg(name, password)));
+        for (const QString &statement :
+             {QStringLiteral("CREATE SCHEMA %1"), QStringLiteral("CREATE TABLE %1.pg_database (datname name)"),
+              QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %1"),
+              QStringLiteral("ALTER ROLE %1 SET search_path = %1, pg_catalog")})
+            EXPECT_TRUE(cluster.exec(statement.arg(name))) << cluster.lastError().text.toStdString();
+    }
+    ~LoginThatCannotReadTheDatabaseList()
+    {
+        cluster.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(name));
+        cluster.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(name));
+    }
+
+    Database cluster;
+};
+
 // The creation stops at a failure and says so, opens no other database, and leaves none half made.
 TEST_F(ServerSettingsTest, AFailedCreationSaysSoOpensNothingAndLeavesNothingBehind)
 {
     const LoginThatCannotLayTables halfway;
+    const LoginThatCannotReadTheDatabaseList blind;
     const struct
     {
         const char *name;
         QString login, password, message, panel;
         bool existing;
     } cases[] = {
+        // Only a name that is there is told as existing.
+        {"list unreadable", blind.name, blind.password, QStringLiteral("创建数据库失败!\n"),
+         QStringLiteral("创建数据库失败!"), false},
         {"existing name", server.login, server.password, QStringLiteral("数据库已存在"),
          QStringLiteral("不能创建已存在数据库!"), true},
         {"wrong password", server.login, QStringLiteral("wrong"), QStringLiteral("创建数据库失败!\n"),
@@ -552,6 +667,8 @@ TEST_F(ServerSettingsTest, AFailedCreationSaysSoOpensNothingAndLeavesNothingBehi
 
         ASSERT_EQ(messages.texts().size(), 1);
         EXPECT_TRUE(messages.texts().first().startsWith(c.message)) << messages.texts().first().toStdString();
+        if (c.login == blind.name)
+            EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("permission denied for table pg_database")));
         EXPECT_EQ(window.DatabaseStatusPanel1->text(), c.panel);
         EXPECT_FALSE(terravolMain().DBConnected);
         EXPECT_EQ(terravolMain().ConnectString, current);

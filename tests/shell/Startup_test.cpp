@@ -22,6 +22,7 @@
 #include "support/FaultMakers.h"
 #include "support/ProgramWindows.h"
 #include "support/ProjectDatabases.h"
+#include "ui/ProjectDatabaseChecks.h"
 #include "ui/SplashProgress.h"
 #include "ui/TerravolMain.h"
 
@@ -65,6 +66,23 @@ TEST_F(StartupTest, FirstRunFailsOnTheProgramFolderAndOpensTheSettingsWindow)
     EXPECT_EQ(messages.messages().first().icon, MsgIcon::None);
     EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmDatabase")});
     EXPECT_EQ(terravolMain().ConnectString, ConnectString::desktopFile(QCoreApplication::applicationDirPath()));
+    EXPECT_FALSE(terravolMain().DBConnected);
+}
+
+// Settings that cannot be read read as their defaults: start-up says why, and leaves the choice of the project
+// database to the user rather than trying the program folder.
+TEST_F(StartupTest, SettingsThatCannotBeReadAreToldWithTheirReason)
+{
+    UnsavableSettings unreadable(UnsavableSettings::Kind::FolderInPlace);
+    ASSERT_TRUE(unreadable.error().isEmpty()) << unreadable.error().toStdString();
+
+    ASSERT_TRUE(Main());
+
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("设置无法读取：设置文件的位置上是一个文件夹。\n设置文件：")
+                          + unreadable.file() + QStringLiteral("\n本次运行按默认设置启动，请重新选择工程数据库。")});
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmDatabase")});
     EXPECT_FALSE(terravolMain().DBConnected);
 }
 
@@ -192,7 +210,7 @@ TEST_P(DesktopRoadTest, OpensTheFileOfTheSettings)
 
     ASSERT_TRUE(Main());
 
-    EXPECT_EQ(messages.texts(), c.messages.isEmpty() ? QStringList{lacksProjectTables(path)} : c.messages);
+    EXPECT_EQ(messages.texts(), QStringList(c.messages).replaceInStrings(QStringLiteral("{file}"), path));
     EXPECT_EQ(visibleWindows(), c.windows);
     EXPECT_EQ(terravolMain().DBConnected, c.connected);
     EXPECT_EQ(terravolMain().ProjectReady, c.connected);
@@ -207,27 +225,35 @@ TEST_P(DesktopRoadTest, OpensTheFileOfTheSettings)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DesktopRoadTest,
-    testing::Values(DesktopRoadCase{"ProjectFile",
-                                    DesktopFile::Project,
-                                    {QStringLiteral("数据库连接成功")},
-                                    {QStringLiteral("frmToolBars")},
-                                    true},
-                    DesktopRoadCase{"FileWithoutProjectTables",
-                                    DesktopFile::Foreign,
-                                    {QStringLiteral("数据连接失败,请重新检查")},
-                                    {QStringLiteral("frmToolBars"), QStringLiteral("frmDatabase")},
-                                    false},
-                    // The message names the file and the tables it lacks.
-                    DesktopRoadCase{"FileWithOnlyTheContractTable",
-                                    DesktopFile::ContractsOnly,
-                                    {},
-                                    {QStringLiteral("frmToolBars"), QStringLiteral("frmDatabase")},
-                                    false},
-                    DesktopRoadCase{"MissingFile",
-                                    DesktopFile::Missing,
-                                    {QStringLiteral("数据连接失败,请检查数据库或数据库名")},
-                                    {QStringLiteral("frmDatabase")},
-                                    false}),
+    testing::Values(
+        DesktopRoadCase{"ProjectFile",
+                        DesktopFile::Project,
+                        {QStringLiteral("数据库连接成功")},
+                        {QStringLiteral("frmToolBars")},
+                        true},
+        DesktopRoadCase{"FileWithoutProjectTables",
+                        DesktopFile::Foreign,
+                        {QStringLiteral("数据连接失败,请重新检查")},
+                        {QStringLiteral("frmToolBars"), QStringLiteral("frmDatabase")},
+                        false},
+        // The message names the file and the tables or columns it lacks.
+        DesktopRoadCase{"FileWithOnlyTheContractTable",
+                        DesktopFile::ContractsOnly,
+                        {lacksProjectTables("{file}")},
+                        {QStringLiteral("frmToolBars"), QStringLiteral("frmDatabase")},
+                        false},
+        DesktopRoadCase{"PointsWithoutElevation",
+                        DesktopFile::LacksColumn,
+                        {lacksElevationColumn("{file}")},
+                        {QStringLiteral("frmToolBars"), QStringLiteral("frmDatabase")},
+                        false},
+        DesktopRoadCase{
+            "TruncatedFile", DesktopFile::Truncated, {kTruncatedFileText}, {QStringLiteral("frmDatabase")}, false},
+        DesktopRoadCase{"MissingFile",
+                        DesktopFile::Missing,
+                        {QStringLiteral("数据连接失败,请检查数据库或数据库名")},
+                        {QStringLiteral("frmDatabase")},
+                        false}),
     [](const testing::TestParamInfo<DesktopRoadCase> &info) { return std::string(info.param.name); });
 
 // The login road against the test server.
@@ -239,7 +265,9 @@ protected:
         StartupTest::SetUp();
         if (!testServerConfigured())
             GTEST_SKIP() << "no test server";
-        server = testServerConnect(kServerMaintenanceDatabase);
+        project.emplace(Engine::Server);
+        ASSERT_TRUE(project->error().isEmpty()) << project->error().toStdString();
+        server = project->connectString();
         saveConnection(QStringLiteral("DATABASE_TYPE"), kServerType);
         saveConnection(QStringLiteral("SERVER_NAME"), server.server);
         saveConnection(QStringLiteral("USER_NAME"), server.login);
@@ -256,6 +284,7 @@ protected:
         return login;
     }
 
+    std::optional<ScratchProjectDatabase> project;
     ConnectString server;
 };
 
@@ -289,6 +318,45 @@ TEST_F(LoginRoadTest, RightPasswordReachesTheToolbar)
     EXPECT_TRUE(terravolMain().DBConnected);
     EXPECT_TRUE(terravolMain().ProjectReady);
     EXPECT_EQ(terravolMain().ConnectString, server);
+}
+
+// A database the login reaches that is not a whole project database is refused as the settings window's open
+// action refuses it: nothing says it connected, and the toolbar's gate stays closed.
+TEST_F(LoginRoadTest, ADatabaseThatIsNotAWholeProjectDatabaseIsRefused)
+{
+    const struct
+    {
+        const char *name;
+        QString change; // none: the server's own database
+        QString lacks;
+    } cases[] = {
+        {"the server's own database", QString(), QString()},
+        {"no points table", QStringLiteral("DROP TABLE DBHDM_POINT"), QStringLiteral("缺少数据表 DBHDM_POINT")},
+        {"points without elevation", QStringLiteral("ALTER TABLE DBHDM_POINT DROP COLUMN ELEVATION"),
+         QStringLiteral("缺少数据列 DBHDM_POINT.ELEVATION")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        QString message = kNotProjectDatabaseText;
+        if (c.change.isEmpty()) {
+            saveConnection(QStringLiteral("DATABASE_NAME"), kServerMaintenanceDatabase);
+        } else {
+            Database owner;
+            ASSERT_TRUE(owner.open(server));
+            ASSERT_TRUE(owner.exec(c.change));
+            message = QStringLiteral("所选数据库不是本系统的工程数据库（%1）：\n%2").arg(c.lacks, server.database);
+        }
+        logIn(server.login, server.password);
+
+        EXPECT_EQ(messages.texts(), QStringList{message});
+        EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
+        EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmLogin")});
+        EXPECT_FALSE(frmToolBars::isLoaded());
+        EXPECT_FALSE(terravolMain().DBConnected);
+        EXPECT_TRUE(frmLogin::isLoaded() && frmLogin::instance().txtPassword->text().isEmpty());
+    }
 }
 
 TEST_F(LoginRoadTest, WrongPasswordKeepsTheLoginWithAnEmptyPasswordBox)

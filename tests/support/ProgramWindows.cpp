@@ -1,6 +1,7 @@
 #include "support/ProgramWindows.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QSqlDatabase>
@@ -26,6 +27,11 @@ QString lacksProjectTables(const QString &path)
                "所选数据库不是本系统的工程数据库（缺少数据表 DBPROJECT、DBSTATION、DBBREAKSTATION、DBHDM_LINE、"
                "DBLINE_TYPE、DBPOINT_TYPE、DBHDM_SUBAREA、DBAREA_TYPE、DBHDM_AREA、DBHDM_POINT）：\n")
            + path;
+}
+
+QString lacksElevationColumn(const QString &name)
+{
+    return QStringLiteral("所选数据库不是本系统的工程数据库（缺少数据列 DBHDM_POINT.ELEVATION）：\n") + name;
 }
 
 void ProgramWindowTest::SetUp()
@@ -101,6 +107,20 @@ QString ProgramWindowTest::desktopFile(DesktopFile kind)
         return foreignDatabaseFile(QStringLiteral("contracts.db"),
                                    QStringLiteral("CREATE TABLE DBCONTRACT (CONTRACT_ID INTEGER PRIMARY KEY, "
                                                   "CONTRACT_NAME VARCHAR(60) NOT NULL)"));
+    case DesktopFile::LacksColumn: {
+        const QString path = desktopFile(DesktopFile::Project);
+        Database project;
+        EXPECT_TRUE(project.open(ConnectString::desktopFile(path)));
+        EXPECT_TRUE(project.exec(QStringLiteral("ALTER TABLE DBHDM_POINT DROP COLUMN ELEVATION")));
+        return path;
+    }
+    case DesktopFile::Truncated: {
+        const QString path = dir.filePath(QStringLiteral("truncated.db"));
+        EXPECT_TRUE(QFile::copy(desktopFile(DesktopFile::Project), path));
+        QFile file(path);
+        EXPECT_TRUE(file.resize(file.size() / 2));
+        return path;
+    }
     case DesktopFile::Missing: return missingFile();
     case DesktopFile::Empty: break;
     }

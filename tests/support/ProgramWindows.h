@@ -28,10 +28,17 @@ protected:
 };
 
 // The desktop database paths the windows meet: a project file, a file without the project tables, one with
-// DBCONTRACT alone, a path where nothing is, and no path at all.
-enum class DesktopFile { Project, Foreign, ContractsOnly, Missing, Empty };
+// DBCONTRACT alone, a project file whose DBHDM_POINT lacks ELEVATION, a project file cut off halfway, a path
+// where nothing is, and no path at all.
+enum class DesktopFile { Project, Foreign, ContractsOnly, LacksColumn, Truncated, Missing, Empty };
 // What start-up and the settings window say of the file with DBCONTRACT alone.
 QString lacksProjectTables(const QString &path);
+// What they say of a project database whose DBHDM_POINT lacks ELEVATION, a file's path or a server database's
+// name.
+QString lacksElevationColumn(const QString &name);
+// What they say of the file cut off halfway.
+inline const QString kTruncatedFileText =
+    QStringLiteral("数据库文件已损坏: database disk image is malformed Unable to execute statement");
 
 // Each case starts with no window loaded, empty settings, fresh shared state, no waits at start-up, and
 // neither a real end of the program nor a real file dialog; it leaves no window behind.

@@ -30,10 +30,12 @@ QHash<QString, QString> &keptForThisRun()
     return texts;
 }
 
-// What this process may write, by its effective rights: a privilege it gave up counts as gone.
-bool writable(const QString &path)
+const QString kFolderInPlace = QStringLiteral("设置文件的位置上是一个文件夹");
+
+// What this process may do to a file, by its effective rights: a privilege it gave up counts as gone.
+bool mayAccess(const QString &path, int mode)
 {
-    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
 }
 
 // What a write of a small file into the folder meets (an errno value); 0 when it goes through.
@@ -56,8 +58,8 @@ QString whyUnwritable(const QString &file)
 {
     const QFileInfo info(file);
     if (info.isDir())
-        return QStringLiteral("设置文件的位置上是一个文件夹");
-    if (info.exists() && !writable(file))
+        return kFolderInPlace;
+    if (info.exists() && !mayAccess(file, W_OK))
         return QStringLiteral("设置文件只读");
     switch (const int failure = folderWriteFailure(info.absolutePath())) {
     case 0: return QStringLiteral("设置文件无法写入");
@@ -91,6 +93,18 @@ QString hashSecret(const QString &secret)
 }
 
 } // namespace
+
+// The store takes a file it cannot read for an empty one, and says nothing.
+SettingsReadError settingsReadError()
+{
+    const QString file = QSettings(kApplication).fileName();
+    const QFileInfo info(file);
+    if (info.isDir())
+        return {file, kFolderInPlace};
+    if (info.exists() && !mayAccess(file, R_OK))
+        return {file, QStringLiteral("设置文件不可读")};
+    return {file, QString()};
+}
 
 QString getSetting(const QString &section, const QString &key, const QString &defaultValue)
 {

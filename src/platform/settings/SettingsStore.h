@@ -21,6 +21,18 @@ struct SettingsSaveError
     }
 };
 
+// Why the store's file cannot be read: the file, and what stands in the way, for the user. Every read then
+// answers its default.
+struct SettingsReadError
+{
+    QString file;
+    QString reason; // empty when the file reads, or when there is none yet
+
+    bool isError() const { return !reason.isEmpty(); }
+    QString text() const { return QStringLiteral("设置无法读取：%1。\n设置文件：%2").arg(reason, file); }
+};
+SettingsReadError settingsReadError();
+
 // The per-user settings store: texts by section and key of the application "PROJECT". A missing key reads
 // as the default that the reader names.
 QString getSetting(const QString &section, const QString &key, const QString &defaultValue = {});
