@@ -14,6 +14,13 @@
 
 namespace terravol {
 
+QString staleRowText(StaleRow what)
+{
+    return what == StaleRow::Deleted
+               ? QStringLiteral("该行已被其他用户删除，本次输入未能保存。")
+               : QStringLiteral("该行已被其他用户修改，本次输入未能保存，表格显示的是数据库中的当前内容。");
+}
+
 DataGrid::DataGrid(const QString &objectName, QWidget *parent) : QTableView(parent)
 {
     setObjectName(objectName);
@@ -40,6 +47,9 @@ void DataGrid::setModel(QAbstractItemModel *model)
     // Every write of the grid, whoever asks for it, is refused through here: told once, whatever the caller.
     connect(m_model, &GridModel::writeRefused, this,
             [this](int, const DbError &error) { tellDatabaseFailure(error, window()); });
+    connect(m_model, &GridModel::staleWriteRefused, this, [this](StaleRow what) {
+        WindowMessages(window()).show({staleRowText(what), MsgIcon::Exclamation});
+    });
     applyHiddenColumns();
 }
 
