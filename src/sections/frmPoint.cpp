@@ -28,6 +28,7 @@
 #include "platform/desktop/WindowPlaces.h"
 #include "platform/drawing/DrawingWindow.h"
 #include "platform/messages/MessageService.h"
+#include "ui/ChangedMeanwhile.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
 #include "ui/DatabaseFailure.h"
@@ -562,9 +563,7 @@ bool frmPoint::shownLineGone()
         if (*line)
             return false;
     }
-    showMessage(*station ? QStringLiteral("断面线已被其他用户删除，窗口显示数据库中的当前内容。")
-                         : QStringLiteral("桩号已被其他用户删除，窗口显示数据库中的当前内容。"),
-                MsgIcon::Exclamation);
+    showMessage(*station ? kLineGoneText : kStationGoneText, MsgIcon::Exclamation);
     showLine(0);
     if (*station)
         showStationAsStored(currentLineType());

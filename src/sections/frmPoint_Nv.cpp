@@ -23,6 +23,7 @@
 #include "platform/drawing/DrawingWindow.h"
 #include "platform/messages/MessageService.h"
 #include "platform/messages/WaitCursor.h"
+#include "ui/ChangedMeanwhile.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
 #include "ui/DatabaseFailure.h"
@@ -317,7 +318,7 @@ bool frmPoint_Nv::chosenStationGone()
         return true;
     if (*station)
         return false;
-    showMessage(QStringLiteral("桩号已被其他用户删除或改名，窗口显示数据库中的当前内容。"), MsgIcon::Exclamation);
+    showMessage(kStationNameGoneText, MsgIcon::Exclamation);
     fillStationList();
     cbStation_name_Click();
     return true;

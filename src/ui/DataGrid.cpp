@@ -10,16 +10,10 @@
 #include <algorithm>
 
 #include "data/GridModel.h"
+#include "ui/ChangedMeanwhile.h"
 #include "ui/DatabaseFailure.h"
 
 namespace terravol {
-
-QString staleRowText(StaleRow what)
-{
-    return what == StaleRow::Deleted
-               ? QStringLiteral("该行已被其他用户删除，本次输入未能保存。")
-               : QStringLiteral("该行已被其他用户修改，本次输入未能保存，表格显示的是数据库中的当前内容。");
-}
 
 DataGrid::DataGrid(const QString &objectName, QWidget *parent) : QTableView(parent)
 {

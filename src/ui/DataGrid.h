@@ -9,9 +9,6 @@
 
 namespace terravol {
 
-// What a grid says when it did not write a row that another user changed or deleted since it was read.
-QString staleRowText(StaleRow what);
-
 // The grid of every grid window, over a GridModel. It hides the columns the model hides, writes the pending
 // row when its current row changes and when it loses the focus, and tells a write the database refuses in
 // front of its window (databaseFailureText), as it tells a row that another user changed or deleted since it

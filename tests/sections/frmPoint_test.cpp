@@ -27,6 +27,7 @@
 #include "support/GridTyping.h"
 #include "support/ProgramWindows.h"
 #include "support/RefusedWrites.h"
+#include "ui/ChangedMeanwhile.h"
 #include "ui/DataGrid.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowLinks.h"
