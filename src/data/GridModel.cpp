@@ -301,31 +301,45 @@ DbError GridModel::submitPending()
         return {DbErrorKind::Other, QString()};
     }
 
+    // The row is written only where it still holds, in every column written, what the grid read: a value that
+    // another user stored since then is never overwritten unseen.
     QStringList assignments;
+    QStringList conditions;
     QVariantList params;
+    QVariantList readValues;
     for (int column = 0; column < m_names.size(); ++column) {
         if (edit.m_values.at(column) == edit.m_stored.at(column))
             continue;
         assignments.append(m_names.at(column) + QStringLiteral(" = ?"));
         params.append(edit.m_values.at(column));
+        conditions.append(m_names.at(column)
+                          + (m_db.isServer() ? QStringLiteral(" IS NOT DISTINCT FROM ?") : QStringLiteral(" IS ?")));
+        readValues.append(edit.m_stored.at(column));
     }
     m_pendingRow = -1;
     m_pending.clear();
     DbError error;
+    bool outdated = false;
     if (!assignments.isEmpty()) {
         params.append(edit.key());
-        m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                      .arg(m_source.table, assignments.join(QStringLiteral(", ")), m_source.keyColumn),
-                  params);
+        params.append(readValues);
+        const std::optional<DbRows> written =
+            m_db.query(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 RETURNING %3")
+                           .arg(m_source.table, assignments.join(QStringLiteral(", ")), m_source.keyColumn,
+                                conditions.join(QStringLiteral(" AND "))),
+                       params);
         error = m_db.lastError();
+        outdated = written && written->isEmpty();
     }
-    showStoredRow(row);
+    const bool gone = !showStoredRow(row);
     m_submitting = false;
     if (error.isError())
         emit writeRefused(row, error);
+    else if (outdated)
+        emit staleWriteRefused(gone ? StaleRow::Deleted : StaleRow::Changed);
     else if (!assignments.isEmpty())
         emit rowWritten(row);
-    return error;
+    return outdated ? DbError{DbErrorKind::Other, QString()} : error;
 }
 
 std::optional<QVariantList> GridModel::readStoredRow(qint64 key, DbError &error)
@@ -340,8 +354,8 @@ std::optional<QVariantList> GridModel::readStoredRow(qint64 key, DbError &error)
     return rows->first();
 }
 
-// Shows what the database holds for the row now; a row that is no longer stored leaves the grid.
-void GridModel::showStoredRow(int row)
+// Shows what the database holds for the row now; a row that is no longer stored leaves the grid (false).
+bool GridModel::showStoredRow(int row)
 {
     DbError error;
     const std::optional<QVariantList> stored = readStoredRow(key(row), error);
@@ -351,9 +365,10 @@ void GridModel::showStoredRow(int row)
         beginRemoveRows({}, row, row);
         m_rows.removeAt(row);
         endRemoveRows();
-        return;
+        return false;
     }
     emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    return true;
 }
 
 DbResult<int> GridModel::appendStoredRow(qint64 key)

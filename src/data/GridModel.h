@@ -52,6 +52,9 @@ struct GridColumn
 
 class GridModel;
 
+// What became of a row that another user changed or deleted since the grid read it.
+enum class StaleRow { Changed, Deleted };
+
 // The row a grid is about to write: its values as they will be stored, which a check may change.
 class GridRowEdit
 {
@@ -64,6 +67,9 @@ public:
 
 private:
     friend class GridModel;
+
+    // What became of a row that another user changed or deleted since the grid read it.
+    enum class StaleRow { Changed, Deleted };
     GridRowEdit(const GridModel &model, int row, QVariantList stored, QVariantList values);
 
     const GridModel &m_model;
@@ -75,9 +81,11 @@ private:
 // The editable grid model of every grid window. It reads every row of its source at once, so the row count
 // is exact on both engines, and keeps the edits of one row pending until the row is written: a view writes
 // them when its current row changes and when it loses the focus (DataGrid does both). A write stores only
-// the changed columns, every value bound, and shows the row as stored afterwards; a refused write puts the
-// row back to what is stored and reports the refusal with its kind (writeRefused), so the window shows its
-// message. New rows are stored by the data-access classes, which answer the new key, and then shown here
+// the changed columns, every value bound, and only where the stored row still holds what the grid read in
+// those columns (as another copy of the program may have stored meanwhile); it shows the row as stored
+// afterwards. A refused write puts the row back to what is stored and reports the refusal with its kind
+// (writeRefused), or that the row changed or went since it was read (staleWriteRefused), so the window shows
+// its message. New rows are stored by the data-access classes, which answer the new key, and then shown here
 // (appendStoredRow); deletes go through here (removeStoredRow).
 //
 //     GridModel model(db);
@@ -116,7 +124,8 @@ public:
 
     // Writes the pending row, if any. Answers the refusal (kind None when written or nothing was pending);
     // after a refusal the row shows what is stored. A row the row check refused fails as Other with no text: the
-    // check has told why.
+    // check has told why; so does a row changed or deleted by another user since it was read
+    // (staleWriteRefused).
     DbError submitPending();
     void revertPending();
 
@@ -137,13 +146,16 @@ public:
 signals:
     void rowWritten(int row);
     void writeRefused(int row, const terravol::DbError &error);
+    // The row was not written: another user changed (in a column being written) or deleted it since the grid
+    // read it. The grid shows it as stored now, or no longer.
+    void staleWriteRefused(terravol::StaleRow what);
 
 private:
     friend class GridRowEdit;
 
     const GridColumn *layoutOf(int column) const;
     std::optional<QVariantList> readStoredRow(qint64 key, DbError &error);
-    void showStoredRow(int row);
+    bool showStoredRow(int row);
     QVariant shownValue(int row, int column) const;
     bool isNumberColumn(int column) const;
     std::optional<QVariant> numberFromText(int column, const QString &text) const;

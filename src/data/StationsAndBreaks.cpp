@@ -37,6 +37,16 @@ GridSource StationsAndBreaks::stationGrid(qint64 projectId)
             QStringLiteral("STATION_ID")};
 }
 
+DbResult<std::optional<StationRow>> StationsAndBreaks::station(qint64 stationId)
+{
+    return firstOf(
+        rowsOf(selectRows(m_db,
+                          QStringLiteral("SELECT STATION_ID, PROJECT_ID, STATION_NAME, STATION FROM DBSTATION "
+                                         "WHERE STATION_ID = ?"),
+                          {stationId}),
+               stationOf<QSqlRecord>));
+}
+
 DbResult<std::optional<StationRow>> StationsAndBreaks::stationNamed(qint64 projectId, const QString &name)
 {
     return firstOf(

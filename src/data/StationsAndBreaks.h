@@ -41,6 +41,8 @@ public:
     DbResult<QList<StationRow>> stationsOf(qint64 projectId);
     // Every column of the stations of a project, by chainage.
     static GridSource stationGrid(qint64 projectId);
+    // The station of that key, none when it is not stored (any longer).
+    DbResult<std::optional<StationRow>> station(qint64 stationId);
     // The first station of the project carrying the name.
     DbResult<std::optional<StationRow>> stationNamed(qint64 projectId, const QString &name);
 

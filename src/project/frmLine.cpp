@@ -15,6 +15,7 @@
 #include "data/StationsAndBreaks.h"
 #include "platform/messages/MessageService.h"
 #include "project/frmProBase.h"
+#include "ui/ChangedMeanwhile.h"
 #include "ui/DataGrid.h"
 #include "ui/DatabaseFailure.h"
 #include "ui/KeyFilters.h"
@@ -216,6 +217,8 @@ QDateTime frmLine::pickedDate() const
 
 void frmLine::addLine()
 {
+    if (chosenStationGone())
+        return;
     DatabaseFailures failures(this);
     qint64 stationId = 0, lineTypeId = 0;
     Query(stationId, lineTypeId, failures);
@@ -254,6 +257,8 @@ void frmLine::deleteLine()
 {
     if (m_lines.rowCount() > 0) {
         const int row = DataGrid1->currentRowOrFirst();
+        if (shownLineGone(row))
+            return;
         if (showMessage(QStringLiteral("如果要删除 [") + m_lines.value(row, kLineName).toString()
                             + QStringLiteral("]，则将删除该断面线上所有点,及线间组成的面积"),
                         MsgIcon::None, MsgButtons::YesNo)
@@ -264,6 +269,40 @@ void frmLine::deleteLine()
             showMessage(QStringLiteral("删除断面线失败,未作任何删除: ") + failed.text, MsgIcon::Critical);
     }
     refreshLineType();
+}
+
+// Another copy of the program may have deleted or renamed the chosen station, or deleted a line the grid
+// shows, since the window read them: rather than act on what is gone, the action says so and the window shows
+// what is stored.
+bool frmLine::chosenStationGone()
+{
+    const QString name = cbStation_name->currentText();
+    if (name.isEmpty())
+        return false;
+    const DbResult<std::optional<StationRow>> station =
+        StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, name);
+    if (tellDatabaseFailure(station.error(), this))
+        return true;
+    if (*station)
+        return false;
+    showMessage(kStationNameGoneText, MsgIcon::Exclamation);
+    Init();
+    chooseStation(cbStation_name->currentIndex());
+    return true;
+}
+
+bool frmLine::shownLineGone(int row)
+{
+    if (chosenStationGone())
+        return true;
+    const DbResult<std::optional<LineRow>> line = LinesAndPoints(m_db).line(m_lines.key(row));
+    if (tellDatabaseFailure(line.error(), this))
+        return true;
+    if (*line)
+        return false;
+    showMessage(kLineGoneText, MsgIcon::Exclamation);
+    refreshLineType();
+    return true;
 }
 
 } // namespace terravol

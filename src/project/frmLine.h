@@ -63,6 +63,10 @@ private:
     void addLineAtEveryStation();
     void deleteLine();
     QDateTime pickedDate() const;
+    // Whether another copy deleted or renamed the chosen station, or deleted the line of that row: told, and
+    // the window then shows what is stored.
+    bool chosenStationGone();
+    bool shownLineGone(int row);
 
     Database m_db;
     GridModel m_lines{m_db}; // after m_db, so it goes first

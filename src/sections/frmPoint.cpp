@@ -28,6 +28,7 @@
 #include "platform/desktop/WindowPlaces.h"
 #include "platform/drawing/DrawingWindow.h"
 #include "platform/messages/MessageService.h"
+#include "ui/ChangedMeanwhile.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
 #include "ui/DatabaseFailure.h"
@@ -336,6 +337,9 @@ void frmPoint::connectControls()
     connect(DataGrid1, &DataGrid::enterPastLastRow, this, [this] { appendPoint(true); });
     connect(DataGrid1, &QWidget::customContextMenuRequested, this, &frmPoint::popUpMenu);
     connect(&m_points, &GridModel::rowWritten, this, [this] { m_heightsStale = true; });
+    // The row check showed the typed centre elevation, which another copy's change kept from being stored.
+    connect(&m_points, &GridModel::staleWriteRefused, this,
+            [this] { showNumber(txtCenStation, GetCenStaElavation().value_or(kNoCentreElevation)); });
     // After the grid's own handler, which has written the pending row by then.
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
         if (isGridOrEditor(from) && !isGridOrEditor(to))
@@ -566,6 +570,34 @@ void frmPoint::showStationAsStored(const QString &lineType)
     cbLine_name_Click();
 }
 
+// Another copy of the program may have deleted the shown station or line since the window showed it: rather
+// than act on what is gone (or find no station of its name), the action says so and the window shows what is
+// stored. What was typed into the gone line's grid has nowhere to go.
+bool frmPoint::shownLineGone()
+{
+    if (m_shownStationId <= 0)
+        return false;
+    const DbResult<std::optional<StationRow>> station = StationsAndBreaks(m_db).station(m_shownStationId);
+    if (report(station.error()))
+        return true;
+    if (*station && m_shownLineId <= 0)
+        return false;
+    if (*station) {
+        const DbResult<std::optional<LineRow>> line = LinesAndPoints(m_db).line(m_shownLineId);
+        if (report(line.error()))
+            return true;
+        if (*line)
+            return false;
+    }
+    showMessage(*station ? kLineGoneText : kStationGoneText, MsgIcon::Exclamation);
+    showLine(0);
+    if (*station)
+        showStationAsStored(currentLineType());
+    else
+        RefillStationList();
+    return true;
+}
+
 bool frmPoint::listsNameShownLine() const
 {
     return m_shownStation == currentStation() && m_shownLineType == currentLineType();
@@ -645,6 +677,8 @@ void frmPoint::showPointsAgain(int row)
 void frmPoint::appendPoint(bool byEnter)
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    if (shownLineGone())
+        return;
     DataGrid1->submitEdits();
     const std::optional<qint64> lineId = intLineID(currentStation(), currentLineType());
     if (!lineId || *lineId <= 0)
@@ -684,6 +718,8 @@ bool frmPoint::centreElevationMissing()
 void frmPoint::deletePoint()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    if (shownLineGone())
+        return;
     DataGrid1->submitEdits();
     if (m_points.rowCount() > 0) {
         const int row = DataGrid1->currentRowOrFirst();
@@ -697,6 +733,8 @@ void frmPoint::deletePoint()
 void frmPoint::insertPoint()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    if (shownLineGone())
+        return;
     DataGrid1->submitEdits();
     if (m_points.rowCount() == 0)
         return;
@@ -711,6 +749,8 @@ void frmPoint::insertPoint()
 void frmPoint::movePoint(int step)
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    if (shownLineGone())
+        return;
     DataGrid1->submitEdits();
     const int row = DataGrid1->currentRowOrFirst();
     const int other = row + step;
@@ -733,6 +773,8 @@ void frmPoint::UpdateOrderId()
 void frmPoint::DelAll_HdmPoint()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    if (shownLineGone())
+        return;
     DataGrid1->submitEdits();
     const std::optional<qint64> lineId = intLineID(currentStation(), currentLineType());
     if (showMessage(QStringLiteral("是否删除当前断面线的全部记录"), MsgIcon::Question, MsgButtons::YesNo,
@@ -757,6 +799,11 @@ std::optional<HdmxPoints> frmPoint::proGetHdmx(const QString &strStaName, const 
 void frmPoint::preview()
 {
     const ActionFailures action(m_actionFailures, this);
+    {
+        const QScopedValueRollback<bool> busy(m_busy, true);
+        if (shownLineGone())
+            return;
+    }
     UpdateOrderId();
     const QScopedValueRollback<bool> busy(m_busy, true);
     const QString station = currentStation();

@@ -126,6 +126,8 @@ private:
     void showLine(qint64 lineId);
     // The line the lists name is the one the grid shows.
     bool listsNameShownLine() const;
+    // Whether another copy deleted the shown station or line: told, and the window then shows what is stored.
+    bool shownLineGone();
     void followPointCount();
     QString currentStation() const;
     QString currentLineType() const;

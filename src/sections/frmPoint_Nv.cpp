@@ -23,6 +23,7 @@
 #include "platform/drawing/DrawingWindow.h"
 #include "platform/messages/MessageService.h"
 #include "platform/messages/WaitCursor.h"
+#include "ui/ChangedMeanwhile.h"
 #include "ui/CurrentProjectOpen.h"
 #include "ui/DataGrid.h"
 #include "ui/DatabaseFailure.h"
@@ -276,10 +277,7 @@ void frmPoint_Nv::load()
     }
     if (*project)
         cbProject_name->setText((*project)->name);
-    cbStation_name->clear();
-    for (const StationRow &station :
-         valueOrTold(StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID), this, {}, kDatabaseFault))
-        cbStation_name->addItem(station.name);
+    fillStationList();
     QueryLineType(kGround);
     const qint64 lineId = intLineID(cbStation_name->currentText(), cbLine_name->currentText());
     if (lineId == -1) {
@@ -297,6 +295,33 @@ void frmPoint_Nv::load()
     followPoints();
     Command1->setEnabled(!cbStation_name->currentText().isEmpty() && !cbLine_name->currentText().isEmpty()
                          && !cbProject_name->text().isEmpty());
+}
+
+void frmPoint_Nv::fillStationList()
+{
+    cbStation_name->clear();
+    for (const StationRow &station :
+         valueOrTold(StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID), this, {}, kDatabaseFault))
+        cbStation_name->addItem(station.name);
+}
+
+// Another copy of the program may have deleted or renamed the chosen station since the list was filled:
+// rather than find no station of its name, the action says so and the window shows the stations as stored.
+bool frmPoint_Nv::chosenStationGone()
+{
+    const QString name = cbStation_name->currentText();
+    if (name.isEmpty())
+        return false;
+    const DbResult<std::optional<StationRow>> station =
+        StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, name);
+    if (tellDatabaseFailure(station.error(), this, kDatabaseFault))
+        return true;
+    if (*station)
+        return false;
+    showMessage(kStationNameGoneText, MsgIcon::Exclamation);
+    fillStationList();
+    cbStation_name_Click();
+    return true;
 }
 
 void frmPoint_Nv::onUnload()
@@ -512,6 +537,8 @@ void frmPoint_Nv::followPoints()
 
 void frmPoint_Nv::Command1_Click()
 {
+    if (chosenStationGone())
+        return;
     const QString lineType = cbLine_name->currentText();
     bool stored = false;
     if (lineType == kGround || lineType == kDesign) {
@@ -634,6 +661,8 @@ void frmPoint_Nv::chooseLine(int index)
 
 void frmPoint_Nv::PreView_Click()
 {
+    if (chosenStationGone())
+        return;
     const QString station = cbStation_name->currentText();
     const LineIdLookup lookup = [this](const QString &stationName, const QString &lineTypeName) {
         return intLineID(stationName, lineTypeName);

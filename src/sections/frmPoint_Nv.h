@@ -82,6 +82,9 @@ private:
     QWidget *buildLineFrame();
     QWidget *buildButtonFrame();
     QGroupBox *buildBasicDataFrame();
+    void fillStationList();
+    // Whether another copy deleted or renamed the chosen station: told, and the stations are shown as stored.
+    bool chosenStationGone();
     void setConstructionMode(bool construction);
     void showLinePoints(qint64 lineId);
     void followPoints();

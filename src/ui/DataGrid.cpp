@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "data/GridModel.h"
+#include "ui/ChangedMeanwhile.h"
 #include "ui/DatabaseFailure.h"
 
 namespace terravol {
@@ -40,6 +41,9 @@ void DataGrid::setModel(QAbstractItemModel *model)
     // Every write of the grid, whoever asks for it, is refused through here: told once, whatever the caller.
     connect(m_model, &GridModel::writeRefused, this,
             [this](int, const DbError &error) { tellDatabaseFailure(error, window()); });
+    connect(m_model, &GridModel::staleWriteRefused, this, [this](StaleRow what) {
+        WindowMessages(window()).show({staleRowText(what), MsgIcon::Exclamation});
+    });
     applyHiddenColumns();
 }
 

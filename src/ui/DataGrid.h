@@ -11,9 +11,10 @@ namespace terravol {
 
 // The grid of every grid window, over a GridModel. It hides the columns the model hides, writes the pending
 // row when its current row changes and when it loses the focus, and tells a write the database refuses in
-// front of its window (databaseFailureText). Enter moves on: to the next editable column of the row, else
-// to the first editable column of the next row; on the last row it emits enterPastLastRow instead, where a
-// window adds a row when it should.
+// front of its window (databaseFailureText), as it tells a row that another user changed or deleted since it
+// was read (staleRowText). Enter moves on: to the next editable column of the row, else to the first editable
+// column of the next row; on the last row it emits enterPastLastRow instead, where a window adds a row when it
+// should.
 class DataGrid : public QTableView
 {
     Q_OBJECT

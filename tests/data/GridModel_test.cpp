@@ -3,6 +3,7 @@
 
 #include "data/ContractsAndProjects.h"
 #include "data/GridModel.h"
+#include "data/LinesAndPoints.h"
 #include "data/StationsAndBreaks.h"
 #include "support/ProjectDatabases.h"
 
@@ -138,6 +139,88 @@ TEST_P(GridModelTest, NewRowsComeByTheirKeyAndARefusedDeleteKeepsTheRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, GridModelTest, test::bothEngines(), test::engineName);
+
+// Another copy of the program on the same database: its own connection and its own grid of the same line.
+class TwoCopiesGridTest : public GridModelTest
+{
+protected:
+    void seed() override
+    {
+        GridModelTest::seed();
+        const qint64 stationId = StationsAndBreaks(db).addStation(projectId, "K0+000.00", 0).valueOr(0);
+        LinesAndPoints lines(db);
+        lineId = lines.addLine(stationId, 1, "地面线", QDateTime(QDate(2026, 5, 1), QTime())).valueOr(0);
+        for (const PointRow &point :
+             {PointRow{0, 0, lineId, 1, 0.0, 12.345, std::nullopt}, PointRow{0, 1, lineId, 0, 5.0, 11.5, -0.845}})
+            ASSERT_TRUE(lines.addPoint(point));
+        ASSERT_TRUE(other.open(scratch->connectString())) << other.lastError().text.toStdString();
+        ASSERT_FALSE(model.load(LinesAndPoints::pointGrid(lineId)).isError());
+        ASSERT_FALSE(otherModel.load(LinesAndPoints::pointGrid(lineId)).isError());
+    }
+
+    std::optional<double> storedElevation(int row)
+    {
+        const DbResult<HdmPointRows> points = LinesAndPoints(db).typedPoints(lineId);
+        return points && row < int(points->size()) ? std::optional<double>((*points)[std::size_t(row)].elevation)
+                                                   : std::nullopt;
+    }
+
+    qint64 lineId = 0;
+    Database other;
+    GridModel otherModel{other};
+};
+
+// What the grid read is what it compares with: every value a column keeps, none, and ones written just before
+// by the same grid, are overwritten as typed.
+TEST_P(TwoCopiesGridTest, AValueAsReadIsWrittenOverWhateverItIs)
+{
+    const QVariant values[] = {0.1, -0.001, 123456789.123, 1e-3, 7.0, QVariant(), 0.0, 99999999.999, -12.3456};
+    for (const QVariant &value : values) {
+        ASSERT_TRUE(model.setData(cell(1, "DELTA"), value)) << value.toString().toStdString();
+        ASSERT_FALSE(model.submitPending().isError()) << value.toString().toStdString();
+        ASSERT_FALSE(model.reload().isError());
+        ASSERT_TRUE(model.setData(cell(1, "DELTA"), 4.25));
+        EXPECT_FALSE(model.submitPending().isError()) << "after " << value.toString().toStdString();
+        EXPECT_DOUBLE_EQ(model.value(1, "DELTA").toDouble(), 4.25);
+    }
+}
+
+// A typed value never overwrites one another copy stored in the same cell since the grid read it; a change
+// of another column of the row does not stand in the way. A row deleted meanwhile leaves the grid.
+TEST_P(TwoCopiesGridTest, ARowChangedOrDeletedSinceItWasReadIsNotOverwritten)
+{
+    QSignalSpy stale(&model, &GridModel::staleWriteRefused);
+    QSignalSpy written(&model, &GridModel::rowWritten);
+
+    ASSERT_TRUE(otherModel.setData(cell(0, "ELEVATION"), 20.5));
+    ASSERT_FALSE(otherModel.submitPending().isError());
+    ASSERT_TRUE(model.setData(cell(0, "ELEVATION"), 30.0));
+    EXPECT_TRUE(model.submitPending().isError());
+    ASSERT_EQ(stale.count(), 1);
+    EXPECT_EQ(stale.takeFirst().at(0).value<StaleRow>(), StaleRow::Changed);
+    EXPECT_EQ(written.count(), 0);
+    EXPECT_EQ(storedElevation(0), 20.5);
+    EXPECT_DOUBLE_EQ(model.value(0, "ELEVATION").toDouble(), 20.5);
+
+    // Now read as stored, the row takes the next value; another column changed meanwhile keeps its value.
+    ASSERT_TRUE(otherModel.setData(otherModel.index(0, otherModel.columnOf("DELTA")), 1.5));
+    ASSERT_FALSE(otherModel.submitPending().isError());
+    ASSERT_TRUE(model.setData(cell(0, "ELEVATION"), 30.0));
+    EXPECT_FALSE(model.submitPending().isError());
+    EXPECT_EQ(storedElevation(0), 30.0);
+    EXPECT_DOUBLE_EQ(model.value(0, "DELTA").toDouble(), 1.5);
+    EXPECT_EQ(stale.count(), 0);
+
+    ASSERT_FALSE(otherModel.removeStoredRow(1).isError());
+    ASSERT_TRUE(model.setData(cell(1, "ELEVATION"), 8.0));
+    EXPECT_TRUE(model.submitPending().isError());
+    ASSERT_EQ(stale.count(), 1);
+    EXPECT_EQ(stale.takeFirst().at(0).value<StaleRow>(), StaleRow::Deleted);
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(LinesAndPoints(db).typedPoints(lineId).valueOr({}).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TwoCopiesGridTest, test::bothEngines(), test::engineName);
 
 } // namespace
 } // namespace terravol

@@ -268,6 +268,29 @@ TEST_P(LineWindowTest, AFailedReadIsToldOnceForWhatItIs)
     EXPECT_EQ(storedLines(first), QStringList{});
 }
 
+// Another copy deletes the line the grid shows, or the chosen station: the next delete or add says so instead
+// of asking about what is gone or adding to it, and the window shows what is stored.
+TEST_P(LineWindowTest, ALineOrStationAnotherCopyDeletedIsToldAtTheNextAction)
+{
+    terravolMain().StationIndex = 1;
+    frmLine &window = open();
+    ASSERT_FALSE(lines.deleteLineWithAll(design).isError());
+    window.DataGrid1->goToRow(1);
+    window.Command3->click();
+    EXPECT_EQ(messages.texts(), QStringList{"断面线已被其他用户删除，窗口显示数据库中的当前内容。"});
+    EXPECT_EQ(shownLines(window), QStringList{"地面线 2024-03-01"});
+
+    messages.clear();
+    choose(window.cbStation_name, "K0000+040.00");
+    ASSERT_TRUE(window.cmdAddRecord->isEnabled());
+    ASSERT_TRUE(db.exec("DELETE FROM DBSTATION WHERE STATION_ID = ?", {last}));
+    window.cmdAddRecord->click();
+    EXPECT_EQ(messages.texts(), QStringList{"桩号已被其他用户删除或改名，窗口显示数据库中的当前内容。"});
+    EXPECT_EQ(window.cbStation_name->count(), 2);
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0000+000.00");
+    EXPECT_EQ(count("DBHDM_LINE"), 1);
+}
+
 TEST_P(LineWindowTest, OpenedFromThePointWindowItRefreshesItsLineTypesOnClosing)
 {
     pointWindowLoaded = true;

@@ -198,6 +198,35 @@ TEST_P(TrapezoidWindowTest, GeneratesTheGroundDesignAndConstructionLinesOfAStati
     EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
 }
 
+// Another copy deletes the chosen station: saving or previewing says so instead of "当前工程无桩号 ！", and the
+// window shows the stations as stored.
+TEST_P(TrapezoidWindowTest, AStationAnotherCopyDeletedIsToldAtTheNextAction)
+{
+    frmPoint_Nv &window = open();
+    const struct
+    {
+        QString station;
+        std::function<void()> take;
+        QString shownAfter;
+    } actions[] = {{kFirstStation, [&] { saveEmbankment(window); }, "K0+020.00"},
+                   {"K0+040.00", [&] { window.PreView->click(); }, "K0+020.00"}};
+    for (const auto &action : actions) {
+        choose(window.cbStation_name, action.station);
+        ASSERT_TRUE(window.PreView->isEnabled() || action.station == kFirstStation);
+        const std::optional<StationRow> station = *StationsAndBreaks(db).stationNamed(project, action.station);
+        ASSERT_TRUE(station);
+        ASSERT_FALSE(StationsAndBreaks(db).deleteStationWithAll(station->id).isError());
+        messages.clear();
+        action.take();
+        EXPECT_EQ(messages.texts(), QStringList{"桩号已被其他用户删除或改名，窗口显示数据库中的当前内容。"})
+            << action.station.toStdString();
+        EXPECT_EQ(window.cbStation_name->findText(action.station), -1);
+        EXPECT_EQ(window.cbStation_name->currentText(), action.shownAfter);
+    }
+    EXPECT_EQ(window.cbStation_name->count(), 1);
+    EXPECT_EQ(pointsOf(designOnlyId), kEmbankmentDesign);
+}
+
 // Both lines are written from the figures or neither: a station that lacks one keeps the other as it was.
 TEST_P(TrapezoidWindowTest, ItsGridShowsItsLastRowWhole)
 {

@@ -29,6 +29,7 @@
 #include "support/GridTyping.h"
 #include "support/ProgramWindows.h"
 #include "support/RefusedWrites.h"
+#include "ui/ChangedMeanwhile.h"
 #include "ui/DataGrid.h"
 #include "ui/TerravolMain.h"
 #include "ui/WindowLinks.h"
@@ -990,6 +991,74 @@ TEST_P(PointWindowTest, LeavingTheGridWaitsForAnotherCopysCommits)
     }
     otherCopy.stop();
     EXPECT_EQ(otherCopy.failure(), QString());
+}
+
+// Two copies of the program on one line (the test's connection is the other copy): a value it stored since this
+// window read the row is not typed over, and a point it deleted takes nothing; the grid shows what is stored.
+TEST_P(PointWindowTest, APointAnotherCopyChangedOrDeletedIsNotTypedOver)
+{
+    frmPoint &window = open();
+    const QList<PointRow> seen = stored(firstGround);
+    ASSERT_TRUE(db.exec("UPDATE DBHDM_POINT SET ELEVATION = 97.25 WHERE DBHDM_POINT_ID = ?", {seen[1].id}));
+    typeIntoCell(window.DataGrid1, 1, "ELEVATION", "95");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(messages.texts(), QStringList{staleRowText(StaleRow::Changed)});
+    EXPECT_EQ(measures(firstGround, &PointRow::elevation), (Heights{99.0, 97.25, 100.0, 101.0, 99.0}));
+    EXPECT_EQ(rowTexts(window, 1), (QStringList{"-5.0", "97.25"}));
+
+    messages.clear();
+    ASSERT_TRUE(db.exec("DELETE FROM DBHDM_POINT WHERE DBHDM_POINT_ID = ?", {seen[3].id}));
+    typeIntoCell(window.DataGrid1, 3, "ELEVATION", "102");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(messages.texts(), QStringList{staleRowText(StaleRow::Deleted)});
+    EXPECT_EQ(measures(firstGround, &PointRow::elevation), (Heights{99.0, 97.25, 100.0, 99.0}));
+    EXPECT_EQ(rows(window), 4);
+}
+
+// Another copy deletes the station, or the line, whose points this window shows: the next action on them says
+// so instead of acting on what is gone, and the window shows what is stored.
+TEST_P(PointWindowTest, AStationOrLineAnotherCopyDeletedIsToldAtTheNextAction)
+{
+    frmPoint &window = open();
+    const QString stationGone = QStringLiteral("桩号已被其他用户删除，窗口显示数据库中的当前内容。");
+    const struct
+    {
+        const char *action;
+        std::function<void()> take;
+    } actions[] = {{"append", [&] { window.cmdAddRecord->click(); }},
+                   {"delete", [&] { window.cmdDelRecord->click(); }},
+                   {"insert", [&] { window.Insert->trigger(); }},
+                   {"move", [&] { altKey(window.DataGrid1, Qt::Key_Down); }},
+                   {"preview", [&] { window.cmdPreView->click(); }},
+                   {"delete all", [&] { altKey(window.DataGrid1, Qt::Key_End); }}};
+    int added = 0;
+    for (const auto &action : actions) {
+        const QString name = QStringLiteral("K0+%1.00").arg(100 + ++added);
+        const qint64 station = *StationsAndBreaks(db).addStation(project, name, 100 + added);
+        const qint64 line = addLine(station, groundType, QDate(2024, 4, 1), {{-5, 97}, {0, 98}, {5, 100}}, true);
+        window.RefillStationList();
+        goToStation(window, window.cbStation_name->findText(name));
+        ASSERT_EQ(rows(window), 3) << action.action;
+        ASSERT_FALSE(StationsAndBreaks(db).deleteStationWithAll(station).isError());
+        messages.clear();
+        action.take();
+        EXPECT_EQ(messages.texts(), QStringList{stationGone}) << action.action;
+        EXPECT_EQ(window.cbStation_name->findText(name), -1) << action.action;
+        EXPECT_EQ(window.cbStation_name->currentText(), "K0+000.00") << action.action;
+        EXPECT_EQ(window.cbLine_name->currentText(), kGround) << action.action;
+        EXPECT_EQ(rows(window), 5) << action.action;
+        EXPECT_TRUE(stored(line).isEmpty()) << action.action;
+    }
+
+    goToLine(window, kDesign);
+    ASSERT_FALSE(lines.deleteLineWithAll(firstDesign).isError());
+    messages.clear();
+    window.cmdAddRecord->click();
+    EXPECT_EQ(messages.texts(), QStringList{"断面线已被其他用户删除，窗口显示数据库中的当前内容。"});
+    EXPECT_EQ(window.cbLine_name->findText(kDesign), -1);
+    EXPECT_EQ(window.cbLine_name->currentText(), kGround);
+    EXPECT_EQ(rows(window), 5);
+    EXPECT_EQ(stored(firstGround).size(), 5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PointWindowTest, bothEngines(), engineName);

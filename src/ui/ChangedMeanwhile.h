@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include "data/GridModel.h"
+
+namespace terravol {
+
+// What a window says when another copy of the program changed or deleted what it shows since it read it; it
+// then shows what is stored.
+
+// A grid's row that it did not write.
+inline QString staleRowText(StaleRow what)
+{
+    return what == StaleRow::Deleted
+               ? QStringLiteral("该行已被其他用户删除，本次输入未能保存。")
+               : QStringLiteral("该行已被其他用户修改，本次输入未能保存，表格显示的是数据库中的当前内容。");
+}
+
+// The station shown, known by its key.
+inline const QString kStationGoneText = QStringLiteral("桩号已被其他用户删除，窗口显示数据库中的当前内容。");
+// The station chosen, known by its name only: deleted, or renamed.
+inline const QString kStationNameGoneText = QStringLiteral("桩号已被其他用户删除或改名，窗口显示数据库中的当前内容。");
+// The line shown.
+inline const QString kLineGoneText = QStringLiteral("断面线已被其他用户删除，窗口显示数据库中的当前内容。");
+
+} // namespace terravol
