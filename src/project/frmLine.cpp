@@ -286,7 +286,8 @@ bool frmLine::chosenStationGone()
     if (*station)
         return false;
     showMessage(kStationNameGoneText, MsgIcon::Exclamation);
-    Init();
+    DatabaseFailures failures(this);
+    Init(failures);
     chooseStation(cbStation_name->currentIndex());
     return true;
 }

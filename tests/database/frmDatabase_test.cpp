@@ -667,8 +667,9 @@ TEST_F(ServerSettingsTest, AFailedCreationSaysSoOpensNothingAndLeavesNothingBehi
 
         ASSERT_EQ(messages.texts().size(), 1);
         EXPECT_TRUE(messages.texts().first().startsWith(c.message)) << messages.texts().first().toStdString();
-        if (c.login == blind.name)
+        if (c.login == blind.name) {
             EXPECT_TRUE(messages.texts().first().contains(QStringLiteral("permission denied for table pg_database")));
+        }
         EXPECT_EQ(window.DatabaseStatusPanel1->text(), c.panel);
         EXPECT_FALSE(terravolMain().DBConnected);
         EXPECT_EQ(terravolMain().ConnectString, current);
