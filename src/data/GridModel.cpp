@@ -331,15 +331,22 @@ DbError GridModel::submitPending()
         error = m_db.lastError();
         outdated = written && written->isEmpty();
     }
-    const bool gone = !showStoredRow(row);
+    if (!error.isError() && !outdated)
+        m_rows[row] = edit.m_values; // stored, whether or not the read below succeeds
+    DbError readError;
+    const bool gone = !showStoredRow(row, readError);
     m_submitting = false;
     if (error.isError())
         emit writeRefused(row, error);
+    else if (readError.isError())
+        emit writeRefused(row, readError); // whether another user changed the row cannot be told
     else if (outdated)
         emit staleWriteRefused(gone ? StaleRow::Deleted : StaleRow::Changed);
-    else if (!assignments.isEmpty())
+    if (!error.isError() && !outdated && !assignments.isEmpty())
         emit rowWritten(row);
-    return outdated ? DbError{DbErrorKind::Other, QString()} : error;
+    if (error.isError() || readError.isError())
+        return error.isError() ? error : readError;
+    return outdated ? DbError{DbErrorKind::Other, QString()} : DbError{};
 }
 
 std::optional<QVariantList> GridModel::readStoredRow(qint64 key, DbError &error)
@@ -355,9 +362,8 @@ std::optional<QVariantList> GridModel::readStoredRow(qint64 key, DbError &error)
 }
 
 // Shows what the database holds for the row now; a row that is no longer stored leaves the grid (false).
-bool GridModel::showStoredRow(int row)
+bool GridModel::showStoredRow(int row, DbError &error)
 {
-    DbError error;
     const std::optional<QVariantList> stored = readStoredRow(key(row), error);
     if (stored) {
         m_rows[row] = *stored;

@@ -68,8 +68,6 @@ public:
 private:
     friend class GridModel;
 
-    // What became of a row that another user changed or deleted since the grid read it.
-    enum class StaleRow { Changed, Deleted };
     GridRowEdit(const GridModel &model, int row, QVariantList stored, QVariantList values);
 
     const GridModel &m_model;
@@ -155,7 +153,7 @@ private:
 
     const GridColumn *layoutOf(int column) const;
     std::optional<QVariantList> readStoredRow(qint64 key, DbError &error);
-    bool showStoredRow(int row);
+    bool showStoredRow(int row, DbError &error);
     QVariant shownValue(int row, int column) const;
     bool isNumberColumn(int column) const;
     std::optional<QVariant> numberFromText(int column, const QString &text) const;

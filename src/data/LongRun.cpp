@@ -1,5 +1,6 @@
 #include "data/LongRun.h"
 
+#include <QStringList>
 #include <exception>
 #include <optional>
 
