@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 
@@ -168,9 +169,6 @@ bool DataGrid::eventFilter(QObject *watched, QEvent *event)
     return true;
 }
 
-// A refusal box shown while the text is handed over takes the focus, and whoever the focus leaving the grid
-// calls meanwhile (the window, submitting the grid's edits, or the delegate) may close the editor: it is
-// closed here only while the view still holds it.
 void DataGrid::handOver(QWidget *editor)
 {
     const QPersistentModelIndex cell = currentIndex();
@@ -178,6 +176,31 @@ void DataGrid::handOver(QWidget *editor)
     commitData(editor);
     if (handed && handed == indexWidget(cell))
         closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+// A refusal box shown while an editor's text is handed over takes the focus, and the window, seeing the focus
+// leave the grid, submits the grid's edits: closing the editor under the hand-over, it left Tab's closing an
+// editor the view no longer held, and itself, its focus widget gone, gave the focus to its first control once
+// active again. The editor stays open until the hand-over returns; whoever handed it over closes it then.
+void DataGrid::commitData(QWidget *editor)
+{
+    if (m_handingOver)
+        return;
+    const QScopedValueRollback<bool> handing(m_handingOver, true);
+    QTableView::commitData(editor);
+}
+
+// The window is active again only when the window manager says so, after the box has gone: an editor closed
+// meanwhile has not the focus, but is still the one its window gives it to, and the grid takes that place.
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    if (m_handingOver)
+        return;
+    const bool windowFocus = editor && !editor->hasFocus() && window()->focusWidget() == editor;
+    QTableView::closeEditor(editor, hint);
+    const QWidget *next = window()->focusWidget();
+    if (windowFocus && (!next || next == editor || !next->isVisible()))
+        setFocus();
 }
 
 bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

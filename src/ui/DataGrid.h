@@ -47,6 +47,8 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     void handOver(QWidget *editor);
@@ -63,6 +65,7 @@ private:
     std::function<bool(const QModelIndex &cell)> m_editCheck;
     QHash<QString, int> m_textLengths; // by column name
     int m_wholeRowsLeast = 0;
+    bool m_handingOver = false;
 };
 
 } // namespace terravol

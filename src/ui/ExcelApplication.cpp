@@ -73,9 +73,11 @@ void InitExcel()
     if (shared.ExcelApp)
         return;
     // Where the user finds the workbooks again: the spreadsheet program opens them unsaved under their own names.
-    const QString folder = programDocumentsFolder();
-    if (!QFileInfo(folder).isDir()) {
-        showMessage(QStringLiteral("无法建立工作簿文件夹 %1").arg(folder));
+    QString whyNot;
+    const QString folder = programDocumentsFolder(&whyNot);
+    if (!whyNot.isEmpty()) {
+        showMessage(QStringLiteral("无法建立工作簿文件夹 %1：%2").arg(QDir::toNativeSeparators(folder), whyNot),
+                    MsgIcon::Exclamation);
         return;
     }
     shared.ExcelApp = std::make_shared<ExcelApplication>(folder);

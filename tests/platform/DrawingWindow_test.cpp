@@ -157,5 +157,25 @@ TEST(DrawingWindowPlace, OpensAgainWhereTheUserLeftItWithinTheScreen)
     forget();
 }
 
+// Closed and shown again in one run, the drawing window stands where the user left it, wherever it stood
+// meanwhile: a window that the program never placed itself (shown first without a kept place) is placed
+// anew by the window manager each time it is mapped, unless the program gives it its place again.
+TEST(DrawingWindowPlace, ShownAgainStandsAtItsKeptPlace)
+{
+    const auto forget = [] { QSettings(QStringLiteral("PROJECT")).remove(QStringLiteral("WINDOWS")); };
+    forget();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect left(free.topLeft() + QPoint(60, 50), QSize(500, 400));
+    DrawingWindow window;
+    window.show();
+    window.resize(left.size());
+    window.move(left.topLeft());
+    EXPECT_TRUE(window.close());
+    window.move(free.topLeft() + QPoint(1, 20)); // where the window manager would put it
+    window.show();
+    EXPECT_EQ(QRect(window.pos(), window.size()), left);
+    forget();
+}
+
 } // namespace
 } // namespace terravol

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <optional>
 
 #include "platform/workbook/SheetPlanWriter.h"
@@ -498,6 +500,39 @@ TEST(Workbook, FailuresBeginWithWhatHappenedAndNameTheFile)
     }
 }
 
+// A run killed while a workbook is written leaves what was being written: that lies hidden beside the
+// workbooks, never among them. Every name a save makes in the folder but the workbook's own is hidden, none is
+// left once the workbook is whole, and a workbook saved again is replaced whole.
+TEST(Workbook, IsWrittenUnderAHiddenNameUntilItIsWhole)
+{
+    QTemporaryDir dir;
+    QString error;
+    auto book = Workbook::load(kTemplate, error);
+    ASSERT_TRUE(book);
+    const int watch = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_CREATE | IN_MOVED_TO), 0);
+    const QString name = QStringLiteral("土方数量表.xlsx");
+    const QString path = dir.filePath(name);
+    for (int save = 0; save < 2; ++save)
+        ASSERT_TRUE(book->save(path, error)) << error.toStdString();
+    QStringList made;
+    alignas(inotify_event) char events[16384];
+    for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
+        for (const char *at = events; at < events + length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            made << QFile::decodeName(event->name);
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    close(watch);
+    EXPECT_TRUE(made.contains(name));
+    for (const QString &entry : made)
+        EXPECT_TRUE(entry == name || entry.startsWith(QLatin1Char('.'))) << entry.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{name});
+    EXPECT_FALSE(readBack(path).isEmpty());
+}
+
 // Each workbook gets a file of its own, named after its title and the time, so none overwrites another.
 TEST(Workbook, ShowSavesEachWorkbookUnderItsTitleAndHandsItToTheDesktop)
 {
@@ -555,6 +590,40 @@ TEST(Workbook, InitExcelKeepsTheAttachedApplication)
     InitExcel();
     EXPECT_EQ(terravolMain().ExcelApp, attached);
     EXPECT_TRUE(test::ScriptedMessages::instance().messages().isEmpty());
+    TerravolMain::reset();
+}
+
+// A file where the documents folder, or the documents above it, should be: the user is told which, with the
+// warning icon, and no spreadsheet is attached.
+TEST(Workbook, InitExcelTellsWhyTheDocumentsFolderCannotBeMade)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = QDir(documents).filePath(QStringLiteral("Terravol"));
+    const struct
+    {
+        QString file, reason;
+    } cases[] = {
+        {folder, QStringLiteral("已有同名文件")},
+        {documents, QStringLiteral("已有同名文件 ") + documents},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        TerravolMain::reset();
+        test::ScriptedMessages::instance().clear();
+        ASSERT_TRUE(QDir(documents).removeRecursively());
+        QDir().mkpath(QFileInfo(c.file).absolutePath());
+        QFile file(c.file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        InitExcel();
+        EXPECT_FALSE(terravolMain().ExcelApp);
+        const QList<Message> &said = test::ScriptedMessages::instance().messages();
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_EQ(said.first().text.toStdString(),
+                  QStringLiteral("无法建立工作簿文件夹 %1：%2").arg(folder, c.reason).toStdString());
+        EXPECT_EQ(said.first().icon, MsgIcon::Exclamation);
+        QFile::remove(c.file);
+    }
     TerravolMain::reset();
 }
 

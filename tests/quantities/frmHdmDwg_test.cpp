@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QAction>
 #include <QDateEdit>
+#include <QFileDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <limits>
 
 #include "core/LineTypeNames.h"
@@ -666,6 +670,37 @@ TEST_P(SectionDrawingWindowTest, StaysInFrontOfTheDrawingWindow)
     QApplication::setActiveWindow(DrawingWindow::running());
     EXPECT_EQ(counter.raises, 1);
     EXPECT_EQ(QApplication::activeWindow(), DrawingWindow::running());
+}
+
+// A window manager raises a dialog's owner with it: while the drawing's save dialog is open, whether the
+// drawing window's key or this window's question opened it, the dialog is this window's, so that this window
+// stays over the drawing window.
+TEST_P(SectionDrawingWindowTest, TheDrawingsSaveDialogKeepsThisWindowOverTheDrawing)
+{
+    addWorkedStation(QStringLiteral("K0+000.00"), 0);
+    frmHdmDwg &window = openOnTheStages();
+    window.cmdHdmDwg->click();
+    ASSERT_TRUE(messages.texts().isEmpty()) << messages.texts().join('\n').toStdString();
+    DrawingWindow *drawingWindow = DrawingWindow::running();
+    QList<QWindow *> owners;
+    // The dialog is made and may let events through before it is shown.
+    QTimer answering;
+    answering.setInterval(10);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            owners << dialog->windowHandle()->transientParent();
+            dialog->reject();
+        }
+    });
+    answering.start();
+
+    QApplication::setActiveWindow(drawingWindow);
+    drawingWindow->findChild<QAction *>(QStringLiteral("cmdSaveDxf"))->trigger();
+    QApplication::setActiveWindow(&window);
+    messages.answerNext(MsgAnswer::Yes);
+    window.cmdHdmDwg->click();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("断面图已修改，是否保存？")});
+    EXPECT_EQ(owners, (QList<QWindow *>{window.windowHandle(), window.windowHandle()}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SectionDrawingWindowTest, bothEngines(), engineName);

@@ -10,8 +10,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "core/LineTypeNames.h"
@@ -866,41 +868,77 @@ TEST_P(PointWindowTest, ANumberBeyondItsColumnIsRefused)
     EXPECT_EQ(measures(firstGround, &PointRow::elevation), (Heights{99.0, 98.0, 100.0, 101.0, 99.0}));
 }
 
-// The refusal box is a window of its own: while it is up the focus has left the grid, and the window, writing
-// what the grid holds, closes the cell's editor. Enter, the box, its dismissal and a click on another cell
-// then leave Qt nothing to warn about.
-TEST_P(PointWindowTest, ARefusalBoxTakingTheFocusLeavesNoWarning)
+// The refusal box is a window of its own: while it is up the focus has left the grid, and the window is active
+// again only once the window manager says so, after the box has gone. However the refused cell is left, Qt has
+// nothing to warn about, the focus comes back to the grid (not to the window's first control), and nothing of
+// the refused text is stored.
+TEST_P(PointWindowTest, ARefusedNumberLeftAnyWayLeavesNoWarningAndTheFocusInTheGrid)
 {
     static QStringList warnings;
-    warnings.clear();
     frmPoint &window = open();
     const QList<PointRow> before = stored(firstGround);
-    messages.watch([&window](const Message &) {
-        // As the real box: it becomes the active window, then gives the activation back when dismissed.
+    // As the real box: it becomes the active window while its own event loop runs; once it has gone, the window
+    // manager gives the activation back a moment later.
+    const auto boxTakingTheFocus = [&window](const Message &) {
         QWidget box(&window, Qt::Dialog);
         box.show();
         QApplication::setActiveWindow(&box);
+        QCoreApplication::processEvents();
         box.hide();
+        QApplication::setActiveWindow(nullptr);
+        QCoreApplication::processEvents();
+        QTimer::singleShot(0, &window, [&window] { QApplication::setActiveWindow(&window); });
+    };
+    const int distance = window.DataGrid1->gridModel()->columnOf("DISTANCE");
+    const int elevation = window.DataGrid1->gridModel()->columnOf("ELEVATION");
+    const auto key = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        return [key, modifiers](frmPoint &) { QTest::keyClick(QApplication::focusWidget(), key, modifiers); };
+    };
+    const struct
+    {
+        const char *way;
+        std::function<void(frmPoint &)> leave;
+        int row, column; // the cell current afterwards
+    } ways[] = {
+        {"Tab", key(Qt::Key_Tab), 1, elevation},
+        {"Shift+Tab", key(Qt::Key_Backtab, Qt::ShiftModifier), 0, elevation},
+        {"Enter", key(Qt::Key_Return), 1, elevation},
+        {"Down", key(Qt::Key_Down), 2, distance},
+        {"Up", key(Qt::Key_Up), 0, distance},
+        {"a click on another cell",
+         [elevation](frmPoint &shown) {
+             QTest::mouseClick(shown.DataGrid1->viewport(), Qt::LeftButton, {},
+                               shown.DataGrid1->visualRect(shown.DataGrid1->model()->index(3, elevation)).center());
+         },
+         3, elevation},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
         QApplication::setActiveWindow(&window);
-    });
-    typeIntoCell(window.DataGrid1, 1, "DISTANCE", QString(400, QLatin1Char('9')));
-    ASSERT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr);
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type != QtDebugMsg)
-                warnings << text;
-        });
-    pressEnter();
-    QCoreApplication::processEvents();
-    const QModelIndex other =
-        window.DataGrid1->model()->index(3, test::gridModelOf(window.DataGrid1)->columnOf("ELEVATION"));
-    QTest::mouseClick(window.DataGrid1->viewport(), Qt::LeftButton, {}, window.DataGrid1->visualRect(other).center());
-    QCoreApplication::processEvents();
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
-    EXPECT_EQ(messages.texts(), QStringList{"输入的数值不正确，请检查"});
-    EXPECT_EQ(window.DataGrid1->currentIndex(), other);
-    EXPECT_EQ(rowTexts(window, 1), (QStringList{"-5.0", "98.0"}));
+        messages.clear();
+        messages.watch(boxTakingTheFocus);
+        warnings.clear();
+        typeIntoCell(window.DataGrid1, 1, "DISTANCE", QString(400, QLatin1Char('9')));
+        ASSERT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr);
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+                if (type != QtDebugMsg)
+                    warnings << text;
+            });
+        way.leave(window);
+        const bool activeAgain = QTest::qWaitFor([&window] { return QApplication::activeWindow() == &window; });
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(activeAgain);
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+        EXPECT_EQ(messages.texts(), QStringList{"输入的数值不正确，请检查"});
+        const QWidget *focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == window.DataGrid1 || window.DataGrid1->isAncestorOf(focus))
+            << (focus ? focus->metaObject()->className() : "no focus");
+        EXPECT_EQ(window.DataGrid1->currentIndex(), window.DataGrid1->model()->index(way.row, way.column));
+        EXPECT_EQ(rowTexts(window, 1), (QStringList{"-5.0", "98.0"}));
+        if (QWidget *editor = window.DataGrid1->indexWidget(window.DataGrid1->currentIndex()))
+            QTest::keyClick(editor, Qt::Key_Escape);
+    }
     leaveTo(window.cbStation_name);
     EXPECT_EQ(stored(firstGround), before);
 }

@@ -5,9 +5,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
+
+#include "core/FileFailure.h"
 
 namespace terravol {
 
@@ -39,13 +44,31 @@ bool launchDesktopProgram(const QString &path, const QString &mimeType)
     return started;
 }
 
+// A file where the folder, or a folder above it, should be is named; any other failure is the system's.
+QString folderFailure(const QString &folder, int systemCode)
+{
+    for (QFileInfo at(folder); !at.isRoot(); at = QFileInfo(at.absolutePath())) {
+        if (at.exists() && !at.isDir())
+            return at.absoluteFilePath() == QFileInfo(folder).absoluteFilePath()
+                       ? QStringLiteral("已有同名文件")
+                       : QStringLiteral("已有同名文件 %1").arg(QDir::toNativeSeparators(at.absoluteFilePath()));
+        if (at.exists())
+            break;
+    }
+    const std::string_view phrase = fileFailurePhrase(systemCode);
+    return phrase.empty() ? QString::fromLocal8Bit(std::strerror(systemCode)) : QString::fromUtf8(phrase);
+}
+
 } // namespace
 
-QString programDocumentsFolder()
+QString programDocumentsFolder(QString *whyNot)
 {
     const QString folder =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(kProgramFolder);
-    QDir().mkpath(folder);
+    std::error_code failure;
+    std::filesystem::create_directories(QFile::encodeName(folder).constData(), failure);
+    if (whyNot)
+        *whyNot = failure ? folderFailure(folder, failure.value()) : QString();
     return folder;
 }
 

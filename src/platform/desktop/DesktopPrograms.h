@@ -7,7 +7,8 @@
 namespace terravol {
 
 // The program's folder in the user's documents, where what it writes for the user goes; made when missing.
-QString programDocumentsFolder();
+// Where it cannot be made, `whyNot` (when given) is told why in the user's words; else it is left empty.
+QString programDocumentsFolder(QString *whyNot = nullptr);
 
 // Hands a file of that kind (a MIME type) to the program the desktop has for it. False when the desktop has
 // none, or that program cannot be started.

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/settings/SettingsStore.h"
 
@@ -79,15 +80,26 @@ public:
             const QRect place = withinScreen(*kept);
             m_window->resize(place.size());
             m_window->move(place.topLeft());
+            // A window shown before that stands at its place already is not moved; its native window is given the
+            // place all the same, else the window manager places it anew when it is mapped.
+            if (QWindow *native = m_window->windowHandle())
+                native->setFramePosition(place.topLeft());
         }
     }
 
 protected:
-    // A window the window manager hides (minimised) keeps the place the user gave it.
+    // A window the window manager hides (minimised) keeps the place the user gave it. A window the program
+    // shows again is given its kept place before it is mapped: a place the user gave by dragging it is the
+    // window manager's, and a window that Qt never placed itself (shown first without a kept place) is placed
+    // anew by the window manager each time it is mapped.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_window && event->type() == QEvent::Hide && !event->spontaneous())
-            save();
+        if (watched == m_window && !event->spontaneous()) {
+            if (event->type() == QEvent::Hide)
+                save();
+            else if (event->type() == QEvent::Show)
+                restore();
+        }
         return false;
     }
 

@@ -158,10 +158,21 @@ QString DrawingWindow::askSavePath()
     const QString folder = m_saveFolder.isEmpty() ? programDocumentsFolder() : m_saveFolder;
     if (saveChooser())
         return saveChooser()(folder);
-    QFileDialog dialog(this, QStringLiteral("保存为DXF"), folder, QStringLiteral("DXF 文件 (*.dxf)"));
+    QFileDialog dialog(dialogOwner(), QStringLiteral("保存为DXF"), folder, QStringLiteral("DXF 文件 (*.dxf)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(kDxfSuffix);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+// A window manager raises a dialog's owner with the dialog: owned by the drawing window, the save dialog would
+// lift the drawing over the window kept in front of it for as long as the dialog is open.
+QWidget *DrawingWindow::dialogOwner()
+{
+    QWidget *owner = this;
+    for (QWidget *window : windowsInFront())
+        if (window && window->isVisible())
+            owner = window;
+    return owner;
 }
 
 void DrawingWindow::setSaveChooser(SaveChooser chooser)

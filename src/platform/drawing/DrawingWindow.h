@@ -64,6 +64,7 @@ protected:
 
 private:
     QString askSavePath();
+    QWidget *dialogOwner();
 
     DrawingDocument *m_document;
     DrawingCanvas *m_canvas;

@@ -4,10 +4,14 @@
 #include "platform/workbook/SharedStrings.h"
 #include "platform/workbook/XmlWriting.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <vector>
 #include <zip.h>
@@ -99,6 +103,16 @@ int systemCodeOf(zip_t *archive)
 {
     zip_error_t *error = zip_get_error(archive);
     return zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+}
+
+// The library writes an archive to a temporary file beside it, named after it, and renames that at the end: a
+// run killed meanwhile left that file where the user keeps the workbooks. The archive is written under a
+// hidden name beside the workbook and renamed over it once whole, so what a killed run leaves stays out of
+// sight, and the workbook is either whole or not there.
+QString hiddenWritingPath(const QString &path)
+{
+    const QFileInfo file(path);
+    return file.dir().filePath(QLatin1Char('.') + file.fileName() + QStringLiteral(".part"));
 }
 
 } // namespace
@@ -471,9 +485,11 @@ void Workbook::activateSheet(const Worksheet &sheet)
 bool Workbook::save(const QString &path, QString &error) const
 {
     const auto parts = d->partsToWrite();
+    const QString hidden = hiddenWritingPath(path);
+    const QByteArray hiddenName = QFile::encodeName(hidden);
     int code = 0;
     errno = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_t *archive = zip_open(hiddenName.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive) {
         error = writeFailure(path, errno, zipReason(code));
         return false;
@@ -492,6 +508,12 @@ bool Workbook::save(const QString &path, QString &error) const
     if (zip_close(archive) < 0) {
         error = writeFailure(path, systemCodeOf(archive), QString::fromLocal8Bit(zip_strerror(archive)));
         zip_discard(archive);
+        return false;
+    }
+    if (std::rename(hiddenName.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int renameCode = errno;
+        error = writeFailure(path, renameCode, QString::fromLocal8Bit(std::strerror(renameCode)));
+        std::remove(hiddenName.constData());
         return false;
     }
     return true;
