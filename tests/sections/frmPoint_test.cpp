@@ -889,8 +889,8 @@ TEST_P(PointWindowTest, ARefusedNumberLeftAnyWayLeavesNoWarningAndTheFocusInTheG
         QCoreApplication::processEvents();
         QTimer::singleShot(0, &window, [&window] { QApplication::setActiveWindow(&window); });
     };
-    const int distance = window.DataGrid1->gridModel()->columnOf("DISTANCE");
-    const int elevation = window.DataGrid1->gridModel()->columnOf("ELEVATION");
+    const int distance = test::gridModelOf(window.DataGrid1)->columnOf("DISTANCE");
+    const int elevation = test::gridModelOf(window.DataGrid1)->columnOf("ELEVATION");
     const auto key = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         return [key, modifiers](frmPoint &) { QTest::keyClick(QApplication::focusWidget(), key, modifiers); };
     };
