@@ -304,7 +304,8 @@ void report(const char *engine, const char *what, const Timing &ours, const Timi
 // and the cut split between the two cut classes.
 frmAreaCalc &openWindow(const bench::GeneratedProject &generated)
 {
-    saveCurrentProjectSetting(generated.projectId, generated.contractId);
+    if (const SettingsSaveError unsaved = saveCurrentProjectSetting(generated.projectId, generated.contractId); unsaved.isError())
+        bench::fail(unsaved.text());
     frmAreaCalc &window = frmAreaCalc::instance();
     window.cbStaStart->setCurrentIndex(0);
     window.cbStaEnd->setCurrentIndex(window.cbStaEnd->count() - 1);

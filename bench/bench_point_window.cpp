@@ -296,7 +296,8 @@ void onEngine(test::Engine engine)
     TerravolMain &m = terravolMain();
     m.ConnectString = scratch.connectString();
     m.CurLineTypeName = QString::fromUtf8(GroundLineName);
-    saveCurrentProjectSetting(generated->projectId, generated->contractId);
+    if (const SettingsSaveError unsaved = saveCurrentProjectSetting(generated->projectId, generated->contractId); unsaved.isError())
+        bench::fail(unsaved.text());
     {
         frmPoint &window = frmPoint::instance();
         window.show();

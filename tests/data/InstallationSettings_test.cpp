@@ -19,13 +19,13 @@ TEST_F(InstallationSettingsTest, ADesktopDatabaseIsAdoptedOnlyWhenNoneIsNamed)
     const QString file = QStringLiteral("/data/terravol.db");
     for (const char *key : {"DATABASE_TYPE", "BKDATABASE_PATH"}) {
         SetUp();
-        saveSetting(kConnectSection, QString::fromLatin1(key), QString());
+        ASSERT_FALSE(saveSetting(kConnectSection, QString::fromLatin1(key), QString()).isError());
         EXPECT_FALSE(adoptDesktopDatabaseWhenUnset(file).has_value()) << key;
         EXPECT_EQ(readConnectSetting().bkDatabasePath == file, false) << key;
     }
 
     SetUp();
-    saveSetting(kConnectSection, QStringLiteral("SERVER_NAME"), QStringLiteral("db.example"));
+    ASSERT_FALSE(saveSetting(kConnectSection, QStringLiteral("SERVER_NAME"), QStringLiteral("db.example")).isError());
     EXPECT_FALSE(adoptDesktopDatabaseWhenUnset(file)->isError());
     const ConnectSettingValues values = readConnectSetting();
     EXPECT_EQ(values.databaseType, kAccessType);

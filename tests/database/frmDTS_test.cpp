@@ -22,7 +22,7 @@ namespace {
 
 void saveConnectSetting(const QString &key, const QString &value)
 {
-    saveSetting(kConnectSection, key, value);
+    EXPECT_FALSE(saveSetting(kConnectSection, key, value).isError());
 }
 
 class TransferWindowTest : public ProgramWindowTest

@@ -30,19 +30,19 @@ private:
 TEST_F(SettingsStoreTest, KeepsTextsBySectionAndKeyUnderTheApplication)
 {
     EXPECT_EQ(getSetting("SECTION_A", "ABSENT", "默认"), "默认");
-    saveSetting("SECTION_A", "KEY", " 原样 保存 ");
-    saveSetting("SECTION_B", "KEY", "other");
+    EXPECT_FALSE(saveSetting("SECTION_A", "KEY", " 原样 保存 ").isError());
+    EXPECT_FALSE(saveSetting("SECTION_B", "KEY", "other").isError());
     EXPECT_EQ(getSetting("SECTION_A", "KEY", "x"), " 原样 保存 ");
     EXPECT_EQ(QSettings("PROJECT").value("SECTION_B/KEY").toString(), "other");
     EXPECT_FALSE(hasSetting("SECTION_A", "ABSENT"));
-    saveSetting("SECTION_A", "EMPTY", "");
+    EXPECT_FALSE(saveSetting("SECTION_A", "EMPTY", "").isError());
     EXPECT_TRUE(hasSetting("SECTION_A", "EMPTY"));
 }
 
 TEST_F(SettingsStoreTest, ASecretIsStoredAsAHashThatOnlyTheSameTextMatches)
 {
     const QString secret = "s3cret-口令";
-    saveProtectedSetting("SECTION_P", "SECRET", secret);
+    EXPECT_FALSE(saveProtectedSetting("SECTION_P", "SECRET", secret).isError());
     const QString stored = getSetting("SECTION_P", "SECRET");
     EXPECT_FALSE(stored.contains(secret));
     EXPECT_FALSE(stored.contains("s3cret"));

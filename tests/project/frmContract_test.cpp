@@ -25,7 +25,7 @@ protected:
     {
         first = *catalog.addContract("一标");
         ASSERT_TRUE(catalog.addProject(first, "主线"));
-        saveCurrentProjectSetting(1, first);
+        EXPECT_FALSE(saveCurrentProjectSetting(1, first).isError());
         frmContract::NameCounter = {};
     }
 

@@ -97,7 +97,7 @@ TEST_P(LineWindowTest, OpensOnTheRememberedStationOverTheBaseDataWindow)
 
 TEST_P(LineWindowTest, AProjectWithoutStationsOffersNoAction)
 {
-    saveCurrentProjectSetting(otherProject, contract);
+    EXPECT_FALSE(saveCurrentProjectSetting(otherProject, contract).isError());
     frmLine &window = open();
     EXPECT_EQ(window.cbStation_name->count(), 0);
     EXPECT_EQ(messages.texts(), (QStringList{"当前工程无桩号", "当前工程无桩号"}));

@@ -111,7 +111,7 @@ TEST_P(BaseDataWindowTest, OpensFromItsKeyOnTheCurrentProjectAndGivesTheToolbarB
 
 TEST_P(BaseDataWindowTest, WithoutACurrentProjectItHandsOverToTheProjectsWindow)
 {
-    saveCurrentProjectSetting(-1, contract);
+    EXPECT_FALSE(saveCurrentProjectSetting(-1, contract).isError());
     terravolMain().DBConnected = terravolMain().ProjectReady = true;
     frmToolBars &toolBars = frmToolBars::instance();
     toolBars.clickKey("probase");
@@ -153,7 +153,7 @@ TEST_P(BaseDataWindowTest, AHeaderThatCannotBeReadIsToldAsADatabaseFailure)
 TEST_P(BaseDataWindowTest, TheSetupWindowsFindTheProjectWhateverContractSectionIsSaved)
 {
     addStation("K0000+100.00", 100);
-    saveCurrentProjectSetting(project, *catalog.addContract("二标"));
+    EXPECT_FALSE(saveCurrentProjectSetting(project, *catalog.addContract("二标")).isError());
     frmProBase &window = open();
     ASSERT_TRUE(frmProBase::isLoaded());
     EXPECT_EQ(window.cbContract_name->text(), "二标");

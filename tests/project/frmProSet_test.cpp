@@ -31,7 +31,7 @@ protected:
         mainLine = *catalog.addProject(first, "主线");
         branch = *catalog.addProject(first, "支线");
         link = *catalog.addProject(second, "连接线");
-        saveCurrentProjectSetting(branch, first);
+        EXPECT_FALSE(saveCurrentProjectSetting(branch, first).isError());
         frmProSet::NameCounter = {};
     }
 

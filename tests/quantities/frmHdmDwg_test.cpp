@@ -195,7 +195,7 @@ TEST_P(SectionDrawingWindowTest, OffersTheProjectsStationsAndLineTypesAndTheChoi
     m.PreLineIndex = 2;
     m.CurLineIndex = 3;
     m.SgxByTime = true;
-    saveSetting(QStringLiteral("ORGANIZATION"), QStringLiteral("ORGANIZATION_NAME"), QStringLiteral("某某设计院"));
+    EXPECT_FALSE(saveSetting(QStringLiteral("ORGANIZATION"), QStringLiteral("ORGANIZATION_NAME"), QStringLiteral("某某设计院")).isError());
 
     frmHdmDwg &window = open();
 
@@ -247,7 +247,7 @@ TEST_P(SectionDrawingWindowTest, DatePickersShowTheProgramsOneDateForm)
 
 TEST_P(SectionDrawingWindowTest, WithoutTheProjectOrItsStationsNothingCanBeDrawn)
 {
-    saveCurrentProjectSetting(project + 1, 1);
+    EXPECT_FALSE(saveCurrentProjectSetting(project + 1, 1).isError());
     addStation(QStringLiteral("K0+000.00"), 0);
     frmHdmDwg &window = open();
     EXPECT_TRUE(window.txtProject_Name->text().isEmpty());

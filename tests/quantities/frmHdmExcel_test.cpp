@@ -295,7 +295,7 @@ std::vector<std::optional<double>> storedAreas(double (*area)(const QString &, i
 
 TEST_P(QuantityTableWindowTest, LoadsTheProjectsChoicesAndRestoresTheRememberedOnes)
 {
-    saveSetting(QStringLiteral("ORGANIZATION"), QStringLiteral("ORGANIZATION_NAME"), QStringLiteral("第一工程处"));
+    EXPECT_FALSE(saveSetting(QStringLiteral("ORGANIZATION"), QStringLiteral("ORGANIZATION_NAME"), QStringLiteral("第一工程处")).isError());
     frmHdmExcel *window = &open();
     EXPECT_EQ(window->windowTitle(), "土石方数量计算表绘制");
     EXPECT_EQ(window->cbStaStart->count(), kStations);
@@ -348,7 +348,7 @@ TEST_P(QuantityTableWindowTest, LoadsTheProjectsChoicesAndRestoresTheRememberedO
     window->close();
 
     // A project without stations leaves nothing to write.
-    saveCurrentProjectSetting(*ContractsAndProjects(db).addProject(contract, "支线"), contract);
+    EXPECT_FALSE(saveCurrentProjectSetting(*ContractsAndProjects(db).addProject(contract, "支线"), contract).isError());
     window = &open();
     EXPECT_EQ(window->cbStaStart->count(), 0);
     EXPECT_FALSE(window->cmdHdmExcel->isEnabled());

@@ -360,7 +360,7 @@ TEST_P(TrapezoidWindowTest, BoxesKeepTheirCharactersAndEnterWalksThroughTheFigur
 TEST_P(TrapezoidWindowTest, AProjectWithoutStationsOpensEmptyAndSaysSo)
 {
     const qint64 other = *ContractsAndProjects(db).addProject(contract, "支线");
-    saveCurrentProjectSetting(other, contract);
+    EXPECT_FALSE(saveCurrentProjectSetting(other, contract).isError());
     frmPoint_Nv &window = open();
     EXPECT_EQ(messages.texts(), QStringList{"当前工程无桩号 ！"});
     EXPECT_EQ(window.cbProject_name->text(), "支线");

@@ -47,7 +47,7 @@ TEST_F(EmbeddedDefaultTest, ANewUserReachesTheToolbarOnANewDesktopFile)
 
 TEST_F(EmbeddedDefaultTest, TheSetupToolLeavesANamedDatabaseAlone)
 {
-    saveSetting(kConnectSection, QStringLiteral("DATABASE_TYPE"), kServerType);
+    EXPECT_FALSE(saveSetting(kConnectSection, QStringLiteral("DATABASE_TYPE"), kServerType).isError());
     ASSERT_EQ(
         runTool(QStringLiteral("terravol-setup"), {QStringLiteral("--default-database"), QStringLiteral("/x.db")}), 0);
     const ConnectSettingValues values = readConnectSetting();

@@ -31,7 +31,7 @@ namespace {
 
 void saveConnection(const QString &key, const QString &value)
 {
-    saveSetting(kConnectSection, key, value);
+    EXPECT_FALSE(saveSetting(kConnectSection, key, value).isError());
 }
 
 QByteArray contentOf(const QString &path)
@@ -387,8 +387,9 @@ TEST_F(LoginRoadTest, OnlyTheExactAdministratorReachesTheSettingsWindowAfterAFai
     for (const Case &c : cases) {
         TearDown();
         SetUp();
-        if (c.administratorSet)
-            setAdministrator(QStringLiteral("Admin"), QStringLiteral("s3cret"));
+        if (c.administratorSet) {
+            EXPECT_FALSE(setAdministrator(QStringLiteral("Admin"), QStringLiteral("s3cret")).isError());
+        }
         logIn(c.user, c.password);
         EXPECT_EQ(frmDatabase::isLoaded(), c.settingsWindow)
             << c.user.toStdString() << "/" << c.password.toStdString();

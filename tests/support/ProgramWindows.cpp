@@ -75,7 +75,7 @@ void ProjectWindowTest::addCurrentProject(const QString &name)
     ContractsAndProjects catalog(db);
     contract = *catalog.addContract(QStringLiteral("一标"));
     project = *catalog.addProject(contract, name);
-    saveCurrentProjectSetting(project, contract);
+    EXPECT_FALSE(saveCurrentProjectSetting(project, contract).isError());
 }
 
 void ProgramWindowTest::TearDown()

@@ -32,8 +32,9 @@ TEST_F(ConnectSettingTest, AnEmptyStoreGivesTheDefaults)
 
 TEST_F(ConnectSettingTest, SavedBoxesComeBackAsTypedAndThePasswordDoesNot)
 {
-    SaveConnectSetting(
-        {"tv_项目", " server-1 ", "Admin", "sql server", "/data/项目.db", "geheim-42", "/data/copy.db"});
+    EXPECT_FALSE((SaveConnectSetting(
+                      {"tv_项目", " server-1 ", "Admin", "sql server", "/data/项目.db", "geheim-42", "/data/copy.db"})
+                      .isError()));
     GetConnectSetting();
     const TerravolMain &main = terravolMain();
     EXPECT_EQ(main.DatabaseType, "sql server");
@@ -51,8 +52,8 @@ TEST_F(ConnectSettingTest, SavedBoxesComeBackAsTypedAndThePasswordDoesNot)
 
 TEST_F(ConnectSettingTest, WithoutTheTransferFileTheStoredOneStays)
 {
-    saveSetting(kConnectSection, "CDACCESS", "/kept.db");
-    SaveConnectSetting({"", "(Local)", "sa", "ACCESS", "/p.db", "", std::nullopt});
+    EXPECT_FALSE(saveSetting(kConnectSection, "CDACCESS", "/kept.db").isError());
+    EXPECT_FALSE((SaveConnectSetting({"", "(Local)", "sa", "ACCESS", "/p.db", "", std::nullopt}).isError()));
     EXPECT_EQ(getSetting(kConnectSection, "CDACCESS"), "/kept.db");
 }
 

@@ -104,7 +104,10 @@ protected:
     }
 
 private:
-    void save() const { saveSetting(kSection, m_name, placeText(*m_window)); }
+    // A place the settings cannot keep costs only the place: the window opens where the system puts it next
+    // time. Telling it at every close would stand between the user and the work; a choice of the user's that
+    // the settings lose is told where it is made.
+    void save() const { static_cast<void>(saveSetting(kSection, m_name, placeText(*m_window))); }
 
     QWidget *m_window;
     QString m_name;

@@ -5,7 +5,7 @@
 namespace terravol {
 
 // Why a save did not reach the store's file: the file, and what stood in the way, for the user.
-struct SettingsSaveError
+struct [[nodiscard]] SettingsSaveError
 {
     QString file;
     QString reason; // empty after a save that reached the file
