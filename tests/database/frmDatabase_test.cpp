@@ -375,14 +375,7 @@ TEST_P(OpenProjectDatabaseTest, AProbeThatFailsIsToldForWhatItIs)
         ASSERT_TRUE(holder.exec(QStringLiteral("LOCK TABLE DBCONTRACT IN ACCESS EXCLUSIVE MODE")));
         expected = QStringLiteral("数据库被其他用户占用，等待超时");
     } else {
-        const DbRows layout = *db.query("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
-                                        "WHERE name = 'DBCONTRACT'");
-        ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
-        db.close();
-        QFile file(scratch->connectString().filePath);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek((layout.first().value(0).toLongLong() - 1) * layout.first().value(1).toLongLong()));
-        ASSERT_EQ(file.write(QByteArray(8, '\xff')), 8);
+        ASSERT_EQ(damageTablePage(db, "DBCONTRACT"), QString());
         expected = QStringLiteral("数据库文件已损坏");
     }
     open();

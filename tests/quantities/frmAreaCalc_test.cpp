@@ -860,19 +860,8 @@ TEST_P(AreaCalcWindowTest, ADamagedFileIsToldAsDamagedAndNothingMoreIsWrittenToI
         GTEST_SKIP() << "the server keeps its own pages";
     addThreeStations();
     const QString path = scratch->connectString().filePath;
-    const DbRows layout = *db.query("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
-                                    "WHERE name = 'DBHDM_POINT'");
-    ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
-    db.close();
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        const qint64 page = layout.first().value(0).toLongLong();
-        const qint64 pageSize = layout.first().value(1).toLongLong();
-        // The points' page no longer says what kind of page it is.
-        ASSERT_TRUE(file.seek((page - 1) * pageSize));
-        ASSERT_EQ(file.write(QByteArray(8, '\xff')), 8);
-    }
+    // The points' page no longer says what kind of page it is.
+    ASSERT_EQ(damageTablePage(db, "DBHDM_POINT"), QString());
     const auto fileBytes = [&] {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -625,17 +625,7 @@ TEST_P(PointWindowTest, OpeningOnADamagedFileTellsItOnce)
 {
     if (GetParam() == Engine::Server)
         GTEST_SKIP() << "the server keeps its own pages";
-    const DbRows layout = *db.query("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
-                                    "WHERE name = 'DBHDM_POINT'");
-    ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
-    db.close();
-    {
-        QFile file(scratch->connectString().filePath);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        const qint64 page = layout.first().value(0).toLongLong();
-        ASSERT_TRUE(file.seek((page - 1) * layout.first().value(1).toLongLong()));
-        ASSERT_EQ(file.write(QByteArray(8, '\xff')), 8);
-    }
+    ASSERT_EQ(damageTablePage(db, "DBHDM_POINT"), QString());
     terravolMain().StationIndex = 2;
     frmPoint &window = open();
     ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join("\n").toStdString();

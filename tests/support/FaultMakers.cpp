@@ -328,4 +328,24 @@ QString BusyWriter::failure() const
     return m_failed ? m_failure : QString();
 }
 
+QString damageTablePage(Database &db, const QString &table)
+{
+    const std::optional<DbRows> layout = db.query(
+        QStringLiteral("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE name = ?"),
+        {table});
+    if (!layout || layout->isEmpty())
+        return QStringLiteral("no page of ") + table + QStringLiteral(": ") + db.lastError().text;
+    const QString path = db.where().filePath;
+    if (!db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        return db.lastError().text;
+    db.close();
+    QFile file(path);
+    const qint64 page = layout->first().value(0).toLongLong();
+    const qint64 pageSize = layout->first().value(1).toLongLong();
+    if (!file.open(QIODevice::ReadWrite) || !file.seek((page - 1) * pageSize)
+        || file.write(QByteArray(8, '\xff')) != 8)
+        return file.errorString();
+    return QString();
+}
+
 } // namespace terravol::test

@@ -9,7 +9,16 @@
 
 #include "platform/db/ConnectString.h"
 
+namespace terravol {
+class Database;
+}
+
 namespace terravol::test {
+
+// Spoils the first page of a table of a desktop project file (the page no longer says what kind of page it
+// is), so that the engine finds the file damaged when it next reads that table. db, open on the file, is
+// checkpointed and closed first. Answers why it could not, or an empty text.
+QString damageTablePage(Database &db, const QString &table);
 
 // A PostgreSQL cluster of one test's own on loopback, which the test may stop and start again, unlike the
 // shared test server that every test program uses. When the test runs as root the server runs as the
