@@ -9,7 +9,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
+    // An option asked for (--help) is no file name: making a file of that name would surprise whoever asked.
+    if (args.size() != 2 || args.at(1).startsWith(QLatin1Char('-'))) {
         err << "usage: terravol-newdb FILE\n";
         return 2;
     }

@@ -1,4 +1,5 @@
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSqlRecord>
@@ -288,9 +289,10 @@ TEST_F(ServerSchemaTest, CarriesTheNamedKeysWithoutCascadesAndTheNamedIndexes)
 class NewDesktopFileTool : public testing::Test
 {
 protected:
-    int runTool(const QStringList &args)
+    int runTool(const QStringList &args, const QString &folder = QString())
     {
         QProcess tool;
+        tool.setWorkingDirectory(folder);
         tool.start(TERRAVOL_PROGRAM_DIR "/terravol-newdb", args);
         EXPECT_TRUE(tool.waitForFinished());
         toolErrors = QString::fromUtf8(tool.readAllStandardError());
@@ -331,8 +333,11 @@ TEST_F(NewDesktopFileTool, LeavesAnExistingFileAsItIs)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "keep me");
 
-    EXPECT_NE(runTool({}), 0);
-    EXPECT_TRUE(toolErrors.contains("usage"));
+    for (const QStringList &args : {QStringList{}, QStringList{"--help"}}) {
+        EXPECT_NE(runTool(args, dir.path()), 0);
+        EXPECT_TRUE(toolErrors.contains("usage")) << args.join(' ').toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"old.db"});
 }
 
 } // namespace
