@@ -97,6 +97,11 @@ RunResult storeNewStations(StationsAndBreaks &stations, qint64 projectId, const 
 RunResult addStationBatch(Database &db, qint64 projectId, const StationBatch &batch, ProjectBreakRows &breaks,
                           LongRun &run, const std::function<void(const QString &name, bool existed)> &passed)
 {
+    // The names the project has are read inside the transaction: on a desktop file it holds the writer's place
+    // from its start, so another copy cannot add one of the batch's names between the read and the writes.
+    Transaction work(db);
+    if (!work.isActive())
+        return RunResult::stopped(RunResult::Step::Start, run.stopBetweenItems(db.lastError()));
     StationsAndBreaks stations(db);
     const DbResult<QList<StationRow>> stored = stations.stationsOf(projectId);
     if (!stored)
@@ -104,10 +109,6 @@ RunResult addStationBatch(Database &db, qint64 projectId, const StationBatch &ba
     QSet<QString> names;
     for (const StationRow &station : *stored)
         names.insert(station.name);
-
-    Transaction work(db);
-    if (!work.isActive())
-        return RunResult::stopped(RunResult::Step::Start, run.stopBetweenItems(db.lastError()));
     RunResult result = storeNewStations(stations, projectId, batch, breaks, std::move(names), run, passed);
     if (!run.stopped() && !work.commit()) {
         result.failedAt = RunResult::Step::Commit;
