@@ -56,6 +56,7 @@ QString failurePhrase(const DbError &error)
     case DbErrorKind::Locked: return QStringLiteral("数据库被其他用户占用，等待超时");
     case DbErrorKind::ConnectionLost: return QStringLiteral("与数据库服务器的连接已断开");
     case DbErrorKind::Damaged: return QStringLiteral("数据库文件已损坏");
+    case DbErrorKind::NoRights: return QStringLiteral("当前登录用户没有读写该数据的权限");
     case DbErrorKind::None:
     case DbErrorKind::ForeignKey:
     case DbErrorKind::UniqueIndex:

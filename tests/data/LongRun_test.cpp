@@ -115,6 +115,7 @@ TEST(LongRunTest, AFailureOfTheWholeDatabaseStopsTheRunAtOnce)
         {DbErrorKind::Locked, "数据库被其他用户占用，等待超时"},
         {DbErrorKind::ConnectionLost, "与数据库服务器的连接已断开"},
         {DbErrorKind::Damaged, "数据库文件已损坏"},
+        {DbErrorKind::NoRights, "当前登录用户没有读写该数据的权限"},
         {DbErrorKind::CannotConnect, "无法连接数据库"},
     };
     for (const auto &c : cases) {

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -133,6 +134,26 @@ TEST_F(ServerCatalogue, ListsProjectDatabasesAndLogins)
     for (const char *hidden : {"postgres", "template0", "template1"})
         EXPECT_FALSE(databases.contains(hidden)) << hidden;
     EXPECT_TRUE(serverLoginNames(server).value_or(QStringList{}).contains(local.login));
+}
+
+// A login that may not touch a table is refused for its rights, whether it reads or writes: the database itself
+// takes writes, so the refusal is no read-only database.
+TEST_F(ServerCatalogue, ATableTheLoginMayNotTouchIsRefusedForItsRights)
+{
+    const QString login = QStringLiteral("tv_guest_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'guest'").arg(login)));
+    ConnectString guest = scratch->connectString();
+    guest.login = login;
+    guest.password = QStringLiteral("guest");
+    {
+        Database asGuest;
+        ASSERT_TRUE(asGuest.open(guest, 1)) << asGuest.lastError().text.toStdString();
+        EXPECT_FALSE(asGuest.query("SELECT * FROM DBCONTRACT"));
+        EXPECT_EQ(asGuest.lastError().kind, DbErrorKind::NoRights);
+        EXPECT_FALSE(asGuest.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {QStringLiteral("一标")}));
+        EXPECT_EQ(asGuest.lastError().kind, DbErrorKind::NoRights);
+    }
+    EXPECT_TRUE(db.exec(QStringLiteral("DROP ROLE %1").arg(login))) << db.lastError().text.toStdString();
 }
 
 // Texts that would break a statement if they were pasted into it, and dates, go in and come back as they are.

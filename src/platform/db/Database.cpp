@@ -78,7 +78,7 @@ DbErrorKind Database::errorKind(const QString &nativeCode, const QString &databa
             {QStringLiteral("23503"), DbErrorKind::ForeignKey},
             {QStringLiteral("23505"), DbErrorKind::UniqueIndex},
             {QStringLiteral("25006"), DbErrorKind::ReadOnly},
-            {QStringLiteral("42501"), DbErrorKind::ReadOnly},
+            {QStringLiteral("42501"), DbErrorKind::NoRights},
             {QStringLiteral("53100"), DbErrorKind::DiskFull},
             {QStringLiteral("55P03"), DbErrorKind::Locked},
             {QStringLiteral("40P01"), DbErrorKind::Locked},

@@ -28,6 +28,7 @@ enum class DbErrorKind {
     Locked,         // another connection held a lock past the wait
     ConnectionLost, // the server closed the connection or stopped answering
     Damaged,        // the file's pages are not those of a sound database
+    NoRights,       // the login may not read or write what the statement touches
 };
 
 struct [[nodiscard]] DbError
