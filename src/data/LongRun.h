@@ -76,8 +76,8 @@ struct [[nodiscard]] RunResult
 //   (which, in a window, keeps the hourglass up for the run's whole life and lets the windows repaint);
 // - its items: a failure of one item (a geometry or drawing error, a statement the database refuses, any
 //   other exception) is caught and gathered, and the run goes on with the next; a failure of the database as
-//   a whole (read-only, disk full, locked, connection lost, damaged, no rights) stops the run at once, and no item runs
-//   after it, in a run that keeps all or nothing too;
+//   a whole (read-only, disk full, locked, connection lost, damaged, no rights) stops the run at once, and no
+//   item runs after it, in a run that keeps all or nothing too;
 // - its end: finish() shows the run's done or failed status text, then tells in one message what went wrong:
 //   the database's failure and the failed items with their reasons (the first twenty, then how many more).
 //   A run that ends without finish() tells the same when it goes.
