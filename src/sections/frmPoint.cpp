@@ -580,6 +580,13 @@ bool frmPoint::shownLineGone()
     const DbResult<std::optional<StationRow>> station = StationsAndBreaks(m_db).station(m_shownStationId);
     if (report(station.error()))
         return true;
+    if (*station && (*station)->name != m_shownStation) {
+        // The lists would look the station up by a name it no longer has.
+        showMessage(kStationRenamedText.arg((*station)->name), MsgIcon::Exclamation);
+        RefillStationList();
+        showStationAsStored(m_shownLineType);
+        return true;
+    }
     if (*station && m_shownLineId <= 0)
         return false;
     if (*station) {

@@ -21,6 +21,8 @@ inline QString staleRowText(StaleRow what)
 inline const QString kStationGoneText = QStringLiteral("桩号已被其他用户删除，窗口显示数据库中的当前内容。");
 // The station chosen, known by its name only: deleted, or renamed.
 inline const QString kStationNameGoneText = QStringLiteral("桩号已被其他用户删除或改名，窗口显示数据库中的当前内容。");
+// The station shown, renamed: %1 its name as stored.
+inline const QString kStationRenamedText = QStringLiteral("桩号已被其他用户改名为 %1，窗口显示数据库中的当前内容。");
 // The line shown.
 inline const QString kLineGoneText = QStringLiteral("断面线已被其他用户删除，窗口显示数据库中的当前内容。");
 

@@ -1089,6 +1089,26 @@ TEST_P(PointWindowTest, AStationOrLineAnotherCopyDeletedIsToldAtTheNextAction)
     EXPECT_EQ(stored(firstGround).size(), 5);
 }
 
+// Another copy renames the shown station: the next action says so and shows the station under its stored name,
+// and the action after it goes through.
+TEST_P(PointWindowTest, AStationAnotherCopyRenamedIsToldAtTheNextAction)
+{
+    frmPoint &window = open();
+    ASSERT_EQ(window.cbStation_name->currentText(), "K0+000.00");
+    ASSERT_TRUE(db.exec("UPDATE DBSTATION SET STATION_NAME = 'K0+000.50' WHERE STATION_ID = ?", {first}));
+    window.cmdAddRecord->click();
+    EXPECT_EQ(messages.texts(), QStringList{"桩号已被其他用户改名为 K0+000.50，窗口显示数据库中的当前内容。"});
+    EXPECT_EQ(window.cbStation_name->currentText(), "K0+000.50");
+    EXPECT_EQ(window.cbLine_name->currentText(), kGround);
+    EXPECT_EQ(rows(window), 5);
+    EXPECT_EQ(stored(firstGround).size(), 5);
+
+    messages.clear();
+    window.cmdAddRecord->click();
+    EXPECT_EQ(messages.texts(), QStringList{});
+    EXPECT_EQ(rows(window), 6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, PointWindowTest, bothEngines(), engineName);
 
 } // namespace
