@@ -382,6 +382,12 @@ void frmPoint_Nv::QueryLineType(const QString &lineTypeName)
 
 qint64 frmPoint_Nv::intLineID(const QString &stationName, const QString &lineTypeName)
 {
+    DatabaseFailures failures(this, kDatabaseFault);
+    return intLineID(stationName, lineTypeName, failures);
+}
+
+qint64 frmPoint_Nv::intLineID(const QString &stationName, const QString &lineTypeName, DatabaseFailures &failures)
+{
     const DbResult<std::optional<StationRow>> station =
         StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, stationName);
     LinesAndPoints lines(m_db);
@@ -389,8 +395,7 @@ qint64 frmPoint_Nv::intLineID(const QString &stationName, const QString &lineTyp
         station && *station ? lines.lineTypeNamed(lineTypeName) : DbResult<std::optional<LineTypeRow>>(std::nullopt);
     const DbResult<std::optional<LineRow>> line =
         type && *type ? lines.lineOfType((*station)->id, (*type)->id) : DbResult<std::optional<LineRow>>(std::nullopt);
-    if (DatabaseFailures failures(this, kDatabaseFault);
-        failures.tell(station) || failures.tell(type) || failures.tell(line))
+    if (failures.tell(station) || failures.tell(type) || failures.tell(line))
         return -1;
     if (!*station) {
         showMessage(QStringLiteral("当前工程无桩号 ！"), MsgIcon::Exclamation);
@@ -664,10 +669,11 @@ void frmPoint_Nv::PreView_Click()
     if (chosenStationGone())
         return;
     const QString station = cbStation_name->currentText();
-    const LineIdLookup lookup = [this](const QString &stationName, const QString &lineTypeName) {
-        return intLineID(stationName, lineTypeName);
-    };
+    // One box for the preview, however many of its lookups and reads fail.
     DatabaseFailures failures(this, kDatabaseFault);
+    const LineIdLookup lookup = [this, &failures](const QString &stationName, const QString &lineTypeName) {
+        return intLineID(stationName, lineTypeName, failures);
+    };
     const std::optional<HdmxPoints> chosen = proGetHdmx(m_db, station, cbLine_name->currentText(), lookup, failures);
     const std::optional<HdmxPoints> ground =
         chosen ? proGetHdmx(m_db, station, kGround, lookup, failures) : std::nullopt;

@@ -18,6 +18,8 @@ class QPushButton;
 
 namespace terravol {
 
+class DatabaseFailures;
+
 class DataGrid;
 
 // Trapezoid-mode entry of a station's cross-section lines: the ground and design lines come from six
@@ -44,6 +46,8 @@ public:
     // station or the line type is not found. A missing line type opens the line window and disables this
     // window until that closes.
     qint64 intLineID(const QString &stationName, const QString &lineTypeName);
+    // The same, its failed reads told through the failures of the action at hand.
+    qint64 intLineID(const QString &stationName, const QString &lineTypeName, DatabaseFailures &failures);
     void Command1_Click();
     void PreView_Click();
 

@@ -227,6 +227,19 @@ TEST_P(TrapezoidWindowTest, AStationAnotherCopyDeletedIsToldAtTheNextAction)
     EXPECT_EQ(pointsOf(designOnlyId), kEmbankmentDesign);
 }
 
+// A preview whose line lookups cannot be read tells it once, and not as a line without points.
+TEST_P(TrapezoidWindowTest, APreviewWhoseLookupsCannotBeReadIsToldOnce)
+{
+    frmPoint_Nv &window = open();
+    choose(window.cbStation_name, "K0+040.00");
+    ASSERT_TRUE(window.PreView->isEnabled());
+    ASSERT_TRUE(db.exec("ALTER TABLE DBLINE_TYPE RENAME TO DBLINE_TYPE_ELSEWHERE"));
+    messages.clear();
+    window.PreView->click();
+    EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查！"});
+    ASSERT_TRUE(db.exec("ALTER TABLE DBLINE_TYPE_ELSEWHERE RENAME TO DBLINE_TYPE"));
+}
+
 // Both lines are written from the figures or neither: a station that lacks one keeps the other as it was.
 TEST_P(TrapezoidWindowTest, ItsGridShowsItsLastRowWhole)
 {
