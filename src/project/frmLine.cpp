@@ -242,13 +242,16 @@ void frmLine::addLineAtEveryStation()
         MessageReporter reporter(WindowMessages(this));
         LongRun run(noRunProgress(), reporter, {}, LongRun::Keeps::Nothing);
         const RunResult result = lines.addLineTypeAtEveryStation(terravolMain().ProjectID, **type, pickedDate(), run);
-        // A failure of the database as a whole is told by the run.
-        if (result.failed() && !run.stoppedByDatabase())
-            showMessage((result.failure.item.isEmpty()
-                             ? QStringLiteral("读取桩号失败")
-                             : QStringLiteral("桩号[%1]添加断面线失败").arg(result.failure.item))
-                            + QStringLiteral(",本次批量添加未作改动: ") + result.failure.why,
-                        MsgIcon::Critical);
+        if (result.failed()) {
+            // A failure of the database as a whole is told by the run.
+            if (!run.stoppedByDatabase())
+                showMessage((result.failure.item.isEmpty()
+                                 ? QStringLiteral("读取桩号失败")
+                                 : QStringLiteral("桩号[%1]添加断面线失败").arg(result.failure.item))
+                                + QStringLiteral(",本次批量添加未作改动: ") + result.failure.why,
+                            MsgIcon::Critical);
+            return; // nothing was stored: the grid still shows what is, and a read now would tell the failure again
+        }
     }
     refreshLineType(failures);
 }

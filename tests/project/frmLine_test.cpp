@@ -291,6 +291,22 @@ TEST_P(LineWindowTest, ALineOrStationAnotherCopyDeletedIsToldAtTheNextAction)
     EXPECT_EQ(count("DBHDM_LINE"), 1);
 }
 
+// A line type at every station that fails is told once: the window does not read again what just failed.
+TEST_P(LineWindowTest, AFailedAddAtEveryStationIsToldOnce)
+{
+    terravolMain().StationIndex = 1;
+    frmLine &window = open();
+    ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_LINE RENAME TO DBHDM_LINE_ELSEWHERE"));
+    messages.answerNext(MsgAnswer::Yes);
+    window.cmdAddRecordAll->click();
+    QStringList told = messages.texts();
+    ASSERT_FALSE(told.isEmpty());
+    told.removeFirst(); // the question
+    ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
+    EXPECT_TRUE(told.first().contains("本次批量添加未作改动")) << told.first().toStdString();
+    ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_LINE_ELSEWHERE RENAME TO DBHDM_LINE"));
+}
+
 TEST_P(LineWindowTest, OpenedFromThePointWindowItRefreshesItsLineTypesOnClosing)
 {
     pointWindowLoaded = true;
