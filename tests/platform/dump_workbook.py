@@ -1,6 +1,7 @@
 """Prints what a spreadsheet reader finds in a workbook, as JSON: sheets, cell values, formats, merged ranges,
 column widths, row heights, page breaks and print set-up. Texts are read as spreadsheet programs read them."""
 import json
+import re
 import sys
 import zipfile
 
@@ -8,8 +9,11 @@ import openpyxl
 import openpyxl.reader.excel
 from openpyxl.cell.text import Text
 from openpyxl.utils import get_column_letter
-from openpyxl.utils.escape import unescape
 from openpyxl.xml.functions import iterparse
+
+
+# LibreOffice takes one to three hex digits too ("_x3_"), so the test reads as the most lenient of them does.
+ESCAPED_CHARACTER = re.compile('_x([0-9A-Fa-f]{1,4})_')
 
 
 def read_string_table(source):
@@ -19,7 +23,8 @@ def read_string_table(source):
     texts = []
     for _, node in iterparse(source):
         if node.tag == tag:
-            texts.append(unescape(Text.from_tree(node).content))
+            content = Text.from_tree(node).content
+            texts.append(ESCAPED_CHARACTER.sub(lambda m: chr(int(m.group(1), 16)), content) if content else content)
             node.clear()
     return texts
 

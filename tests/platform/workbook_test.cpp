@@ -428,7 +428,8 @@ TEST(Workbook, TextsReadBackAsWritten)
         QStringLiteral("_x005F_"),
         QStringLiteral("_x0032_x0033_"),
         QStringLiteral("_x00e9__x00E9_"),
-        QStringLiteral("_x003_ _X0032_ _x00G2_ x0032_ _x0032"),
+        QStringLiteral("_x003_ _X0032_ _x00G2_ x0032_ _x0032 _x00033_"),
+        QStringLiteral("_x3_x03_"),
         QStringLiteral("行1\r\n行2\t末"),
         QStringLiteral("\x01"
                        "a\x1f"

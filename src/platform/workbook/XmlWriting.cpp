@@ -149,9 +149,14 @@ void appendCellText(std::string &out, std::string_view text)
     const auto isHex = [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
     };
+    // "_x", one to four hex digits, "_".
     const auto escapeAt = [&](std::size_t at) {
-        return at + 7 <= text.size() && text[at + 1] == 'x'
-               && std::all_of(text.begin() + at + 2, text.begin() + at + 6, isHex) && text[at + 6] == '_';
+        if (at + 1 >= text.size() || text[at + 1] != 'x')
+            return false;
+        std::size_t digits = 0;
+        while (digits < 4 && at + 2 + digits < text.size() && isHex(text[at + 2 + digits]))
+            ++digits;
+        return digits > 0 && at + 2 + digits < text.size() && text[at + 2 + digits] == '_';
     };
     std::size_t from = 0;
     for (std::size_t at = text.find('_'); at != std::string_view::npos; at = text.find('_', at + 1)) {

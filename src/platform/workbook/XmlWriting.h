@@ -26,7 +26,8 @@ void appendNumber(std::string &out, double value);
 // would change) as _xHHHH_.
 void appendEscaped(std::string &out, std::string_view text);
 // A cell's text, in which a reader takes _xHHHH_ for the character it names: the text's own "_xHHHH_" is
-// written with its underscore escaped (_x005F_), so that it reads back as typed.
+// written with its underscore escaped (_x005F_), so that it reads back as typed. So is one with fewer digits
+// ("_x3_"), which some spreadsheet programs read as a character too.
 void appendCellText(std::string &out, std::string_view text);
 
 // The child `name` of `parent`, made where the schema's element order puts it when it is missing.
