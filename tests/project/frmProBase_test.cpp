@@ -438,11 +438,8 @@ TEST_P(BaseDataWindowTest, ABatchStoppedByTheWholeDatabaseSaysThatNothingOfItWas
     if (GetParam() == Engine::Desktop) {
         if (!disk.error().isEmpty())
             GTEST_SKIP() << disk.error().toStdString();
-        ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
-        db.close();
-        const ConnectString onDisk = ConnectString::desktopFile(disk.path() + "/project.db");
-        ASSERT_TRUE(QFile::copy(scratch->connectString().filePath, onDisk.filePath));
-        ASSERT_TRUE(db.open(onDisk)) << db.lastError().text.toStdString();
+        const ConnectString onDisk = disk.takeProjectFile(db);
+        ASSERT_FALSE(onDisk.filePath.isEmpty()) << db.lastError().text.toStdString();
         terravolMain().ConnectString = onDisk;
         ASSERT_TRUE(disk.fill());
         phrase = "数据库所在磁盘已满";

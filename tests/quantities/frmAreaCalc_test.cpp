@@ -749,11 +749,8 @@ TEST_P(AreaCalcWindowTest, AFullDiskStopsTheRunAndIsToldAsAFullDisk)
     std::optional<ThrowawayServer> server;
     std::optional<ScratchProjectDatabase> ownProject;
     if (GetParam() == Engine::Desktop) {
-        ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)"));
-        db.close();
-        const ConnectString onDisk = ConnectString::desktopFile(disk.path() + "/project.db");
-        ASSERT_TRUE(QFile::copy(scratch->connectString().filePath, onDisk.filePath));
-        ASSERT_TRUE(db.open(onDisk)) << db.lastError().text.toStdString();
+        const ConnectString onDisk = disk.takeProjectFile(db);
+        ASSERT_FALSE(onDisk.filePath.isEmpty()) << db.lastError().text.toStdString();
         terravolMain().ConnectString = onDisk;
     } else {
         useOwnServer(server.emplace(), ownProject);

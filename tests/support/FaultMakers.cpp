@@ -248,6 +248,18 @@ SmallDisk::~SmallDisk()
         ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
 }
 
+ConnectString SmallDisk::takeProjectFile(Database &db)
+{
+    const QString from = db.where().filePath;
+    if (!db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+        return {};
+    db.close();
+    const ConnectString onDisk = ConnectString::desktopFile(path() + QStringLiteral("/project.db"));
+    if (!QFile::copy(from, onDisk.filePath) || !db.open(onDisk))
+        return {};
+    return onDisk;
+}
+
 bool SmallDisk::fill()
 {
     QFile filler(m_dir.filePath(QStringLiteral("filler")));

@@ -129,6 +129,9 @@ public:
 
     const QString &error() const { return m_error; }
     QString path() const { return m_dir.path(); }
+    // Copies the desktop project file that db is open on onto this disk and opens db on the copy, so that what
+    // the program writes there meets the disk's room. Answers the copy's place; an empty path when it failed.
+    ConnectString takeProjectFile(Database &db);
     // Takes up all the room that is left; giveBack() frees it again.
     bool fill();
     void giveBack();
