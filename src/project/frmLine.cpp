@@ -279,20 +279,13 @@ void frmLine::deleteLine()
 // what is stored.
 bool frmLine::chosenStationGone()
 {
-    const QString name = cbStation_name->currentText();
-    if (name.isEmpty())
-        return false;
-    const DbResult<std::optional<StationRow>> station =
-        StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, name);
-    if (tellDatabaseFailure(station.error(), this))
-        return true;
-    if (*station)
-        return false;
-    showMessage(kStationNameGoneText, MsgIcon::Exclamation);
-    DatabaseFailures failures(this);
-    Init(failures);
-    chooseStation(cbStation_name->currentIndex());
-    return true;
+    const ChosenStation chosen = checkChosenStation(m_db, terravolMain().ProjectID, cbStation_name->currentText(), this);
+    if (chosen == ChosenStation::Gone) {
+        DatabaseFailures failures(this);
+        Init(failures);
+        chooseStation(cbStation_name->currentIndex());
+    }
+    return chosen != ChosenStation::Stored;
 }
 
 bool frmLine::shownLineGone(int row)

@@ -309,19 +309,13 @@ void frmPoint_Nv::fillStationList()
 // rather than find no station of its name, the action says so and the window shows the stations as stored.
 bool frmPoint_Nv::chosenStationGone()
 {
-    const QString name = cbStation_name->currentText();
-    if (name.isEmpty())
-        return false;
-    const DbResult<std::optional<StationRow>> station =
-        StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, name);
-    if (tellDatabaseFailure(station.error(), this, kDatabaseFault))
-        return true;
-    if (*station)
-        return false;
-    showMessage(kStationNameGoneText, MsgIcon::Exclamation);
-    fillStationList();
-    cbStation_name_Click();
-    return true;
+    const ChosenStation chosen =
+        checkChosenStation(m_db, terravolMain().ProjectID, cbStation_name->currentText(), this, kDatabaseFault);
+    if (chosen == ChosenStation::Gone) {
+        fillStationList();
+        cbStation_name_Click();
+    }
+    return chosen != ChosenStation::Stored;
 }
 
 void frmPoint_Nv::onUnload()

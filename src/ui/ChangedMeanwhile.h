@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "data/GridModel.h"
+#include "ui/DatabaseFailure.h"
 
 namespace terravol {
 
@@ -25,5 +26,12 @@ inline const QString kStationNameGoneText = QStringLiteral("桩号已被其他�
 inline const QString kStationRenamedText = QStringLiteral("桩号已被其他用户改名为 %1，窗口显示数据库中的当前内容。");
 // The line shown.
 inline const QString kLineGoneText = QStringLiteral("断面线已被其他用户删除，窗口显示数据库中的当前内容。");
+
+// Whether the station a window's list names is still stored: gone since the list was filled (another copy
+// deleted or renamed it) is told with kStationNameGoneText, and the window then fills its list again; a read
+// that failed is told with failureText, and the action stops there too.
+enum class ChosenStation { Stored, Gone, Unread };
+ChosenStation checkChosenStation(Database &db, qint64 projectId, const QString &name, QWidget *owner,
+                                 const QString &failureText = kDatabaseErrorText);
 
 } // namespace terravol
