@@ -574,59 +574,50 @@ TEST_F(ServerSettingsTest, ANewDatabaseNameMustBeginWithALetter)
     EXPECT_FALSE(terravolMain().DBConnected);
 }
 
-// A login whose search path names no schema may make a database but cannot lay tables into it: the creation
-// fails halfway.
-struct LoginThatCannotLayTables
+// A login of the test's own that may make databases, shaped by statements in which %1 is its name; it goes with
+// the object, after the statements that undo what it was given.
+struct ThrowawayLogin
 {
-    QString name = QStringLiteral("tv_half_%1_%2")
-                       .arg(QCoreApplication::applicationPid())
-                       .arg(QRandomGenerator::global()->generate());
-    QString password = QStringLiteral("half-made");
-
-    LoginThatCannotLayTables()
+    ThrowawayLogin(const QString &prefix, const QStringList &setUp, QStringList tearDown = {})
+        : name(QStringLiteral("%1_%2_%3")
+                   .arg(prefix)
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(QRandomGenerator::global()->generate())),
+          m_tearDown(std::move(tearDown))
     {
         EXPECT_TRUE(cluster.open(testServerConnect(kServerMaintenanceDatabase)));
         EXPECT_TRUE(cluster.exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB PASSWORD '%2'").arg(name, password)));
-        EXPECT_TRUE(cluster.exec(QStringLiteral("ALTER ROLE %1 SET search_path = no_such_schema").arg(name)));
-    }
-    ~LoginThatCannotLayTables() { cluster.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(name)); }
-
-    Database cluster;
-};
-
-// A login that may make databases but may not read the server's list of them: its search path finds a table
-// of that name, which it may not read, before the catalogue's own.
-struct LoginThatCannotReadTheDatabaseList
-{
-    QString name = QStringLiteral("tv_blind_%1_%2")
-                       .arg(QCoreApplication::applicationPid())
-                       .arg(QRandomGenerator::global()->generate());
-    QString password = QStringLiteral("blind");
-
-    LoginThatCannotReadTheDatabaseList()
-    {
-        EXPECT_TRUE(cluster.open(testServerConnect(kServerMaintenanceDatabase)));
-        EXPECT_TRUE(cluster.exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB PASSWORD '%2'").arg(name, password)));
-        for (const QString &statement :
-             {QStringLiteral("CREATE SCHEMA %1"), QStringLiteral("CREATE TABLE %1.pg_database (datname name)"),
-              QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %1"),
-              QStringLiteral("ALTER ROLE %1 SET search_path = %1, pg_catalog")})
+        for (const QString &statement : setUp)
             EXPECT_TRUE(cluster.exec(statement.arg(name))) << cluster.lastError().text.toStdString();
     }
-    ~LoginThatCannotReadTheDatabaseList()
+    ~ThrowawayLogin()
     {
-        cluster.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(name));
+        for (const QString &statement : m_tearDown)
+            cluster.exec(statement.arg(name));
         cluster.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(name));
     }
 
+    QString name;
+    QString password = QStringLiteral("throwaway");
+    QStringList m_tearDown;
     Database cluster;
 };
 
 // The creation stops at a failure and says so, opens no other database, and leaves none half made.
 TEST_F(ServerSettingsTest, AFailedCreationSaysSoOpensNothingAndLeavesNothingBehind)
 {
-    const LoginThatCannotLayTables halfway;
-    const LoginThatCannotReadTheDatabaseList blind;
+    // A login whose search path names no schema may make a database but cannot lay tables into it: the creation
+    // fails halfway.
+    const ThrowawayLogin halfway(QStringLiteral("tv_half"),
+                                 {QStringLiteral("ALTER ROLE %1 SET search_path = no_such_schema")});
+    // A login that may make databases but may not read the server's list of them: its search path finds a table
+    // of that name, which it may not read, before the catalogue's own.
+    const ThrowawayLogin blind(QStringLiteral("tv_blind"),
+                               {QStringLiteral("CREATE SCHEMA %1"),
+                                QStringLiteral("CREATE TABLE %1.pg_database (datname name)"),
+                                QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %1"),
+                                QStringLiteral("ALTER ROLE %1 SET search_path = %1, pg_catalog")},
+                               {QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE")});
     const struct
     {
         const char *name;
