@@ -116,6 +116,14 @@ DbError StationsAndBreaks::deleteBreaksOf(qint64 projectId)
     return execute(m_db, QStringLiteral("DELETE FROM DBBREAKSTATION WHERE PROJECT_ID = ?"), {projectId});
 }
 
+DbError StationsAndBreaks::guardStationNames(qint64 projectId)
+{
+    if (!m_db.isServer())
+        return {};
+    // The first key tells this lock from the area run's (1): both are the project's.
+    return execute(m_db, QStringLiteral("SELECT pg_advisory_xact_lock(2, ?)"), {qint32(projectId)});
+}
+
 DbResult<bool> StationsAndBreaks::stationNameTaken(qint64 projectId, const QString &name, qint64 exceptId)
 {
     return anyRow(selectRows(

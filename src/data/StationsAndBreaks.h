@@ -60,6 +60,11 @@ public:
     DbError setBreakChainages(const QList<ChainageBreakRow> &rows);
     DbError deleteBreaksOf(qint64 projectId);
 
+    // Keeps every other writer that checks, adds or places this project's station names waiting until the
+    // writing transaction at hand ends, so that what it read of the names stays true until its writes are made.
+    // Call it first in that transaction, before its reads. On a desktop file the transaction already holds the
+    // file's one writer's place; on the server it takes a lock that the transaction's end gives up.
+    DbError guardStationNames(qint64 projectId);
     // Whether a station of the project other than exceptId carries the name.
     DbResult<bool> stationNameTaken(qint64 projectId, const QString &name, qint64 exceptId);
     // Stations without a name (empty or NULL) are temporary rows; those that no line hangs on go.
