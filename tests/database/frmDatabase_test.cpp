@@ -284,7 +284,7 @@ TEST_F(DatabaseWindowTest, AProjectFileInAFolderThatCannotBeWrittenIsToldAsSuch)
     window.cmdLogDatabase->click();
 
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("工程数据库文件所在的文件夹不可写")));
+    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("项目数据库文件所在的文件夹不可写")));
     EXPECT_TRUE(messages.texts().first().contains(path));
     EXPECT_FALSE(terravolMain().DBConnected);
     EXPECT_TRUE(window.isVisible());

@@ -80,7 +80,7 @@ TEST_F(StartupTest, SettingsThatCannotBeReadAreToldWithTheirReason)
 
     EXPECT_EQ(messages.texts(),
               QStringList{QStringLiteral("设置无法读取：设置文件的位置上是一个文件夹。\n设置文件：")
-                          + unreadable.file() + QStringLiteral("\n本次运行按默认设置启动，请重新选择工程数据库。")});
+                          + unreadable.file() + QStringLiteral("\n本次运行按默认设置启动，请重新选择项目数据库。")});
     EXPECT_EQ(messages.messages().first().icon, MsgIcon::Exclamation);
     EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmDatabase")});
     EXPECT_FALSE(terravolMain().DBConnected);
@@ -157,8 +157,8 @@ TEST_F(StartupTest, AProjectFileThatCannotBeWrittenIsToldAsSuch)
         QString unwritable;
         QString message;
     } cases[] = {
-        {path, QStringLiteral("工程数据库文件只读，本软件无法写入：\n") + path},
-        {folder, QStringLiteral("工程数据库文件所在的文件夹不可写，本软件写入时要在其中建立日志文件：\n") + folder
+        {path, QStringLiteral("项目数据库文件只读，本软件无法写入：\n") + path},
+        {folder, QStringLiteral("项目数据库文件所在的文件夹不可写，本软件写入时要在其中建立日志文件：\n") + folder
                      + QStringLiteral("\n数据库文件：") + path},
     };
     ASSERT_TRUE(QDir().mkpath(folder));
