@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -309,16 +308,24 @@ DbError probe(Database &db)
 
 DbResult<SchemaGaps> schemaGaps(Database &db)
 {
+    // The server's information_schema lists only what the login may use: a table it may not read would read
+    // as missing.
     const DbResult<DbRows> rows =
-        selectRows(db, db.isServer() ? QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
-                                                      "WHERE table_schema = current_schema()")
-                                     : QStringLiteral("SELECT m.name, c.name FROM sqlite_master AS m, "
+        selectRows(db, db.isServer() ? QStringLiteral(
+                           "SELECT c.relname, a.attname, has_column_privilege(c.oid, a.attnum, 'SELECT') "
+                           "FROM pg_catalog.pg_class AS c "
+                           "JOIN pg_catalog.pg_namespace AS n ON n.oid = c.relnamespace "
+                           "JOIN pg_catalog.pg_attribute AS a ON a.attrelid = c.oid "
+                           "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'f') "
+                           "AND a.attnum > 0 AND NOT a.attisdropped")
+                                     : QStringLiteral("SELECT m.name, c.name, 1 FROM sqlite_master AS m, "
                                                       "pragma_table_info(m.name) AS c WHERE m.type = 'table'"));
     if (!rows)
         return rows.error();
-    QHash<QString, QSet<QString>> present;
+    // Each table's columns, and whether the login may read each.
+    QHash<QString, QHash<QString, bool>> present;
     for (const QSqlRecord &row : *rows)
-        present[row.value(0).toString().toUpper()].insert(row.value(1).toString().toUpper());
+        present[row.value(0).toString().toUpper()].insert(row.value(1).toString().toUpper(), row.value(2).toBool());
     SchemaGaps gaps;
     for (const Table &table : tables()) {
         if (table.serverOnly && !db.isServer())
@@ -329,9 +336,19 @@ DbResult<SchemaGaps> schemaGaps(Database &db)
             gaps.tables.append(name);
             continue;
         }
-        for (const Column &column : table.columns)
-            if (!columns->contains(QLatin1String(column.name)))
-                gaps.columns.append(name + QLatin1Char('.') + QLatin1String(column.name));
+        QStringList unreadable;
+        for (const Column &column : table.columns) {
+            const QString columnName = name + QLatin1Char('.') + QLatin1String(column.name);
+            const auto readable = columns->constFind(QLatin1String(column.name));
+            if (readable == columns->constEnd())
+                gaps.columns.append(columnName);
+            else if (!*readable)
+                unreadable.append(columnName);
+        }
+        if (!columns->values().contains(true))
+            gaps.unreadableTables.append(name);
+        else
+            gaps.unreadableColumns.append(unreadable);
     }
     return gaps;
 }

@@ -209,6 +209,36 @@ TEST_F(ServerCatalogue, ATimeOfDayCrossesTimeZonesUnchanged)
     EXPECT_EQ(back, midnight);
 }
 
+// The session takes the machine's zone by its name as the name stands, a zone in POSIX form among them; a
+// name with a quote in it is a name the server does not know, and changes nothing else.
+TEST_F(ServerCatalogue, TheSessionTakesTheMachinesZoneByItsNameAlone)
+{
+    const QByteArray savedTz = qgetenv("TZ"), savedPgTz = qgetenv("PGTZ");
+    qputenv("PGTZ", "UTC");
+    const struct
+    {
+        QByteArray machine;
+        QString session;
+    } cases[] = {
+        {"Asia/Shanghai", "Asia/Shanghai"},
+        {"<+08>-8", "<+08>-8"},
+        {"Asia/Tokyo'; SET TIME ZONE 'Asia/Kolkata", "UTC"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.machine.toStdString());
+        qputenv("TZ", c.machine);
+        tzset();
+        Database other;
+        ASSERT_TRUE(other.open(scratch->connectString())) << other.lastError().text.toStdString();
+        const std::optional<DbRows> zone = other.query("SELECT current_setting('TimeZone')");
+        ASSERT_TRUE(zone) << other.lastError().text.toStdString();
+        EXPECT_EQ(zone->first().value(0).toString(), c.session);
+    }
+    savedTz.isNull() ? qunsetenv("TZ") : qputenv("TZ", savedTz);
+    savedPgTz.isNull() ? qunsetenv("PGTZ") : qputenv("PGTZ", savedPgTz);
+    tzset();
+}
+
 TEST_P(BoundValues, AMissingTableIsAFailureOfItsOwnKind)
 {
     EXPECT_FALSE(db.query("SELECT * FROM DBNOTHING"));
@@ -357,7 +387,8 @@ class ServerStatements : public test::ServerDatabaseTest
 {
 };
 
-// The server shows what a connection holds prepared: one statement per text, however often it runs.
+// The server shows what a connection holds prepared: one statement per text, however often it runs (the
+// two texts here, and the one that gave the session its time zone when it opened).
 TEST_F(ServerStatements, AStatementIsPreparedOncePerConnection)
 {
     for (int i = 0; i < 50; ++i)
@@ -365,7 +396,7 @@ TEST_F(ServerStatements, AStatementIsPreparedOncePerConnection)
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(
             db.query("SELECT CONTRACT_NAME FROM DBCONTRACT WHERE CONTRACT_NAME = ?", {QString::number(i)})->size(), 1);
-    EXPECT_EQ(db.query("SELECT COUNT(*) FROM pg_prepared_statements")->first().value(0).toInt(), 2);
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM pg_prepared_statements")->first().value(0).toInt(), 3);
 }
 
 } // namespace

@@ -354,7 +354,8 @@ TEST_P(PointWindowTest, BothEntryModesDeriveTheOtherMeasure)
 }
 
 // A centre point typed away from the centre is an ordinary point once the grid is left, so that the readers
-// that find the centre by its type alone never meet two; a point typed to offset 0 becomes the centre.
+// that find the centre by its type alone never meet two; a point typed to offset 0 becomes the centre, also
+// one typed to it before the centre point, which is then an ordinary one.
 TEST_P(PointWindowTest, ACentrePointMovedOffTheCentreBecomesOrdinary)
 {
     const auto types = [this] {
@@ -373,6 +374,10 @@ TEST_P(PointWindowTest, ACentrePointMovedOffTheCentreBecomesOrdinary)
     leaveTo(window.cbStation_name);
     EXPECT_EQ(types(), (QList<int>{0, 0, 0, 1, 0}));
     EXPECT_EQ(window.txtCenStation->text(), "101");
+    typeIntoCell(window.DataGrid1, 1, "DISTANCE", "0");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(types(), (QList<int>{0, 1, 0, 0, 0}));
+    EXPECT_EQ(window.txtCenStation->text(), "98");
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 

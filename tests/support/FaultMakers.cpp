@@ -2,7 +2,9 @@
 
 #include "platform/db/Database.h"
 
+#include <gtest/gtest.h>
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,6 +202,28 @@ bool ThrowawayServer::stop()
 ConnectString ThrowawayServer::connect(const QString &database) const
 {
     return ConnectString::serverDatabase(QStringLiteral("127.0.0.1"), kLogin, m_password, database);
+}
+
+ThrowawayLogin::ThrowawayLogin(const QString &prefix, const QStringList &setUp, QStringList tearDown,
+                               const ConnectString &where)
+    : name(QStringLiteral("%1_%2_%3")
+               .arg(prefix)
+               .arg(QCoreApplication::applicationPid())
+               .arg(QRandomGenerator::global()->generate())),
+      m_tearDown(std::move(tearDown))
+{
+    EXPECT_TRUE(cluster.open(where)) << cluster.lastError().text.toStdString();
+    EXPECT_TRUE(cluster.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(name, password)));
+    for (const QString &statement : setUp)
+        EXPECT_TRUE(cluster.exec(statement.arg(name))) << cluster.lastError().text.toStdString();
+}
+
+ThrowawayLogin::~ThrowawayLogin()
+{
+    for (const QString &statement : m_tearDown)
+        cluster.exec(statement.arg(name));
+    cluster.exec(QStringLiteral("DROP OWNED BY %1").arg(name));
+    cluster.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(name));
 }
 
 PrivateNetwork::PrivateNetwork()

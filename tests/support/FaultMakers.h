@@ -8,10 +8,8 @@
 #include <thread>
 
 #include "platform/db/ConnectString.h"
-
-namespace terravol {
-class Database;
-}
+#include "platform/db/Database.h"
+#include "support/ScratchDatabase.h"
 
 namespace terravol::test {
 
@@ -164,6 +162,23 @@ private:
     SmallDisk m_disk{1};
     QString m_locked;
     QList<Place> m_places;
+};
+
+// A login of the test's own on the test server, shaped by statements in which %1 is its name, run in the
+// database that where names (rights on tables are given database by database). It goes with the object, after
+// the statements that undo what it was given and with whatever it was given in that database.
+struct ThrowawayLogin
+{
+    ThrowawayLogin(const QString &prefix, const QStringList &setUp, QStringList tearDown = {},
+                   const ConnectString &where = testServerConnect(kServerMaintenanceDatabase));
+    ~ThrowawayLogin();
+    ThrowawayLogin(const ThrowawayLogin &) = delete;
+    ThrowawayLogin &operator=(const ThrowawayLogin &) = delete;
+
+    QString name;
+    QString password = QStringLiteral("throwaway");
+    QStringList m_tearDown;
+    Database cluster;
 };
 
 // Another copy of the program on the same project database, committing small changes all along while the

@@ -1,7 +1,6 @@
 #include "platform/db/Database.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -209,12 +208,10 @@ bool Database::openServer(QSqlDatabase &db, int timeoutSeconds)
         native::serverHandle(*this), [](void *, const char *) {}, nullptr);
     // Qt hands a date and time to the server as a UTC instant, which the server turns into its session's
     // wall time: with the session in this machine's zone, a time of day (a line's midnight) is stored as
-    // it was typed, whatever zone the server runs in. A zone the server does not know leaves its own.
-    // Zone names are letters, digits and "/_+-": one that is not is left out rather than quoted into the text.
-    static const QRegularExpression zoneName(QStringLiteral("^[A-Za-z0-9/_+-]+$"));
-    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    if (zoneName.match(zone).hasMatch())
-        exec(QStringLiteral("SET TIME ZONE '%1'").arg(zone));
+    // it was typed, whatever zone the server runs in. A zone the server does not know leaves its own. The
+    // zone's name is bound like any value: SET takes none.
+    exec(QStringLiteral("SELECT set_config('TimeZone', ?, false)"),
+         {QString::fromUtf8(QTimeZone::systemTimeZoneId())});
     m_error = {};
     return true;
 }
