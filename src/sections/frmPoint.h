@@ -24,7 +24,6 @@ class QToolButton;
 namespace terravol {
 
 class DataGrid;
-class DatabaseFailures;
 
 // The point window: the engineer chooses a station of the current project and one of its lines, and types
 // the line's points, each an offset with an elevation or with a height difference from the centre elevation,
@@ -168,9 +167,6 @@ private:
     void deleteButtonReleased();
     void Timer1_Timer();
 
-    // Tells a failed read or write, once for the action at hand.
-    bool report(const DbError &error);
-
     Database m_db;
     GridModel m_points{m_db}; // after m_db, so it goes first
     qint64 m_shownLineId = 0;
@@ -184,8 +180,6 @@ private:
     // An operation of the window runs: a focus change it causes (a message box) starts nothing else.
     bool m_busy = false;
     bool m_refusingNumber = false;
-    // The failures of the action under way, which its steps tell in one box; none between actions.
-    DatabaseFailures *m_actionFailures = nullptr;
     QMetaObject::Connection m_focusWatch;
 };
 

@@ -1089,6 +1089,31 @@ TEST_P(PointWindowTest, AStationOrLineAnotherCopyDeletedIsToldAtTheNextAction)
     EXPECT_EQ(stored(firstGround).size(), 5);
 }
 
+// A point command whose write and whose reading the points again both fail tells one box, not one a step.
+TEST_P(PointWindowTest, APointCommandWhoseStepsAllFailIsToldOnce)
+{
+    frmPoint &window = open();
+    const struct
+    {
+        const char *name;
+        std::function<void()> take;
+    } actions[] = {{"delete", [&] { window.cmdDelRecord->click(); }},
+                   {"insert", [&] { window.Insert->trigger(); }},
+                   {"move", [&] { altKey(window.DataGrid1, Qt::Key_Down); }}};
+    for (const auto &action : actions) {
+        SCOPED_TRACE(action.name);
+        window.DataGrid1->goToRow(1);
+        ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_POINT RENAME TO DBHDM_POINT_ELSEWHERE"));
+        messages.clear();
+        action.take();
+        EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+        ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_POINT_ELSEWHERE RENAME TO DBHDM_POINT"));
+        goToStation(window, 0);
+        ASSERT_EQ(rows(window), 5);
+    }
+    EXPECT_EQ(orders(firstGround), (QList<int>{0, 1, 2, 3, 4}));
+}
+
 // Another copy renames the shown station: the next action says so and shows the station under its stored name,
 // and the action after it goes through.
 TEST_P(PointWindowTest, AStationAnotherCopyRenamedIsToldAtTheNextAction)
