@@ -136,17 +136,12 @@ void frmLine::load()
         cbLine_Name->setCurrentIndex(cbLine_Name->count() > 0 ? 0 : -1);
     }
     Init();
-    qint64 stationId = 0, lineTypeId = 0;
-    Query(stationId, lineTypeId);
-    failures.tell(m_lines.load(LinesAndPoints::lineGrid(stationId)));
     if (m.StationIndex >= 0 && m.StationIndex < cbStation_name->count()) {
         const QSignalBlocker quiet(cbStation_name);
         cbStation_name->setCurrentIndex(m.StationIndex);
-        refreshLineType();
-        m.StationIndex = cbStation_name->currentIndex();
     }
     const bool chosen = !cbStation_name->currentText().isEmpty() && !cbLine_Name->currentText().isEmpty();
-    for (QPushButton *button : {cmdAddRecord, cmdAddRecordAll, Command3})
+    for (QPushButton *button : {cmdAddRecordAll, Command3})
         button->setEnabled(chosen);
     refreshLineType();
 }
