@@ -314,9 +314,9 @@ void frmPoint::connectControls()
     connect(DataGrid1, &DataGrid::enterPastLastRow, this, [this] { appendPoint(true); });
     connect(DataGrid1, &QWidget::customContextMenuRequested, this, &frmPoint::popUpMenu);
     connect(&m_points, &GridModel::rowWritten, this, [this] { m_heightsStale = true; });
-    // The row check showed the typed centre elevation, which another copy's change kept from being stored.
-    connect(&m_points, &GridModel::staleWriteRefused, this,
-            [this] { showNumber(txtCenStation, GetCenStaElavation().value_or(kNoCentreElevation)); });
+    // The row check showed a typed centre elevation, which the refusal kept from being stored.
+    connect(&m_points, &GridModel::writeRefused, this, &frmPoint::showStoredCentreElevation);
+    connect(&m_points, &GridModel::staleWriteRefused, this, &frmPoint::showStoredCentreElevation);
     // After the grid's own handler, which has written the pending row by then.
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
         if (isGridOrEditor(from) && !isGridOrEditor(to))
@@ -593,8 +593,7 @@ void frmPoint::showLine(qint64 lineId)
     tellDatabaseFailure(m_points.load(LinesAndPoints::pointGrid(lineId)), this);
     m_shownLineId = lineId;
     m_heightsStale = false;
-    const std::optional<double> centre = GetCenStaElavation();
-    showNumber(txtCenStation, centre.value_or(kNoCentreElevation));
+    const std::optional<double> centre = showStoredCentreElevation();
     // Height differences are typed against the elevations as stored, which another window may have
     // written without their differences.
     if (entryMode() == EntryMode::HeightDifference && m_points.rowCount() > 0)
@@ -631,6 +630,13 @@ std::optional<double> frmPoint::GetCenStaElavation() const
         if (point.pointTypeId == int(PointType::Centre) && point.distance == 0.0 && point.elevation)
             return point.elevation;
     return std::nullopt;
+}
+
+std::optional<double> frmPoint::showStoredCentreElevation()
+{
+    const std::optional<double> centre = GetCenStaElavation();
+    showNumber(txtCenStation, centre.value_or(kNoCentreElevation));
+    return centre;
 }
 
 // ---- The grid's points ----

@@ -148,6 +148,8 @@ private:
     void deriveShownHeights();
     bool deriveShownLine(const std::function<HeightPass(std::vector<EnteredPoint> &)> &pass);
     std::optional<double> centreBoxNumber();
+    // The box shows the shown line's centre elevation as the grid holds it, stored; answers it.
+    std::optional<double> showStoredCentreElevation();
     bool centreElevationMissing();
 
     // The grid

@@ -1089,6 +1089,27 @@ TEST_P(PointWindowTest, AStationOrLineAnotherCopyDeletedIsToldAtTheNextAction)
     EXPECT_EQ(stored(firstGround).size(), 5);
 }
 
+// Whoever refuses the write of a typed centre elevation, the database or another copy's change, the centre
+// elevation box shows the one stored.
+TEST_P(PointWindowTest, TheCentreElevationBoxShowsWhatIsStoredAfterARefusedWrite)
+{
+    frmPoint &window = open();
+    ASSERT_TRUE(test::refuseWrites(db, "UPDATE", "DBHDM_POINT", "NEW.ELEVATION = 105"));
+    typeIntoCell(window.DataGrid1, 2, "ELEVATION", "105");
+    pressEnter();
+    EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+    EXPECT_EQ(window.txtCenStation->text(), "100");
+    ASSERT_TRUE(test::acceptWrites(db, "DBHDM_POINT"));
+
+    messages.clear();
+    ASSERT_TRUE(
+        db.exec("UPDATE DBHDM_POINT SET ELEVATION = 100.25 WHERE DBHDM_POINT_ID = ?", {stored(firstGround)[2].id}));
+    typeIntoCell(window.DataGrid1, 2, "ELEVATION", "105");
+    pressEnter();
+    EXPECT_EQ(messages.texts(), QStringList{staleRowText(StaleRow::Changed)});
+    EXPECT_EQ(window.txtCenStation->text(), "100.25");
+}
+
 // A point command whose write and whose reading the points again both fail tells one box, not one a step.
 TEST_P(PointWindowTest, APointCommandWhoseStepsAllFailIsToldOnce)
 {
