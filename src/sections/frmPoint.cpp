@@ -317,6 +317,7 @@ void frmPoint::connectControls()
     // The row check showed a typed centre elevation, which the refusal kept from being stored.
     connect(&m_points, &GridModel::writeRefused, this, &frmPoint::showStoredCentreElevation);
     connect(&m_points, &GridModel::staleWriteRefused, this, &frmPoint::showStoredCentreElevation);
+    DataGrid1->setStaleRowTeller([this](StaleRow what) { staleRowRefused(what); });
     // After the grid's own handler, which has written the pending row by then.
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
         if (isGridOrEditor(from) && !isGridOrEditor(to))
@@ -581,6 +582,17 @@ bool frmPoint::shownLineGone()
     else
         RefillStationList();
     return true;
+}
+
+// A point another copy deleted may have gone with the shown station or line: the window then says that instead,
+// and shows what is stored.
+void frmPoint::staleRowRefused(StaleRow what)
+{
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    const DatabaseFailures action(this);
+    if (what == StaleRow::Deleted && shownLineGone())
+        return;
+    WindowMessages(this).show({staleRowText(what), MsgIcon::Exclamation});
 }
 
 bool frmPoint::listsNameShownLine() const

@@ -127,6 +127,8 @@ private:
     bool listsNameShownLine() const;
     // Whether another copy deleted the shown station or line: told, and the window then shows what is stored.
     bool shownLineGone();
+    // A row of the grid another copy changed or deleted, told as what went with it.
+    void staleRowRefused(StaleRow what);
     void followPointCount();
     QString currentStation() const;
     QString currentLineType() const;

@@ -1089,6 +1089,54 @@ TEST_P(PointWindowTest, AStationOrLineAnotherCopyDeletedIsToldAtTheNextAction)
     EXPECT_EQ(stored(firstGround).size(), 5);
 }
 
+// Another copy deletes the station, or the line, whose points this window shows, and the user types into a cell
+// of it: the write that finds the point gone says what went with it, once, and the window shows what is stored.
+TEST_P(PointWindowTest, AStationOrLineAnotherCopyDeletedIsToldAtTheFirstCellTyped)
+{
+    frmPoint &window = open();
+    const struct
+    {
+        const char *name;
+        bool wholeStation;
+        std::function<void()> leave;
+    } cases[] = {{"station, the focus leaving the grid", true, [&] { leaveTo(window.cbStation_name); }},
+                 {"station, Enter moving to the next point", true, [] { pressEnter(); }},
+                 {"line, the focus leaving the grid", false, [&] { leaveTo(window.cbStation_name); }}};
+    int added = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("K0+%1.00").arg(100 + ++added);
+        const qint64 station = *StationsAndBreaks(db).addStation(project, name, 100 + added);
+        const qint64 line = addLine(station, groundType, QDate(2024, 4, 1), {{-5, 97}, {0, 98}, {5, 100}}, true);
+        addLine(station, designType, QDate(2024, 4, 2), {{-5, 96}, {0, 97}, {5, 96}}, true);
+        window.RefillStationList();
+        goToStation(window, window.cbStation_name->findText(name));
+        ASSERT_EQ(rows(window), 3);
+        ASSERT_FALSE(
+            (c.wholeStation ? StationsAndBreaks(db).deleteStationWithAll(station) : lines.deleteLineWithAll(line))
+                .isError());
+        messages.clear();
+        typeIntoCell(window.DataGrid1, 1, "ELEVATION", "95");
+        c.leave();
+        if (c.wholeStation) {
+            EXPECT_EQ(messages.texts(), QStringList{kStationGoneText});
+            EXPECT_EQ(window.cbStation_name->findText(name), -1);
+            EXPECT_EQ(window.cbStation_name->currentText(), "K0+000.00");
+            EXPECT_EQ(window.cbLine_name->currentText(), kGround);
+            EXPECT_EQ(rowTexts(window, 1), (QStringList{"-5.0", "98.0"}));
+            EXPECT_EQ(window.txtCenStation->text(), "100");
+        } else {
+            EXPECT_EQ(messages.texts(), QStringList{kLineGoneText});
+            EXPECT_EQ(window.cbStation_name->currentText(), name);
+            EXPECT_EQ(window.cbLine_name->findText(kGround), -1);
+            EXPECT_EQ(window.cbLine_name->currentText(), kDesign);
+            EXPECT_EQ(rowTexts(window, 1), (QStringList{"0.0", "97.0"}));
+            EXPECT_EQ(window.txtCenStation->text(), "97");
+        }
+        EXPECT_TRUE(stored(line).isEmpty());
+    }
+}
+
 // Whoever refuses the write of a typed centre elevation, the database or another copy's change, the centre
 // elevation box shows the one stored.
 TEST_P(PointWindowTest, TheCentreElevationBoxShowsWhatIsStoredAfterARefusedWrite)
