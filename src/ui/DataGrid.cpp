@@ -43,7 +43,10 @@ void DataGrid::setModel(QAbstractItemModel *model)
     connect(m_model, &GridModel::writeRefused, this,
             [this](int, const DbError &error) { tellDatabaseFailure(error, window()); });
     connect(m_model, &GridModel::staleWriteRefused, this, [this](StaleRow what) {
-        WindowMessages(window()).show({staleRowText(what), MsgIcon::Exclamation});
+        if (m_staleRowTeller)
+            m_staleRowTeller(what);
+        else
+            WindowMessages(window()).show({staleRowText(what), MsgIcon::Exclamation});
     });
     applyHiddenColumns();
 }
