@@ -14,7 +14,8 @@ namespace terravol {
 // front of its window (databaseFailureText), as it tells a row that another user changed or deleted since it
 // was read (staleRowText). Enter moves on: to the next editable column of the row, else to the first editable
 // column of the next row; on the last row it emits enterPastLastRow instead, where a window adds a row when it
-// should.
+// should. However a cell is reached, its editor opens with its text selected, so that typing replaces it, and
+// an open editor keeps its text while the model shows its row anew.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -49,6 +50,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
 
 private:
     void handOver(QWidget *editor);
