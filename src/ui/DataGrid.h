@@ -12,9 +12,10 @@ namespace terravol {
 // The grid of every grid window, over a GridModel. It hides the columns the model hides, writes the pending
 // row when its current row changes and when it loses the focus, and tells a write the database refuses in
 // front of its window (databaseFailureText), as it tells a row that another user changed or deleted since it
-// was read (staleRowText, or the window's own words). Enter moves on: to the next editable column of the row, else to
-// the first editable column of the next row; on the last row it emits enterPastLastRow instead, where a window adds a
-// row when it should.
+// was read (staleRowText, or the window's own words). Enter moves on: to the next editable column of the row, else
+// to the first editable column of the next row; on the last row it emits enterPastLastRow instead, where a window
+// adds a row when it should. However a cell is reached, its editor opens with its text selected, so that typing
+// replaces it, and an open editor keeps its text while the model shows its row anew.
 class DataGrid : public QTableView
 {
     Q_OBJECT
@@ -52,6 +53,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void commitData(QWidget *editor) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
 
 private:
     void handOver(QWidget *editor);

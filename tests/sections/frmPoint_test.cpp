@@ -143,12 +143,6 @@ protected:
     static int rows(frmPoint &window) { return window.DataGrid1->model()->rowCount(); }
     static int currentRow(frmPoint &window) { return window.DataGrid1->currentIndex().row(); }
 
-    // Types each character into whatever has the focus, as the keyboard does.
-    static void typeKeys(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-    }
     static void pressEnter() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }
     static void altKey(QWidget *widget, Qt::Key key) { QTest::keyClick(widget, key, Qt::AltModifier); }
 

@@ -1,5 +1,6 @@
 #include "support/FaultMakers.h"
 
+#include "data/DbResult.h"
 #include "platform/db/Database.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <cerrno>
@@ -17,6 +20,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -65,6 +69,27 @@ bool overrideFileModes(bool override)
     else
         data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
     return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// How often a connection of this process found a desktop file's writer's place taken and waited for it.
+std::atomic<int> desktopWaits = 0;
+
+// In the place of the connection's own wait for a taken file (as long, the connections' 5 s), counting it.
+int countedWait(void *, int tries)
+{
+    ++desktopWaits;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return tries < 5000;
+}
+
+void countWaitsOfOpenFiles()
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QVariant handle = QSqlDatabase::database(name, false).driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            if (sqlite3 *file = *static_cast<sqlite3 *const *>(handle.data()))
+                sqlite3_busy_handler(file, countedWait, nullptr);
+    }
 }
 
 } // namespace
@@ -382,6 +407,57 @@ QString damageTablePage(Database &db, const QString &table)
         || file.write(QByteArray(8, '\xff')) != 8)
         return file.errorString();
     return QString();
+}
+
+WriterInTheWay::WriterInTheWay(const ConnectString &where, std::function<DbError(Database &db)> work) : m_where(where)
+{
+    if (where.kind == ConnectString::Kind::DesktopFile)
+        countWaitsOfOpenFiles();
+    m_desktopWaitsBefore = desktopWaits;
+    m_thread = std::thread([this, work = std::move(work)] {
+        Database db;
+        Database watcher;
+        if (!db.open(m_where) || !watcher.open(m_where)) {
+            m_result = db.lastError().isError() ? db.lastError() : watcher.lastError();
+            m_ready = true;
+            return;
+        }
+        Transaction transaction(db);
+        m_result = transaction.isActive() ? work(db) : db.lastError();
+        m_ready = true;
+        if (m_result.isError())
+            return;
+        while (!m_released && !anotherConnectionWaits(watcher))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_keptOneWaiting = !m_released;
+        if (!transaction.commit())
+            m_result = db.lastError();
+    });
+    while (!m_ready)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+WriterInTheWay::~WriterInTheWay()
+{
+    passOver(finish());
+}
+
+DbError WriterInTheWay::finish()
+{
+    m_released = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_result;
+}
+
+bool WriterInTheWay::anotherConnectionWaits(Database &watcher) const
+{
+    if (!watcher.isServer())
+        return desktopWaits > m_desktopWaitsBefore;
+    const std::optional<DbRows> waiting =
+        watcher.query(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                     "AND wait_event_type = 'Lock'"));
+    return waiting && !waiting->isEmpty() && waiting->first().value(0).toInt() > 0;
 }
 
 } // namespace terravol::test

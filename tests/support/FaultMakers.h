@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -205,6 +206,37 @@ private:
     std::atomic<int> m_commits = 0;
     std::atomic<bool> m_failed = false;
     QString m_failure; // written before m_failed is set
+    std::thread m_thread;
+};
+
+// Another copy of the program in the middle of its writing transaction, so that a test lands that copy's write
+// at the very moment the code under test waits for it, not at the mercy of timing. On a thread and a connection
+// of its own it begins the transaction and does its work in it (under the guard its writer takes); the
+// constructor returns then. It commits once a connection of this process is kept waiting for the database (for
+// a lock on the server; for the writer's place on a desktop file, seen on the connections open when the object
+// was made), or when the test calls finish(): code that does not wait for it has done its work by then.
+class WriterInTheWay
+{
+public:
+    WriterInTheWay(const ConnectString &where, std::function<DbError(Database &db)> work);
+    ~WriterInTheWay();
+    WriterInTheWay(const WriterInTheWay &) = delete;
+    WriterInTheWay &operator=(const WriterInTheWay &) = delete;
+
+    // Lets the transaction commit if it still waits, and answers what its work or its commit met.
+    DbError finish();
+    // Whether a connection waited for it before it committed.
+    bool keptOneWaiting() const { return m_keptOneWaiting; }
+
+private:
+    bool anotherConnectionWaits(Database &watcher) const;
+
+    ConnectString m_where;
+    int m_desktopWaitsBefore = 0;
+    std::atomic<bool> m_ready = false;
+    std::atomic<bool> m_released = false;
+    std::atomic<bool> m_keptOneWaiting = false;
+    DbError m_result; // written before the thread ends
     std::thread m_thread;
 };
 
