@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -22,6 +23,7 @@
 #include <csignal>
 #include <pwd.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
 #include <limits>
@@ -731,10 +733,25 @@ QStringList projectBusy(const QString &computer, const QDateTime &earliest, cons
     return texts;
 }
 
+// Makes the calling process a computer of its own as far as it can tell, in namespaces of its own (only root
+// may; elsewhere it stays on this computer): its own name, and its own machine identity, read from the file
+// given.
+void becomeAnotherComputer(const QByteArray &name, const QByteArray &identityFile)
+{
+    if (::unshare(CLONE_NEWUTS | CLONE_NEWNS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return;
+    for (const char *identity : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+        if (::access(identity, F_OK) == 0
+            && ::mount(identityFile.constData(), identity, nullptr, MS_BIND, nullptr) != 0)
+            return;
+    [[maybe_unused]] const int named = ::sethostname(name.constData(), name.size());
+}
+
 // Another copy of the program that runs the area calculation of a project, holding its guard until it dies.
-// On the desktop file a process of its own, on a computer named "drafting-2" where the test may rename the
-// process's own (as root, in a namespace of its own); it dies killed, leaving what it wrote on disk. On the
-// server a connection of its own, which dies cut off.
+// On the desktop file a process of its own, on a computer of its own named "drafting-2" where the test may
+// make one; it dies killed, leaving what it wrote on disk. On the server a connection of its own, which dies
+// cut off.
 class AnotherCopysRun
 {
 public:
@@ -748,16 +765,18 @@ public:
             m_computer = QSysInfo::machineHostName();
             return;
         }
+        const QString identityFile = m_identity.filePath(QStringLiteral("machine-id"));
+        QFile identity(identityFile);
+        const bool identityWritten = identity.open(QIODevice::WriteOnly)
+                                     && identity.write("0123456789abcdef0123456789abcdef\n") == 33 && identity.flush();
         int ready[2];
-        if (::pipe(ready) != 0 || (m_process = ::fork()) < 0) {
+        if (!identityWritten || ::pipe(ready) != 0 || (m_process = ::fork()) < 0) {
             m_error = QStringLiteral("no process");
             return;
         }
         if (m_process == 0) {
             ::close(ready[0]);
-            if (::unshare(CLONE_NEWUTS) == 0) {
-                [[maybe_unused]] const int renamed = ::sethostname("drafting-2", 10);
-            }
+            becomeAnotherComputer("drafting-2", QFile::encodeName(identityFile));
             const WorkLock guard(db, WorkLock::Work::AreaRun, project);
             const QByteArray computer = guard.held() ? QSysInfo::machineHostName().toUtf8() : QByteArray();
             [[maybe_unused]] const ssize_t told = ::write(ready[1], computer.constData(), computer.size());
@@ -793,6 +812,7 @@ public:
 private:
     Database m_connection;
     std::optional<WorkLock> m_guard;
+    QTemporaryDir m_identity;
     pid_t m_process = -1;
     QString m_computer;
     QString m_error;
