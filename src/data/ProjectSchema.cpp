@@ -414,17 +414,13 @@ bool createDesktopFile(const QString &path, QString *error)
     }
     file.close();
 
-    // Readers and a writer on other connections do not block each other with a write-ahead log. The mode
-    // stays with the file, so every later connection to it has it too.
     Database db;
-    const bool opened =
-        db.open(ConnectString::desktopFile(path)) && db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    const DbError failure = opened ? create(db) : db.lastError();
+    const DbError failure = db.open(ConnectString::desktopFile(path)) ? create(db) : db.lastError();
     if (!failure.isError())
         return true;
     *error = QStringLiteral("Cannot lay the schema into %1: %2").arg(path, failure.text);
     db.close();
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    for (const QString &suffix : {QString(), QStringLiteral("-journal")})
         QFile::remove(path + suffix);
     return false;
 }

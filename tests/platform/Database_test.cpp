@@ -7,8 +7,10 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include "platform/db/Database.h"
@@ -42,15 +44,36 @@ class DesktopConnection : public test::DesktopDatabaseTest
 {
 };
 
-TEST_F(DesktopConnection, EveryConnectionChecksKeysAndWritesAheadToALog)
+TEST_F(DesktopConnection, EveryConnectionChecksKeysAndKeepsARollbackJournal)
 {
     Database second;
     ASSERT_TRUE(second.open(scratch->connectString()));
     for (Database *connection : {&db, &second}) {
         EXPECT_EQ(connection->query("PRAGMA foreign_keys")->first().value(0).toInt(), 1);
-        EXPECT_EQ(connection->query("PRAGMA journal_mode")->first().value(0).toString(), "wal");
+        EXPECT_EQ(connection->query("PRAGMA journal_mode")->first().value(0).toString(), "delete");
         EXPECT_EQ(connection->query("PRAGMA synchronous")->first().value(0).toInt(), 1); // NORMAL
     }
+}
+
+// A file in write-ahead-log mode, as the program made them before, that another copy holds open (an older
+// copy, here this test's connection that put the file in that mode) is opened and used as it is. The first
+// open that has it alone switches it to the rollback journal, with every row the log held.
+TEST_F(DesktopConnection, AFileInTheLogsModeIsUsedAsItIsBesideAnotherCopyAndSwitchedByAnOpenThatHasItAlone)
+{
+    ASSERT_EQ(db.query("PRAGMA journal_mode=WAL")->first().value(0).toString(), "wal");
+    ASSERT_TRUE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"in the log"}));
+    {
+        Database beside;
+        ASSERT_TRUE(beside.open(scratch->connectString())) << beside.lastError().text.toStdString();
+        EXPECT_EQ(beside.lastError().kind, DbErrorKind::None);
+        EXPECT_EQ(beside.query("PRAGMA journal_mode")->first().value(0).toString(), "wal");
+        EXPECT_TRUE(beside.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"beside"}));
+    }
+    db.close();
+    Database alone;
+    ASSERT_TRUE(alone.open(scratch->connectString())) << alone.lastError().text.toStdString();
+    EXPECT_EQ(alone.query("PRAGMA journal_mode")->first().value(0).toString(), "delete");
+    EXPECT_EQ(alone.query("SELECT COUNT(*) FROM DBCONTRACT")->first().value(0).toInt(), 2);
 }
 
 TEST_F(DesktopConnection, EachObjectOwnsItsConnectionAndRemovesIt)
@@ -67,8 +90,9 @@ TEST_F(DesktopConnection, EachObjectOwnsItsConnectionAndRemovesIt)
     EXPECT_EQ(QSqlDatabase::connectionNames(), before);
 }
 
-// A desktop file whose disk fills: a commit that cannot write its log is told as a full disk, as a statement
-// that cannot is; the driver gives no code of the engine's for a commit, the engine's handle does.
+// A desktop file whose disk fills: a statement that cannot write the journal is told as a full disk, inside a
+// transaction (the journal takes a page before the row changes it) and alone, and so is the commit of the
+// transaction it failed in.
 TEST(DesktopDiskFull, ACommitOrAStatementThatFindsTheDiskFullIsADiskFull)
 {
     test::SmallDisk disk(1);
@@ -85,7 +109,8 @@ TEST(DesktopDiskFull, ACommitOrAStatementThatFindsTheDiskFullIsADiskFull)
     ASSERT_TRUE(disk.fill());
     {
         Transaction work(db);
-        ASSERT_TRUE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"乙"}));
+        EXPECT_FALSE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"乙"}));
+        EXPECT_EQ(db.lastError().kind, DbErrorKind::DiskFull) << db.lastError().text.toStdString();
         EXPECT_FALSE(work.commit());
         EXPECT_EQ(db.lastError().kind, DbErrorKind::DiskFull) << db.lastError().text.toStdString();
     }
@@ -367,18 +392,29 @@ TEST_P(Transactions, ALockHeldPastTheWaitIsToldOnlyAfterTheWait)
     EXPECT_EQ(db.query("SELECT CONTRACT_NAME FROM DBCONTRACT")->first().value(0).toString(), "held");
 }
 
-// A copy that reads one state of the database throughout (the transfer's source) keeps no one from writing.
-TEST_P(Transactions, AReadingTransactionKeepsNoOneFromWriting)
+// A copy that reads one state of the database throughout (the transfer's source) keeps no one from writing on
+// the server. On a desktop file, whose rollback journal a reader must be gone from before a commit rewrites
+// the file, another copy's write waits for it and goes through once it ends.
+TEST_P(Transactions, AReadingTransactionKeepsAWriterWaitingOnlyOnADesktopFile)
 {
     ASSERT_TRUE(addContract("before"));
-    Transaction reading(db, Transaction::Kind::Reading);
+    std::optional<Transaction> reading(std::in_place, db, Transaction::Kind::Reading);
     ASSERT_EQ(contracts(), 1);
-    Database otherCopy;
-    ASSERT_TRUE(otherCopy.open(scratch->connectString()));
-    QElapsedTimer waited;
-    waited.start();
-    EXPECT_TRUE(otherCopy.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"meanwhile"}));
-    EXPECT_LT(waited.elapsed(), 1000);
+    std::atomic<bool> written = false;
+    std::thread otherCopy([&] {
+        Database other;
+        written = other.open(scratch->connectString())
+                  && other.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"meanwhile"});
+    });
+    if (GetParam() == test::Engine::Desktop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(written);
+        reading.reset();
+    }
+    otherCopy.join();
+    EXPECT_TRUE(written);
+    reading.reset();
+    EXPECT_EQ(contracts(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Transactions, test::bothEngines(), test::engineName);

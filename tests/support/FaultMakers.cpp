@@ -300,8 +300,6 @@ SmallDisk::~SmallDisk()
 ConnectString SmallDisk::takeProjectFile(Database &db)
 {
     const QString from = db.where().filePath;
-    if (!db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
-        return {};
     db.close();
     const ConnectString onDisk = ConnectString::desktopFile(path() + QStringLiteral("/project.db"));
     if (!QFile::copy(from, onDisk.filePath) || !db.open(onDisk))
@@ -397,8 +395,6 @@ QString damageTablePage(Database &db, const QString &table)
     if (!layout || layout->isEmpty())
         return QStringLiteral("no page of ") + table + QStringLiteral(": ") + db.lastError().text;
     const QString path = db.where().filePath;
-    if (!db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
-        return db.lastError().text;
     db.close();
     QFile file(path);
     const qint64 page = layout->first().value(0).toLongLong();

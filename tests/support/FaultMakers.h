@@ -16,7 +16,7 @@ namespace terravol::test {
 
 // Spoils the first page of a table of a desktop project file (the page no longer says what kind of page it
 // is), so that the engine finds the file damaged when it next reads that table. db, open on the file, is
-// checkpointed and closed first. Answers why it could not, or an empty text.
+// closed first. Answers why it could not, or an empty text.
 QString damageTablePage(Database &db, const QString &table);
 
 // A PostgreSQL cluster of one test's own on loopback, which the test may stop and start again, unlike the

@@ -178,8 +178,8 @@ bool Database::openDesktopFile(QSqlDatabase &db)
         return fail(DbErrorKind::CannotConnect, db.lastError().text());
 
     // Only settings of this connection, and a read that shows whether the file is a database at all: a file
-    // that turns out not to be a project database is left exactly as it was. The journal mode is kept in the
-    // file itself, so it is set where a project file is made. A file found damaged is told as such.
+    // that turns out not to be a project database is left as it was, but for its journal. A file found damaged
+    // is told as such.
     for (const char *statement :
          {"PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL", "SELECT COUNT(*) FROM sqlite_master"}) {
         if (!exec(QString::fromLatin1(statement))) {
@@ -188,6 +188,22 @@ bool Database::openDesktopFile(QSqlDatabase &db)
                         m_error.text);
         }
     }
+    return leaveWriteAheadLog(db);
+}
+
+// Copies of the program on two computers share a file through a network folder, where a write-ahead log
+// would damage it: the log's index lies in memory that only the processes of one computer share. So every
+// desktop file keeps the rollback journal, whose locks the network's file protocols carry. A file made in
+// the log's mode is switched by the first open that has it to itself; the engine refuses the switch at once
+// while another copy holds the file open, and the file is then used as it is. A file that can take no
+// writes stays as it is too.
+bool Database::leaveWriteAheadLog(QSqlDatabase &db)
+{
+    if (!exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && m_error.kind == DbErrorKind::Damaged) {
+        db.close();
+        return false;
+    }
+    m_error = {};
     return true;
 }
 
