@@ -90,13 +90,23 @@ void RegionGraph::orderAround(int m)
     if (r < count_ - 1)
         ends[count++] = {2 * (count_ - 1 + r), false, true, current_.forwardFrom(meeting.current)};
     if (meeting.atPoint)
-        std::sort(ends, ends + count, [&](const End &a, const End &b) { return comesBefore(meeting.point, a, b); });
+        sortAround(meeting.point, ends, count);
     else if (count > 2)
         orderAcross(meeting, ends, count);
     Around &around = around_[m];
     around.count = count;
     for (int i = 0; i < count; ++i)
         around.halves[i] = ends[i].half;
+}
+
+// Orders the ends counterclockwise round `node`. Four at most, so each is put in its place among those
+// before it, ties kept in the order they came (std::sort's heap-sort branch, which four never reach, is
+// what GCC 12 at -O3 took for an overrun).
+void RegionGraph::sortAround(const PlanePoint &node, End *ends, int count)
+{
+    const auto before = [&](const End &a, const End &b) { return comesBefore(node, a, b); };
+    for (End *end = ends + 1; end < ends + count; ++end)
+        std::rotate(std::upper_bound(ends, end, *end, before), end, end + 1);
 }
 
 // Counterclockwise order of two headings from `node`, an input point: by half-plane, then by their turn.

@@ -48,6 +48,7 @@ private:
     int destination(int half) const { return origin(half ^ 1); }
     int nextAround(int half) const;
     void orderAround(int node);
+    static void sortAround(const PlanePoint &node, End *ends, int count);
     static bool comesBefore(const PlanePoint &node, const End &a, const End &b);
     void orderAcross(const LineMeeting &meeting, End *ends, int count) const;
     Face measure(const std::vector<int> &walk, std::vector<PlanePoint> &outline) const;

@@ -140,10 +140,8 @@ frmHdmExcel::frmHdmExcel() : OnceWindow(fixedDialogFlags())
 
     connect(cbStaStart, &QComboBox::currentIndexChanged, this, &frmHdmExcel::cbStaStart_Click);
     connect(cbStaEnd, &QComboBox::currentIndexChanged, this, &frmHdmExcel::cbStaEnd_Click);
-    connect(cbSgxNew, &QComboBox::currentIndexChanged, this,
-            [this](int index) { terravolMain().CurLineIndex = index; });
-    connect(cbSgxOld, &QComboBox::currentIndexChanged, this,
-            [this](int index) { terravolMain().PreLineIndex = index; });
+    connect(cbSgxNew, &QComboBox::currentIndexChanged, this, [](int index) { terravolMain().CurLineIndex = index; });
+    connect(cbSgxOld, &QComboBox::currentIndexChanged, this, [](int index) { terravolMain().PreLineIndex = index; });
     connect(dtpNew, &QDateEdit::dateChanged, this,
             [this](const QDate &date) { nameLineOfDate(cbStaEnd, date, true, cbSgxNew); });
     connect(dtpOld, &QDateEdit::dateChanged, this,

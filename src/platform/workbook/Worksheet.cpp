@@ -233,7 +233,8 @@ bool Worksheet::setColumnWidth(const QString &columns, double characters)
     for (int column = first; column <= last; ++column) {
         auto &attributes = m_columns[column];
         attributes["width"] = width;
-        attributes["customWidth"] = "1";
+        // A string, not a literal: GCC 12 at -O3 takes a literal assigned here for overlapping copies.
+        attributes["customWidth"] = std::string("1");
     }
     return true;
 }
