@@ -15,13 +15,19 @@
 
 namespace terravol {
 
+// How long another connection's lock is waited for, in milliseconds, on a desktop file as on a server.
+inline constexpr int kLockWaitMs = 5000;
+
 // What a caller may need to tell apart when the database says no.
 enum class DbErrorKind {
     None,
     CannotConnect, // the open failed: no file, no server, wrong login or password, not a database
     ForeignKey,    // a row that other rows still reference, or a reference to a row that does not exist
     UniqueIndex,   // a unique index already holds the value
-    Other,         // anything else: missing table, null in a not-null column, number out of range ...
+    // A write by key found its row deleted, or no longer as it was read, by another connection: no
+    // statement says it, the writer counts the rows it touched.
+    ChangedMeanwhile,
+    Other, // anything else: missing table, null in a not-null column, number out of range ...
     // The database as a whole fails, whatever the statement: no later statement can do better.
     ReadOnly,       // a file or a server that takes no writes
     DiskFull,       // no room left where the database is kept
