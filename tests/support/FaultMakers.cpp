@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSqlDriver>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <sched.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -358,6 +360,106 @@ QString damageTablePage(Database &db, const QString &table)
         || file.write(QByteArray(8, '\xff')) != 8)
         return file.errorString();
     return QString();
+}
+
+namespace {
+
+sqlite3 *fileHandleOf(const QString &connectionName)
+{
+    const QSqlDatabase connection = QSqlDatabase::database(connectionName, false);
+    const QVariant handle = connection.isOpen() ? connection.driver()->handle() : QVariant();
+    return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
+}
+
+// The engine's busy handler of a connection that notes its waits in `waiting`: it waits as the busy
+// time-out of the program's connections does, a millisecond at a time.
+int noteTheWait(void *waiting, int tries)
+{
+    static_cast<std::atomic<bool> *>(waiting)->store(true);
+    if (tries >= kLockWaitMs)
+        return 0;
+    sqlite3_sleep(1);
+    return 1;
+}
+
+} // namespace
+
+OtherCopyMidWrite::OtherCopyMidWrite(const ConnectString &where, Work work)
+    : m_server(where.kind == ConnectString::Kind::Server)
+{
+    if (!m_server)
+        noteWaitsOnTheFile(where.filePath);
+    m_thread = std::thread([this, where, work = std::move(work)] {
+        Database db;
+        Database observer;
+        if (!db.open(where) || (m_server && !observer.open(where))) {
+            m_failure = db.isOpen() ? observer.lastError().text : db.lastError().text;
+            m_failed = true;
+        } else {
+            work(db, [&] { hold(observer); });
+        }
+        m_reached = true;
+    });
+    while (!m_reached)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+OtherCopyMidWrite::~OtherCopyMidWrite()
+{
+    finish();
+}
+
+void OtherCopyMidWrite::noteWaitsOnTheFile(const QString &path)
+{
+    const QString file = QFileInfo(path).absoluteFilePath();
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        sqlite3 *handle = fileHandleOf(name);
+        const char *opened = handle ? sqlite3_db_filename(handle, "main") : nullptr;
+        if (!opened || QFileInfo(QString::fromUtf8(opened)).absoluteFilePath() != file)
+            continue;
+        sqlite3_busy_handler(handle, noteTheWait, &m_waiting);
+        m_watched.append(name);
+    }
+}
+
+void OtherCopyMidWrite::waitAsBefore()
+{
+    for (const QString &name : std::as_const(m_watched))
+        if (sqlite3 *handle = fileHandleOf(name))
+            sqlite3_busy_timeout(handle, kLockWaitMs);
+    m_watched.clear();
+}
+
+// A server tells which of its sessions wait for a lock, and on what.
+void OtherCopyMidWrite::hold(Database &observer)
+{
+    m_reached = true;
+    while (!m_finish) {
+        if (m_server) {
+            const std::optional<DbRows> waiting = observer.query(
+                QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                               "AND wait_event_type = 'Lock'"));
+            m_waiting = waiting && waiting->first().value(0).toInt() > 0;
+        }
+        if (m_waiting) {
+            m_sawAWait = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void OtherCopyMidWrite::finish()
+{
+    m_finish = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    waitAsBefore();
+}
+
+QString OtherCopyMidWrite::failure() const
+{
+    return m_failed ? m_failure : QString();
 }
 
 } // namespace terravol::test

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -188,6 +189,46 @@ private:
     std::atomic<bool> m_stop = false;
     std::atomic<bool> m_started = false;
     std::atomic<int> m_commits = 0;
+    std::atomic<bool> m_failed = false;
+    QString m_failure; // written before m_failed is set
+    std::thread m_thread;
+};
+
+// Another copy of the program in the middle of a write, for a test that stages what a run of this copy meets
+// when it begins while the other copy's transaction is open. On a thread and a connection of its own, `work`
+// runs and calls hold() where the other copy's transaction is open; hold() returns once a connection of this
+// process waits for a lock on the database (the run, waiting for the other copy), or once the test calls
+// finish(). The constructor returns once work has reached hold(), or has ended without it.
+class OtherCopyMidWrite
+{
+public:
+    using Work = std::function<void(Database &db, const std::function<void()> &hold)>;
+
+    OtherCopyMidWrite(const ConnectString &where, Work work);
+    ~OtherCopyMidWrite();
+    OtherCopyMidWrite(const OtherCopyMidWrite &) = delete;
+    OtherCopyMidWrite &operator=(const OtherCopyMidWrite &) = delete;
+
+    // Lets hold() return, and waits for work to end.
+    void finish();
+    // Whether a connection of this process was seen waiting while work held.
+    bool sawAWait() const { return m_sawAWait; }
+    // Why the other copy could not work; empty when it could.
+    QString failure() const;
+
+private:
+    // On a desktop file every connection of this process open on it notes when it meets the other copy's
+    // lock; they wait as long as before.
+    void noteWaitsOnTheFile(const QString &path);
+    void waitAsBefore();
+    void hold(Database &observer);
+
+    bool m_server = false;
+    QStringList m_watched; // the connections that note their waits
+    std::atomic<bool> m_waiting = false;
+    std::atomic<bool> m_sawAWait = false;
+    std::atomic<bool> m_reached = false;
+    std::atomic<bool> m_finish = false;
     std::atomic<bool> m_failed = false;
     QString m_failure; // written before m_failed is set
     std::thread m_thread;
