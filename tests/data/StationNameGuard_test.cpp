@@ -90,6 +90,7 @@ TEST_P(StationNameGuardTest, OverlappingBatchesStoreEachNameOnceAndTheLaterIsTol
     });
     otherCopy.finish();
     ASSERT_EQ(otherCopy.failure(), QString());
+    EXPECT_TRUE(otherCopy.sawAWait());
 
     EXPECT_FALSE(earlier.failed()) << earlier.failure.why.toStdString();
     EXPECT_EQ(earlier.added, 6);
