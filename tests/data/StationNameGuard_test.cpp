@@ -48,20 +48,16 @@ protected:
         return rows;
     }
 
-    // The other copy's change, in a transaction that it keeps open until this copy's run waits for it: under
-    // the guard over the project's names, as the program's writers of names take it, or without it, as the
-    // line window's delete does and as a copy of an older program would.
-    void changeMidWrite(Database &other, bool guarded, const std::function<DbError()> &change,
-                        const std::function<void()> &hold)
+    // The other copy's change: under the guard over the project's names, as the program's writers of names take
+    // it, or without it, as the line window's delete does and as a copy of an older program would.
+    std::function<DbError(Database &)> guardedIf(bool guarded, const std::function<DbError(Database &)> &change)
     {
-        Transaction work(other);
-        ASSERT_TRUE(work.isActive()) << other.lastError().text.toStdString();
-        if (guarded) {
-            ASSERT_FALSE(StationsAndBreaks(other).guardStationNames(projectId).isError());
-        }
-        ASSERT_FALSE(change().isError()) << other.lastError().text.toStdString();
-        hold();
-        ASSERT_TRUE(work.commit()) << other.lastError().text.toStdString();
+        return [this, guarded, change](Database &other) {
+            if (guarded)
+                if (const DbError error = StationsAndBreaks(other).guardStationNames(projectId); error.isError())
+                    return error;
+            return change(other);
+        };
     }
 
     // Where the run, having waited for the other copy, reads what it stored: the other copy held the guard,
@@ -77,20 +73,17 @@ protected:
 TEST_P(StationNameGuardTest, OverlappingBatchesStoreEachNameOnceAndTheLaterIsToldWhatExists)
 {
     RunResult earlier;
-    test::OtherCopyMidWrite otherCopy(scratch->connectString(), [&](Database &other, const auto &hold) {
-        earlier = enterBatch(other, "K0+000", "K0+100", [&](const QString &name, bool) {
-            if (name == "K0000+100.00")
-                hold();
-        });
+    test::WriterInTheWay otherCopy(scratch->connectString(), [&](Database &other) {
+        earlier = enterBatch(other, "K0+000", "K0+100", [](const QString &, bool) {});
+        return earlier.failure.database;
     });
     QStringList toldExisting;
     const RunResult later = enterBatch(db, "K0+060", "K0+200", [&](const QString &name, bool existed) {
         if (existed)
             toldExisting << name;
     });
-    otherCopy.finish();
-    ASSERT_EQ(otherCopy.failure(), QString());
-    EXPECT_TRUE(otherCopy.sawAWait());
+    EXPECT_FALSE(otherCopy.finish().isError());
+    EXPECT_TRUE(otherCopy.keptOneWaiting());
 
     EXPECT_FALSE(earlier.failed()) << earlier.failure.why.toStdString();
     EXPECT_EQ(earlier.added, 6);
@@ -125,16 +118,14 @@ TEST_P(StationNameGuardTest, ALineTypeAtEveryStationPlacesNothingFromAStaleRead)
         for (const qint64 station : stationIds)
             lineIds << *lines.addLine(station, type.id, type.name, before);
 
-        test::OtherCopyMidWrite otherCopy(scratch->connectString(), [&](Database &other, const auto &hold) {
-            changeMidWrite(
-                other, guarded, [&] { return LinesAndPoints(other).deleteLineWithAll(lineIds[1]); }, hold);
-        });
+        test::WriterInTheWay otherCopy(scratch->connectString(), guardedIf(guarded, [&](Database &other) {
+                                           return LinesAndPoints(other).deleteLineWithAll(lineIds[1]);
+                                       }));
         test::RecordingReporter reporter;
         LongRun run(noRunProgress(), reporter, {}, LongRun::Keeps::Nothing);
         const RunResult result = lines.addLineTypeAtEveryStation(projectId, type, after, run);
-        otherCopy.finish();
-        ASSERT_EQ(otherCopy.failure(), QString());
-        EXPECT_TRUE(otherCopy.sawAWait());
+        EXPECT_FALSE(otherCopy.finish().isError());
+        EXPECT_TRUE(otherCopy.keptOneWaiting());
 
         QList<QList<QDateTime>> dates;
         for (const qint64 station : stationIds) {
@@ -172,21 +163,16 @@ TEST_P(StationNameGuardTest, TheChainageRecomputationPlacesNothingFromAStaleRead
                             {"K0000+200.00", ids[1]}));
         ASSERT_TRUE(db.exec("UPDATE DBSTATION SET STATION = -1"));
 
-        test::OtherCopyMidWrite otherCopy(scratch->connectString(), [&](Database &other, const auto &hold) {
-            changeMidWrite(
-                other, guarded,
-                [&] {
-                    return execute(other, "UPDATE DBSTATION SET STATION_NAME = ?, STATION = ? WHERE STATION_ID = ?",
-                                   {"K0000+250.00", 250, ids[1]});
-                },
-                hold);
-        });
+        test::WriterInTheWay otherCopy(
+            scratch->connectString(), guardedIf(guarded, [&](Database &other) {
+                return execute(other, "UPDATE DBSTATION SET STATION_NAME = ?, STATION = ? WHERE STATION_ID = ?",
+                               {"K0000+250.00", 250, ids[1]});
+            }));
         test::RecordingReporter reporter;
         ProjectBreakRows breaks(db, projectId);
         const DbError failure = stations.recomputeStationChainages(projectId, breaks, reporter);
-        otherCopy.finish();
-        ASSERT_EQ(otherCopy.failure(), QString());
-        EXPECT_TRUE(otherCopy.sawAWait());
+        EXPECT_FALSE(otherCopy.finish().isError());
+        EXPECT_TRUE(otherCopy.keptOneWaiting());
 
         if (runWaitsOut(guarded)) {
             EXPECT_FALSE(failure.isError()) << failure.text.toStdString();

@@ -237,18 +237,16 @@ TEST_P(BaseDataWindowTest, TheBreakCalculationStoresNothingFromAStaleRead)
         ASSERT_TRUE(stations.addBreak({0, project, "K10+050", "AK10+000", 1}));
         ASSERT_TRUE(stations.addBreak({0, project, "AK15+000", "BK15+100", 1}));
         messages.clear();
-        OtherCopyMidWrite otherCopy(scratch->connectString(), [&](Database &other, const auto &hold) {
-            Transaction work(other);
-            EXPECT_TRUE(!guarded || !StationsAndBreaks(other).guardStationNames(project).isError());
-            EXPECT_TRUE(other.exec("UPDATE DBBREAKSTATION SET STATION_NAME1 = ? WHERE STATION_NAME2 = ?",
-                                   {"AK16+000", "BK15+100"}));
-            hold();
-            EXPECT_TRUE(work.commit());
+        WriterInTheWay otherCopy(scratch->connectString(), [&](Database &other) {
+            if (guarded)
+                if (const DbError error = StationsAndBreaks(other).guardStationNames(project); error.isError())
+                    return error;
+            return execute(other, "UPDATE DBBREAKSTATION SET STATION_NAME1 = ? WHERE STATION_NAME2 = ?",
+                           {"AK16+000", "BK15+100"});
         });
         window.cmdBreakCalc->click();
-        otherCopy.finish();
-        ASSERT_EQ(otherCopy.failure(), QString());
-        EXPECT_TRUE(otherCopy.sawAWait());
+        EXPECT_FALSE(otherCopy.finish().isError());
+        EXPECT_TRUE(otherCopy.keptOneWaiting());
         if (guarded || GetParam() == Engine::Desktop) {
             EXPECT_EQ(storedBreaks(), (QList<QPair<QString, double>>{{"AK10+000", 10050}, {"BK15+100", 16050}}));
             EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("\n").toStdString();

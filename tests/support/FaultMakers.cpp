@@ -1,5 +1,6 @@
 #include "support/FaultMakers.h"
 
+#include "data/DbResult.h"
 #include "platform/db/Database.h"
 
 #include <QCollator>
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -65,6 +67,27 @@ bool overrideFileModes(bool override)
     else
         data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
     return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// How often a connection of this process found a desktop file's writer's place taken and waited for it.
+std::atomic<int> desktopWaits = 0;
+
+// In the place of the connection's own wait for a taken file (as long, the connections' 5 s), counting it.
+int countedWait(void *, int tries)
+{
+    ++desktopWaits;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return tries < 5000;
+}
+
+void countWaitsOfOpenFiles()
+{
+    for (const QString &name : QSqlDatabase::connectionNames()) {
+        const QVariant handle = QSqlDatabase::database(name, false).driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            if (sqlite3 *file = *static_cast<sqlite3 *const *>(handle.data()))
+                sqlite3_busy_handler(file, countedWait, nullptr);
+    }
 }
 
 } // namespace
@@ -362,104 +385,55 @@ QString damageTablePage(Database &db, const QString &table)
     return QString();
 }
 
-namespace {
-
-sqlite3 *fileHandleOf(const QString &connectionName)
+WriterInTheWay::WriterInTheWay(const ConnectString &where, std::function<DbError(Database &db)> work) : m_where(where)
 {
-    const QSqlDatabase connection = QSqlDatabase::database(connectionName, false);
-    const QVariant handle = connection.isOpen() ? connection.driver()->handle() : QVariant();
-    return qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3 *const *>(handle.constData()) : nullptr;
-}
-
-// The engine's busy handler of a connection that notes its waits in `waiting`: it waits as the busy
-// time-out of the program's connections does, a millisecond at a time.
-int noteTheWait(void *waiting, int tries)
-{
-    static_cast<std::atomic<bool> *>(waiting)->store(true);
-    if (tries >= kLockWaitMs)
-        return 0;
-    sqlite3_sleep(1);
-    return 1;
-}
-
-} // namespace
-
-OtherCopyMidWrite::OtherCopyMidWrite(const ConnectString &where, Work work)
-    : m_server(where.kind == ConnectString::Kind::Server)
-{
-    if (!m_server)
-        noteWaitsOnTheFile(where.filePath);
-    m_thread = std::thread([this, where, work = std::move(work)] {
+    if (where.kind == ConnectString::Kind::DesktopFile)
+        countWaitsOfOpenFiles();
+    m_desktopWaitsBefore = desktopWaits;
+    m_thread = std::thread([this, work = std::move(work)] {
         Database db;
-        Database observer;
-        if (!db.open(where) || (m_server && !observer.open(where))) {
-            m_failure = db.isOpen() ? observer.lastError().text : db.lastError().text;
-            m_failed = true;
-        } else {
-            work(db, [&] { hold(observer); });
-        }
-        m_reached = true;
-    });
-    while (!m_reached)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-OtherCopyMidWrite::~OtherCopyMidWrite()
-{
-    finish();
-}
-
-void OtherCopyMidWrite::noteWaitsOnTheFile(const QString &path)
-{
-    const QString file = QFileInfo(path).absoluteFilePath();
-    for (const QString &name : QSqlDatabase::connectionNames()) {
-        sqlite3 *handle = fileHandleOf(name);
-        const char *opened = handle ? sqlite3_db_filename(handle, "main") : nullptr;
-        if (!opened || QFileInfo(QString::fromUtf8(opened)).absoluteFilePath() != file)
-            continue;
-        sqlite3_busy_handler(handle, noteTheWait, &m_waiting);
-        m_watched.append(name);
-    }
-}
-
-void OtherCopyMidWrite::waitAsBefore()
-{
-    for (const QString &name : std::as_const(m_watched))
-        if (sqlite3 *handle = fileHandleOf(name))
-            sqlite3_busy_timeout(handle, kLockWaitMs);
-    m_watched.clear();
-}
-
-// A server tells which of its sessions wait for a lock, and on what.
-void OtherCopyMidWrite::hold(Database &observer)
-{
-    m_reached = true;
-    while (!m_finish) {
-        if (m_server) {
-            const std::optional<DbRows> waiting = observer.query(
-                QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
-                               "AND wait_event_type = 'Lock'"));
-            m_waiting = waiting && waiting->first().value(0).toInt() > 0;
-        }
-        if (m_waiting) {
-            m_sawAWait = true;
+        Database watcher;
+        if (!db.open(m_where) || !watcher.open(m_where)) {
+            m_result = db.lastError().isError() ? db.lastError() : watcher.lastError();
+            m_ready = true;
             return;
         }
+        Transaction transaction(db);
+        m_result = transaction.isActive() ? work(db) : db.lastError();
+        m_ready = true;
+        if (m_result.isError())
+            return;
+        while (!m_released && !anotherConnectionWaits(watcher))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        m_keptOneWaiting = !m_released;
+        if (!transaction.commit())
+            m_result = db.lastError();
+    });
+    while (!m_ready)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
 }
 
-void OtherCopyMidWrite::finish()
+WriterInTheWay::~WriterInTheWay()
 {
-    m_finish = true;
+    passOver(finish());
+}
+
+DbError WriterInTheWay::finish()
+{
+    m_released = true;
     if (m_thread.joinable())
         m_thread.join();
-    waitAsBefore();
+    return m_result;
 }
 
-QString OtherCopyMidWrite::failure() const
+bool WriterInTheWay::anotherConnectionWaits(Database &watcher) const
 {
-    return m_failed ? m_failure : QString();
+    if (!watcher.isServer())
+        return desktopWaits > m_desktopWaitsBefore;
+    const std::optional<DbRows> waiting =
+        watcher.query(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                     "AND wait_event_type = 'Lock'"));
+    return waiting && !waiting->isEmpty() && waiting->first().value(0).toInt() > 0;
 }
 
 } // namespace terravol::test

@@ -9,10 +9,7 @@
 #include <thread>
 
 #include "platform/db/ConnectString.h"
-
-namespace terravol {
-class Database;
-}
+#include "platform/db/Database.h"
 
 namespace terravol::test {
 
@@ -194,43 +191,34 @@ private:
     std::thread m_thread;
 };
 
-// Another copy of the program in the middle of a write, for a test that stages what a run of this copy meets
-// when it begins while the other copy's transaction is open. On a thread and a connection of its own, `work`
-// runs and calls hold() where the other copy's transaction is open; hold() returns once a connection of this
-// process waits for a lock on the database (the run, waiting for the other copy), or once the test calls
-// finish(). The constructor returns once work has reached hold(), or has ended without it.
-class OtherCopyMidWrite
+// Another copy of the program in the middle of its writing transaction, so that a test lands that copy's write
+// at the very moment the code under test waits for it, not at the mercy of timing. On a thread and a connection
+// of its own it begins the transaction and does its work in it (under the guard its writer takes); the
+// constructor returns then. It commits once a connection of this process is kept waiting for the database (for
+// a lock on the server; for the writer's place on a desktop file, seen on the connections open when the object
+// was made), or when the test calls finish(): code that does not wait for it has done its work by then.
+class WriterInTheWay
 {
 public:
-    using Work = std::function<void(Database &db, const std::function<void()> &hold)>;
+    WriterInTheWay(const ConnectString &where, std::function<DbError(Database &db)> work);
+    ~WriterInTheWay();
+    WriterInTheWay(const WriterInTheWay &) = delete;
+    WriterInTheWay &operator=(const WriterInTheWay &) = delete;
 
-    OtherCopyMidWrite(const ConnectString &where, Work work);
-    ~OtherCopyMidWrite();
-    OtherCopyMidWrite(const OtherCopyMidWrite &) = delete;
-    OtherCopyMidWrite &operator=(const OtherCopyMidWrite &) = delete;
-
-    // Lets hold() return, and waits for work to end.
-    void finish();
-    // Whether a connection of this process was seen waiting while work held.
-    bool sawAWait() const { return m_sawAWait; }
-    // Why the other copy could not work; empty when it could.
-    QString failure() const;
+    // Lets the transaction commit if it still waits, and answers what its work or its commit met.
+    DbError finish();
+    // Whether a connection waited for it before it committed.
+    bool keptOneWaiting() const { return m_keptOneWaiting; }
 
 private:
-    // On a desktop file every connection of this process open on it notes when it meets the other copy's
-    // lock; they wait as long as before.
-    void noteWaitsOnTheFile(const QString &path);
-    void waitAsBefore();
-    void hold(Database &observer);
+    bool anotherConnectionWaits(Database &watcher) const;
 
-    bool m_server = false;
-    QStringList m_watched; // the connections that note their waits
-    std::atomic<bool> m_waiting = false;
-    std::atomic<bool> m_sawAWait = false;
-    std::atomic<bool> m_reached = false;
-    std::atomic<bool> m_finish = false;
-    std::atomic<bool> m_failed = false;
-    QString m_failure; // written before m_failed is set
+    ConnectString m_where;
+    int m_desktopWaitsBefore = 0;
+    std::atomic<bool> m_ready = false;
+    std::atomic<bool> m_released = false;
+    std::atomic<bool> m_keptOneWaiting = false;
+    DbError m_result; // written before the thread ends
     std::thread m_thread;
 };
 

@@ -35,6 +35,9 @@ QString savepointName(size_t level)
     return QStringLiteral("terravol_level_%1").arg(level);
 }
 
+// How long another connection's lock is waited for, in milliseconds, on a desktop file as on a server.
+constexpr int kLockWaitMs = 5000;
+
 // The shortest connect time-out that libpq accepts.
 constexpr int kShortestServerTimeout = 2;
 // Where no time-out is asked for: libpq alone waits until the network gives up, minutes on end with the

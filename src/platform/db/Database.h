@@ -15,9 +15,6 @@
 
 namespace terravol {
 
-// How long another connection's lock is waited for, in milliseconds, on a desktop file as on a server.
-inline constexpr int kLockWaitMs = 5000;
-
 // What a caller may need to tell apart when the database says no.
 enum class DbErrorKind {
     None,
