@@ -24,14 +24,12 @@ constexpr int kRuns = 7;
 // The file's pages leave the system's cache, as after a restart of the machine.
 void evict(const QString &path)
 {
-    for (const QString &file : {path, path + "-wal", path + "-shm"}) {
-        const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY);
-        if (fd < 0)
-            continue;
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
 }
 
 } // namespace
@@ -45,7 +43,6 @@ int main(int argc, char **argv)
         const DbResult<bench::GeneratedProject> generated = bench::generateProjectIn(scratch, db);
         if (!generated)
             fail(generated.error().text);
-        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
     const QString path = scratch.connectString().filePath;
     const auto probe = [&](bool check) {

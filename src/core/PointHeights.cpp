@@ -71,9 +71,10 @@ HeightPass deriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, doub
             pass.centreElevation = centreElevation;
             point.delta = 0;
         } else {
-            // A centre point moved off the centre is one no more, so that the line keeps a single centre
-            // point for the readers that find it by its type alone.
-            if (point.pointType == PointType::Centre && *point.distance != 0)
+            // A centre point moved off the centre, or behind a point typed to the centre before it, is one
+            // no more, so that the line keeps a single centre point for the readers that find it by its type
+            // alone.
+            if (point.pointType == PointType::Centre)
                 point.pointType = PointType::Ordinary;
             if (const std::optional<PointMeasure> missing = deriveOther(point, mode, centreElevation))
                 note(pass, i, *missing);

@@ -40,9 +40,10 @@ struct HeightPass {
 // Height differences are taken against the line's centre elevation: the elevation of its first point at
 // offset 0, or, on a line without one, the centre elevation given.
 
-// After points were edited: the first point at offset 0 becomes the centre point with height difference 0,
-// a centre point away from offset 0 becomes an ordinary one (other points keep their type), and every other
-// point gets the measure the mode does not type derived from the one it does.
+// After points were edited: the first point at offset 0 becomes the centre point with height difference 0, every
+// other centre point (away from offset 0, or at offset 0 after the first) becomes an ordinary one, so that a
+// line holds one centre point at most (other points keep their type, and a point without an offset keeps
+// what it holds), and every other point gets the measure the mode does not type derived from the one it does.
 HeightPass deriveHeights(std::vector<EnteredPoint> &points, EntryMode mode, double centreElevation);
 
 // A change of entry mode: every point keeps the measure typed in the mode being left and gets the new mode's

@@ -295,14 +295,29 @@ DbError GridModel::submitPending()
     for (auto pending = m_pending.cbegin(); pending != m_pending.cend(); ++pending)
         values[pending.key()] = pending.value();
     GridRowEdit edit(*this, row, m_rows.at(row), values);
-    if (m_check && !m_check(edit)) {
-        revertPending();
-        m_submitting = false;
-        return {DbErrorKind::Other, QString()};
+    const bool checked = !m_check || m_check(edit);
+    m_pendingRow = -1;
+    m_pending.clear();
+    DbError error;
+    const WriteEnd end = checked ? write(edit, error) : WriteEnd::CheckRefused;
+    m_submitting = false;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    switch (end) {
+    case WriteEnd::Written: emit rowWritten(row); return {};
+    case WriteEnd::Unchanged: return {};
+    case WriteEnd::Failed: emit writeRefused(row, error); return error;
+    case WriteEnd::Stale: return showStaleRow(row);
+    case WriteEnd::GuardRefused: emit guardedCheckRefused(row); break;
+    case WriteEnd::CheckRefused: break;
     }
+    return {DbErrorKind::Other, QString()};
+}
 
-    // The row is written only where it still holds, in every column written, what the grid read: a value that
-    // another user stored since then is never overwritten unseen.
+// The changed columns are written only where the stored row still holds, in each of them, what the grid read:
+// a value that another user stored since then is never overwritten unseen. The write answers the row as it
+// stores it (a server rounds a number to its column's scale), which the grid holds from then on.
+GridModel::WriteEnd GridModel::write(const GridRowEdit &edit, DbError &error)
+{
     QStringList assignments;
     QStringList conditions;
     QVariantList params;
@@ -316,37 +331,52 @@ DbError GridModel::submitPending()
                           + (m_db.isServer() ? QStringLiteral(" IS NOT DISTINCT FROM ?") : QStringLiteral(" IS ?")));
         readValues.append(edit.m_stored.at(column));
     }
-    m_pendingRow = -1;
-    m_pending.clear();
-    DbError error;
-    bool outdated = false;
-    if (!assignments.isEmpty()) {
-        params.append(edit.key());
-        params.append(readValues);
-        const std::optional<DbRows> written =
-            m_db.query(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 RETURNING %3")
-                           .arg(m_source.table, assignments.join(QStringLiteral(", ")), m_source.keyColumn,
-                                conditions.join(QStringLiteral(" AND "))),
-                       params);
-        error = m_db.lastError();
-        outdated = written && written->isEmpty();
-    }
-    if (!error.isError() && !outdated)
-        m_rows[row] = edit.m_values; // stored, whether or not the read below succeeds
+    if (assignments.isEmpty())
+        return WriteEnd::Unchanged;
+    params.append(edit.key());
+    params.append(readValues);
+    const QString update = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ? AND %4 RETURNING %5")
+                               .arg(m_source.table, assignments.join(QStringLiteral(", ")), m_source.keyColumn,
+                                    conditions.join(QStringLiteral(" AND ")), m_names.join(QStringLiteral(", ")));
+    WriteEnd end = WriteEnd::Written;
+    QVariantList stored;
+    error = inTransaction(m_db, [&] {
+        if (m_guardedCheck) {
+            const DbResult<bool> allowed = m_guardedCheck(edit);
+            if (!allowed)
+                return allowed.error();
+            if (!*allowed) {
+                end = WriteEnd::GuardRefused;
+                return DbError{};
+            }
+        }
+        const std::optional<QList<QVariantList>> written = m_db.queryValues(update, params);
+        if (!written)
+            return m_db.lastError();
+        if (written->isEmpty())
+            end = WriteEnd::Stale;
+        else
+            stored = written->first();
+        return DbError{};
+    });
+    if (error.isError())
+        return WriteEnd::Failed;
+    if (end == WriteEnd::Written)
+        m_rows[edit.row()] = stored;
+    return end;
+}
+
+// A row another user changed or deleted since the grid read it is shown as stored now, or no longer.
+DbError GridModel::showStaleRow(int row)
+{
     DbError readError;
     const bool gone = !showStoredRow(row, readError);
-    m_submitting = false;
-    if (error.isError())
-        emit writeRefused(row, error);
-    else if (readError.isError())
+    if (readError.isError()) {
         emit writeRefused(row, readError); // whether another user changed the row cannot be told
-    else if (outdated)
-        emit staleWriteRefused(gone ? StaleRow::Deleted : StaleRow::Changed);
-    if (!error.isError() && !outdated && !assignments.isEmpty())
-        emit rowWritten(row);
-    if (error.isError() || readError.isError())
-        return error.isError() ? error : readError;
-    return outdated ? DbError{DbErrorKind::Other, QString()} : DbError{};
+        return readError;
+    }
+    emit staleWriteRefused(gone ? StaleRow::Deleted : StaleRow::Changed);
+    return {DbErrorKind::Other, QString()};
 }
 
 std::optional<QVariantList> GridModel::readStoredRow(qint64 key, DbError &error)

@@ -80,11 +80,12 @@ private:
 // is exact on both engines, and keeps the edits of one row pending until the row is written: a view writes
 // them when its current row changes and when it loses the focus (DataGrid does both). A write stores only
 // the changed columns, every value bound, and only where the stored row still holds what the grid read in
-// those columns (as another copy of the program may have stored meanwhile); it shows the row as stored
-// afterwards. A refused write puts the row back to what is stored and reports the refusal with its kind
-// (writeRefused), or that the row changed or went since it was read (staleWriteRefused), so the window shows
-// its message. New rows are stored by the data-access classes, which answer the new key, and then shown here
-// (appendStoredRow); deletes go through here (removeStoredRow).
+// those columns (as another copy of the program may have stored meanwhile); the same statement answers the
+// row as stored, which the grid holds and shows from then on. A refused write puts the row back to what the
+// grid read and reports the refusal with its kind (writeRefused); a row that changed or went since it was
+// read is shown as stored and reported (staleWriteRefused), so the window shows its message. New rows are
+// stored by the data-access classes, which answer the new key, and then shown here (appendStoredRow); deletes
+// go through here (removeStoredRow).
 //
 //     GridModel model(db);
 //     model.setColumns({GridColumn::hide("PROJECT_ID"), GridColumn::hide("CONTRACT_ID"),
@@ -100,14 +101,22 @@ class GridModel : public QAbstractTableModel
 
 public:
     // The row check runs before each write; it may change the values to be written, or refuse the write by
-    // answering false (after showing its own message), which puts the row back to what is stored.
+    // answering false (after showing its own message), which puts the row back to what the grid read.
     using RowCheck = std::function<bool(GridRowEdit &edit)>;
+    // The guarded check runs inside the write's transaction, before the row is written, on the values the row
+    // check left: a check of the row against other rows whose reads must still hold when it is written, which
+    // first takes the guard that other writers of those rows wait for. As nothing that waits for the user may
+    // run inside a writing transaction, it shows nothing: it answers whether the row may be written, or the
+    // failure of its reads (told as the write's). A refusal is sent as guardedCheckRefused once the
+    // transaction has ended, and the row is put back to what the grid read.
+    using GuardedCheck = std::function<DbResult<bool>(const GridRowEdit &edit)>;
 
     explicit GridModel(Database &db, QObject *parent = nullptr);
 
     // How the columns are shown; kept across loads. Columns not named are shown under their own name.
     void setColumns(const QList<GridColumn> &columns);
     void setRowCheck(RowCheck check) { m_check = std::move(check); }
+    void setGuardedCheck(GuardedCheck check) { m_guardedCheck = std::move(check); }
 
     // Reads every row of the source, dropping pending edits; on failure the grid is left empty.
     DbError load(const GridSource &source);
@@ -121,8 +130,9 @@ public:
     QVariant value(int row, const QString &column) const;
 
     // Writes the pending row, if any. Answers the refusal (kind None when written or nothing was pending);
-    // after a refusal the row shows what is stored. A row the row check refused fails as Other with no text: the
-    // check has told why; so does a row changed or deleted by another user since it was read
+    // after a refusal the row shows what the grid read, or what is stored when another user changed it. A row
+    // a check refused fails as Other with no text: the row check has told why, the guarded check's refusal is
+    // sent (guardedCheckRefused); so does a row changed or deleted by another user since it was read
     // (staleWriteRefused).
     DbError submitPending();
     void revertPending();
@@ -142,8 +152,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 signals:
+    // The row was written; it shows what is stored.
     void rowWritten(int row);
     void writeRefused(int row, const terravol::DbError &error);
+    // The guarded check refused the row: the window tells why.
+    void guardedCheckRefused(int row);
     // The row was not written: another user changed (in a column being written) or deleted it since the grid
     // read it. The grid shows it as stored now, or no longer.
     void staleWriteRefused(terravol::StaleRow what);
@@ -151,7 +164,11 @@ signals:
 private:
     friend class GridRowEdit;
 
+    enum class WriteEnd { Written, Unchanged, CheckRefused, GuardRefused, Stale, Failed };
+
     const GridColumn *layoutOf(int column) const;
+    WriteEnd write(const GridRowEdit &edit, DbError &error);
+    DbError showStaleRow(int row);
     std::optional<QVariantList> readStoredRow(qint64 key, DbError &error);
     bool showStoredRow(int row, DbError &error);
     QVariant shownValue(int row, int column) const;
@@ -168,6 +185,7 @@ private:
     int m_pendingRow = -1;
     QHash<int, QVariant> m_pending; // column -> value
     RowCheck m_check;
+    GuardedCheck m_guardedCheck;
     bool m_submitting = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -309,16 +308,24 @@ DbError probe(Database &db)
 
 DbResult<SchemaGaps> schemaGaps(Database &db)
 {
+    // The server's information_schema lists only what the login may use: a table it may not read would read
+    // as missing.
     const DbResult<DbRows> rows =
-        selectRows(db, db.isServer() ? QStringLiteral("SELECT table_name, column_name FROM information_schema.columns "
-                                                      "WHERE table_schema = current_schema()")
-                                     : QStringLiteral("SELECT m.name, c.name FROM sqlite_master AS m, "
+        selectRows(db, db.isServer() ? QStringLiteral(
+                           "SELECT c.relname, a.attname, has_column_privilege(c.oid, a.attnum, 'SELECT') "
+                           "FROM pg_catalog.pg_class AS c "
+                           "JOIN pg_catalog.pg_namespace AS n ON n.oid = c.relnamespace "
+                           "JOIN pg_catalog.pg_attribute AS a ON a.attrelid = c.oid "
+                           "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'f') "
+                           "AND a.attnum > 0 AND NOT a.attisdropped")
+                                     : QStringLiteral("SELECT m.name, c.name, 1 FROM sqlite_master AS m, "
                                                       "pragma_table_info(m.name) AS c WHERE m.type = 'table'"));
     if (!rows)
         return rows.error();
-    QHash<QString, QSet<QString>> present;
+    // Each table's columns, and whether the login may read each.
+    QHash<QString, QHash<QString, bool>> present;
     for (const QSqlRecord &row : *rows)
-        present[row.value(0).toString().toUpper()].insert(row.value(1).toString().toUpper());
+        present[row.value(0).toString().toUpper()].insert(row.value(1).toString().toUpper(), row.value(2).toBool());
     SchemaGaps gaps;
     for (const Table &table : tables()) {
         if (table.serverOnly && !db.isServer())
@@ -329,9 +336,19 @@ DbResult<SchemaGaps> schemaGaps(Database &db)
             gaps.tables.append(name);
             continue;
         }
-        for (const Column &column : table.columns)
-            if (!columns->contains(QLatin1String(column.name)))
-                gaps.columns.append(name + QLatin1Char('.') + QLatin1String(column.name));
+        QStringList unreadable;
+        for (const Column &column : table.columns) {
+            const QString columnName = name + QLatin1Char('.') + QLatin1String(column.name);
+            const auto readable = columns->constFind(QLatin1String(column.name));
+            if (readable == columns->constEnd())
+                gaps.columns.append(columnName);
+            else if (!*readable)
+                unreadable.append(columnName);
+        }
+        if (!columns->values().contains(true))
+            gaps.unreadableTables.append(name);
+        else
+            gaps.unreadableColumns.append(unreadable);
     }
     return gaps;
 }
@@ -397,17 +414,13 @@ bool createDesktopFile(const QString &path, QString *error)
     }
     file.close();
 
-    // Readers and a writer on other connections do not block each other with a write-ahead log. The mode
-    // stays with the file, so every later connection to it has it too.
     Database db;
-    const bool opened =
-        db.open(ConnectString::desktopFile(path)) && db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    const DbError failure = opened ? create(db) : db.lastError();
+    const DbError failure = db.open(ConnectString::desktopFile(path)) ? create(db) : db.lastError();
     if (!failure.isError())
         return true;
     *error = QStringLiteral("Cannot lay the schema into %1: %2").arg(path, failure.text);
     db.close();
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+    for (const QString &suffix : {QString(), QStringLiteral("-journal")})
         QFile::remove(path + suffix);
     return false;
 }

@@ -64,15 +64,22 @@ bool serverHoldsNumber(const QString &table, const QString &column, double value
 // Whether an open database is a project database: a read of DBCONTRACT (kind None when it answers).
 DbError probe(Database &db);
 // What an open database lacks of the schema, in the schema's order: whole tables, and the columns that the
-// tables it has lack ("DBHDM_POINT.ELEVATION"). Nothing in a project database.
+// tables it has lack ("DBHDM_POINT.ELEVATION"); then, of what it has, what the login may not read: whole
+// tables, and single columns of the tables it may partly read. Nothing in a project database the login may read.
 struct SchemaGaps
 {
     QStringList tables;
     QStringList columns;
+    QStringList unreadableTables;
+    QStringList unreadableColumns;
 
-    bool isEmpty() const { return tables.isEmpty() && columns.isEmpty(); }
+    bool lacksSchema() const { return !tables.isEmpty() || !columns.isEmpty(); }
+    bool lacksRights() const { return !unreadableTables.isEmpty() || !unreadableColumns.isEmpty(); }
+    bool isEmpty() const { return !lacksSchema() && !lacksRights(); }
 };
-// Reads only the database's catalogue, every table's columns in one statement.
+// Reads only the database's catalogue, every table's columns and the login's right to read each in one
+// statement. The server's catalogue of its own (pg_catalog) shows every table to every login, whatever its
+// rights; the desktop file has no logins.
 DbResult<SchemaGaps> schemaGaps(Database &db);
 
 // After rows were written with keys of their own (copies, generated projects), the next key the database

@@ -135,20 +135,15 @@ void frmLine::load()
             cbLine_Name->addItem(type.name);
         cbLine_Name->setCurrentIndex(cbLine_Name->count() > 0 ? 0 : -1);
     }
-    Init(failures);
-    qint64 stationId = 0, lineTypeId = 0;
-    Query(stationId, lineTypeId, failures);
-    failures.tell(m_lines.load(LinesAndPoints::lineGrid(stationId)));
+    Init();
     if (m.StationIndex >= 0 && m.StationIndex < cbStation_name->count()) {
         const QSignalBlocker quiet(cbStation_name);
         cbStation_name->setCurrentIndex(m.StationIndex);
-        refreshLineType(failures);
-        m.StationIndex = cbStation_name->currentIndex();
     }
     const bool chosen = !cbStation_name->currentText().isEmpty() && !cbLine_Name->currentText().isEmpty();
-    for (QPushButton *button : {cmdAddRecord, cmdAddRecordAll, Command3})
+    for (QPushButton *button : {cmdAddRecordAll, Command3})
         button->setEnabled(chosen);
-    refreshLineType(failures);
+    refreshLineType();
 }
 
 void frmLine::onUnload()
@@ -159,18 +154,18 @@ void frmLine::onUnload()
     m_opener.close();
 }
 
-void frmLine::Init(DatabaseFailures &failures)
+void frmLine::Init()
 {
     const QSignalBlocker quiet(cbStation_name);
     cbStation_name->clear();
-    for (const StationRow &station :
-         failures.told(StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID)).valueOr({}))
+    for (const StationRow &station : valueOrTold(StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID), this))
         cbStation_name->addItem(station.name);
     cbStation_name->setCurrentIndex(cbStation_name->count() > 0 ? 0 : -1);
 }
 
-void frmLine::Query(qint64 &stationId, qint64 &lineTypeId, DatabaseFailures &failures)
+void frmLine::Query(qint64 &stationId, qint64 &lineTypeId)
 {
+    DatabaseFailures failures(this);
     const DbResult<std::optional<StationRow>> station =
         failures.told(StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, cbStation_name->currentText()));
     if (!station)
@@ -192,17 +187,12 @@ void frmLine::chooseStation(int index)
     terravolMain().StationIndex = index;
 }
 
+// The grid shows the chosen station's lines; a line of the chosen type may be added where it lacks one.
 void frmLine::refreshLineType()
 {
     DatabaseFailures failures(this);
-    refreshLineType(failures);
-}
-
-// The grid shows the chosen station's lines; a line of the chosen type may be added where it lacks one.
-void frmLine::refreshLineType(DatabaseFailures &failures)
-{
     qint64 stationId = 0, lineTypeId = 0;
-    Query(stationId, lineTypeId, failures);
+    Query(stationId, lineTypeId);
     failures.tell(m_lines.load(LinesAndPoints::lineGrid(stationId)));
     bool hasType = false;
     for (int row = 0; row < m_lines.rowCount(); ++row)
@@ -221,7 +211,7 @@ void frmLine::addLine()
         return;
     DatabaseFailures failures(this);
     qint64 stationId = 0, lineTypeId = 0;
-    Query(stationId, lineTypeId, failures);
+    Query(stationId, lineTypeId);
     failures.tell(LinesAndPoints(m_db).addLine(stationId, lineTypeId, cbLine_Name->currentText(), pickedDate()));
     cmdAddRecord->setEnabled(false);
     failures.tell(m_lines.reload());
@@ -253,7 +243,7 @@ void frmLine::addLineAtEveryStation()
             return; // nothing was stored: the grid still shows what is, and a read now would tell the failure again
         }
     }
-    refreshLineType(failures);
+    refreshLineType();
 }
 
 void frmLine::deleteLine()
@@ -279,10 +269,10 @@ void frmLine::deleteLine()
 // what is stored.
 bool frmLine::chosenStationGone()
 {
-    const ChosenStation chosen = checkChosenStation(m_db, terravolMain().ProjectID, cbStation_name->currentText(), this);
+    const ChosenStation chosen =
+        checkChosenStation(m_db, terravolMain().ProjectID, cbStation_name->currentText(), this);
     if (chosen == ChosenStation::Gone) {
-        DatabaseFailures failures(this);
-        Init(failures);
+        Init();
         chooseStation(cbStation_name->currentIndex());
     }
     return chosen != ChosenStation::Stored;

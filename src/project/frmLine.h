@@ -15,7 +15,6 @@ class QPushButton;
 namespace terravol {
 
 class DataGrid;
-class DatabaseFailures;
 
 // The cross-section lines of the current project's stations: for a chosen station its lines, a line of a
 // chosen type added with its survey date, a line deleted with all that hangs on it; or the chosen type
@@ -29,11 +28,11 @@ public:
     frmLine();
 
     // Fills the station list with the project's station names by chainage and shows the first; a failed read is
-    // told through failures, those of the action at hand.
-    void Init(DatabaseFailures &failures);
+    // told.
+    void Init();
     // The keys of the station and the line type the boxes show; 0 for what was not found, or could not be read,
-    // which is told through failures.
-    void Query(qint64 &stationId, qint64 &lineTypeId, DatabaseFailures &failures);
+    // which is told.
+    void Query(qint64 &stationId, qint64 &lineTypeId);
     // The grid's captions and hidden key columns.
     void SetGrid();
 
@@ -58,7 +57,6 @@ protected:
 private:
     void chooseStation(int index);
     void refreshLineType();
-    void refreshLineType(DatabaseFailures &failures);
     void addLine();
     void addLineAtEveryStation();
     void deleteLine();

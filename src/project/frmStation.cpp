@@ -47,6 +47,7 @@ frmStation::frmStation() : OnceWindow(fixedDialogFlags())
     DataGrid1 = new DataGrid(QStringLiteral("DataGrid1"), this);
     SetGrid();
     m_stations.setRowCheck([this](GridRowEdit &edit) { return checkName(edit); });
+    m_stations.setGuardedCheck([this](const GridRowEdit &edit) { return nameFree(edit); });
     DataGrid1->setModel(&m_stations);
     DataGrid1->limitText({kStationName}, ProjectSchema::kNameLength);
     DataGrid1->setMinimumSize(320, 360);
@@ -76,6 +77,8 @@ frmStation::frmStation() : OnceWindow(fixedDialogFlags())
     connect(cmdDeleteRecord, &QPushButton::clicked, this, &frmStation::deleteStation);
     connect(cmdBreakCalc, &QPushButton::clicked, this, &frmStation::recalculateChainages);
     connect(cmdQuit, &QPushButton::clicked, this, &QWidget::close);
+    connect(&m_stations, &GridModel::guardedCheckRefused, this,
+            [] { showMessage(QStringLiteral("桩号重复!"), MsgIcon::Critical); });
 }
 
 void frmStation::SetGrid()
@@ -120,8 +123,8 @@ void frmStation::ClearEmptyStation()
     tellDatabaseFailure(StationsAndBreaks(m_db).deleteNamelessStations(terravolMain().ProjectID), this);
 }
 
-// A name is stored in canonical form with its chainage; a name that cannot be placed, or that another
-// station has, is refused and the row keeps what it holds.
+// A name is stored in canonical form with its chainage; a name that cannot be placed is refused and the row
+// keeps what it holds. Whether another station has it is asked when the row is written (nameFree).
 bool frmStation::checkName(GridRowEdit &edit)
 {
     QString name = edit.value(kStationName).toString();
@@ -141,16 +144,26 @@ bool frmStation::checkName(GridRowEdit &edit)
     // The canonical form may be longer than what was typed.
     if (!namesFit({canonical}, MsgIcon::Critical))
         return false;
-    const DbResult<bool> taken = StationsAndBreaks(m_db).stationNameTaken(projectId, canonical, edit.key());
-    if (tellDatabaseFailure(taken.error(), this))
-        return false;
-    if (*taken) {
-        showMessage(QStringLiteral("桩号重复!"), MsgIcon::Critical);
-        return false;
-    }
     edit.setValue(kStationName, canonical);
     edit.setValue(kStation, chainage);
     return true;
+}
+
+// Inside the transaction that writes the name, under the guard every writer of the project's names takes: no
+// other copy can give another station the name between this look and the write.
+DbResult<bool> frmStation::nameFree(const GridRowEdit &edit)
+{
+    const QString name = edit.value(kStationName).toString();
+    if (name.isEmpty())
+        return true;
+    const qint64 projectId = terravolMain().ProjectID;
+    StationsAndBreaks stations(m_db);
+    if (const DbError unguarded = stations.guardStationNames(projectId); unguarded.isError())
+        return unguarded;
+    const DbResult<bool> taken = stations.stationNameTaken(projectId, name, edit.key());
+    if (!taken)
+        return taken.error();
+    return !*taken;
 }
 
 void frmStation::addStation()

@@ -45,6 +45,7 @@ protected:
 
 private:
     bool checkName(GridRowEdit &edit);
+    DbResult<bool> nameFree(const GridRowEdit &edit);
     void addStation();
     void deleteStation();
     void recalculateChainages();

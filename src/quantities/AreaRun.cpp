@@ -9,6 +9,7 @@
 #include "core/SubAreaShares.h"
 #include "platform/db/WorkLock.h"
 #include "ui/DatabaseFailure.h"
+#include "ui/ProgramLocale.h"
 
 namespace terravol {
 
@@ -17,6 +18,19 @@ namespace {
 const QString kCurrentLineWrong = QStringLiteral("当前本期断面线数据有误，请检查！");
 const QString kPreviousLineWrong = QStringLiteral("当前前期断面线数据有误，请检查！");
 const QString kProjectBusy = QStringLiteral("另一个土石方计算正在计算本工程，请等它结束后再计算");
+
+// The project busy, with the computer that runs the other calculation and since when, as far as they are known.
+QString projectBusy(const WorkHolder &holder)
+{
+    if (holder.computer.isEmpty())
+        return kProjectBusy;
+    if (!holder.since.isValid())
+        return kProjectBusy + QStringLiteral("（计算机：%1）").arg(holder.computer);
+    return kProjectBusy
+           + QStringLiteral("（计算机：%1，开始于 %2 %3）")
+                 .arg(holder.computer, programDateText(holder.since.date()),
+                      holder.since.time().toString(QStringLiteral("HH:mm")));
+}
 
 } // namespace
 
@@ -273,7 +287,7 @@ bool AreaRun::calculate()
         if (runLock.failure().isError())
             tellDatabaseFailure(runLock.failure(), m_messages);
         else
-            m_messages.show(Message{kProjectBusy, MsgIcon::Exclamation});
+            m_messages.show(Message{projectBusy(runLock.holder()), MsgIcon::Exclamation});
         return failed();
     }
     // A range end that is not found bounds no range: nothing is walked. One that could not be read fails the

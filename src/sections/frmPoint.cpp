@@ -64,29 +64,6 @@ constexpr int kTwipsPerPixel = 15;
 constexpr QSize kDesignSize(5640, 4590);
 constexpr QPoint kDesignPlace(2625, 3150);
 
-// The database failures of one action of the window, told in one box however many of its steps meet them: the
-// outermost action holds them, and the steps it runs (a station chosen while the window loads) tell through it.
-class ActionFailures
-{
-public:
-    ActionFailures(DatabaseFailures *&current, QWidget *window) : m_current(current), m_failures(window)
-    {
-        if (!m_current)
-            m_current = &m_failures;
-    }
-    ~ActionFailures()
-    {
-        if (m_current == &m_failures)
-            m_current = nullptr;
-    }
-    ActionFailures(const ActionFailures &) = delete;
-    ActionFailures &operator=(const ActionFailures &) = delete;
-
-private:
-    DatabaseFailures *&m_current;
-    DatabaseFailures m_failures;
-};
-
 // A stored value that is no finite number is shown as such, for the user to type over.
 QString plainNumber(double value)
 {
@@ -337,9 +314,10 @@ void frmPoint::connectControls()
     connect(DataGrid1, &DataGrid::enterPastLastRow, this, [this] { appendPoint(true); });
     connect(DataGrid1, &QWidget::customContextMenuRequested, this, &frmPoint::popUpMenu);
     connect(&m_points, &GridModel::rowWritten, this, [this] { m_heightsStale = true; });
-    // The row check showed the typed centre elevation, which another copy's change kept from being stored.
-    connect(&m_points, &GridModel::staleWriteRefused, this,
-            [this] { showNumber(txtCenStation, GetCenStaElavation().value_or(kNoCentreElevation)); });
+    // The row check showed a typed centre elevation, which the refusal kept from being stored.
+    connect(&m_points, &GridModel::writeRefused, this, &frmPoint::showStoredCentreElevation);
+    connect(&m_points, &GridModel::staleWriteRefused, this, &frmPoint::showStoredCentreElevation);
+    DataGrid1->setStaleRowTeller([this](StaleRow what) { staleRowRefused(what); });
     // After the grid's own handler, which has written the pending row by then.
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
         if (isGridOrEditor(from) && !isGridOrEditor(to))
@@ -357,7 +335,7 @@ void frmPoint::connectControls()
 void frmPoint::load()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
-    const ActionFailures action(m_actionFailures, this);
+    const DatabaseFailures action(this);
     const DbResult<std::optional<ProjectRow>> project = openCurrentProject(m_db);
     if (!project)
         return;
@@ -404,7 +382,7 @@ QString frmPoint::currentLineType() const
 void frmPoint::fillStationList()
 {
     const DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsOf(terravolMain().ProjectID);
-    if (report(stations.error()))
+    if (tellDatabaseFailure(stations.error(), this))
         return;
     cbStation_name->clear();
     for (const StationRow &station : *stations)
@@ -426,7 +404,7 @@ void frmPoint::chooseLine(int index)
 void frmPoint::cbStation_name_Click()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
-    const ActionFailures action(m_actionFailures, this);
+    const DatabaseFailures action(this);
     leaveShownLine();
     const QString lineType = currentLineType();
     const std::optional<qint64> stationId = stationIdNamed(currentStation());
@@ -438,11 +416,11 @@ void frmPoint::cbStation_name_Click()
     }
     LinesAndPoints lines(m_db);
     const DbResult<std::optional<LineTypeRow>> type = lines.lineTypeNamed(lineType);
-    if (report(type.error()))
+    if (tellDatabaseFailure(type.error(), this))
         return;
     if (*type) {
         const DbResult<std::optional<LineRow>> line = lines.lineOfType(*stationId, (*type)->id);
-        if (report(line.error()))
+        if (tellDatabaseFailure(line.error(), this))
             return;
         if (*line) {
             dtpLine->setText((*line)->date.toString(kDateFormat));
@@ -450,10 +428,9 @@ void frmPoint::cbStation_name_Click()
             // A station reached with a line type gets that line; a failed insert is told and shows what is
             // stored.
             const QDate date = QDate::fromString(dtpLine->text(), kDateFormat);
-            report(lines
-                       .addLineWithCentre(*stationId, (*type)->id, lineType,
-                                          QDateTime(date.isValid() ? date : QDate::currentDate(), QTime()))
-                       .error());
+            const DbResult<qint64> added = lines.addLineWithCentre(
+                *stationId, (*type)->id, lineType, QDateTime(date.isValid() ? date : QDate::currentDate(), QTime()));
+            tellDatabaseFailure(added.error(), this);
         }
     }
     if (fillLineList(*stationId, lineType) == false && cbLine_name->count() > 0)
@@ -465,7 +442,7 @@ void frmPoint::cbStation_name_Click()
 void frmPoint::cbLine_name_Click()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
-    const ActionFailures action(m_actionFailures, this);
+    const DatabaseFailures action(this);
     leaveShownLine();
     showFoundLine(findLine(currentStation(), currentLineType()));
 }
@@ -484,7 +461,7 @@ std::optional<qint64> frmPoint::stationIdNamed(const QString &name)
 {
     const DbResult<std::optional<StationRow>> station =
         StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, name);
-    if (report(station.error()))
+    if (tellDatabaseFailure(station.error(), this))
         return std::nullopt;
     return *station ? (*station)->id : 0;
 }
@@ -505,12 +482,12 @@ std::optional<frmPoint::FoundLine> frmPoint::findLineAt(qint64 stationId, const 
 {
     LinesAndPoints lines(m_db);
     const DbResult<std::optional<LineTypeRow>> type = lines.lineTypeNamed(lineName);
-    if (report(type.error()))
+    if (tellDatabaseFailure(type.error(), this))
         return std::nullopt;
     if (!*type)
         return FoundLine{-1, stationId, std::nullopt};
     const DbResult<std::optional<LineRow>> line = lines.lineOfType(stationId, (*type)->id);
-    if (report(line.error()))
+    if (tellDatabaseFailure(line.error(), this))
         return std::nullopt;
     return FoundLine{*line ? (*line)->id : 0, stationId, *line};
 }
@@ -524,7 +501,7 @@ std::optional<qint64> frmPoint::intLineID(const QString &StationName, const QStr
 std::optional<bool> frmPoint::fillLineList(qint64 stationId, const QString &LineName)
 {
     const DbResult<QList<LineTypeRow>> types = LinesAndPoints(m_db).lineTypesAt(stationId);
-    if (report(types.error()))
+    if (tellDatabaseFailure(types.error(), this))
         return std::nullopt;
     cbLine_name->clear();
     for (const LineTypeRow &type : *types)
@@ -536,6 +513,7 @@ std::optional<bool> frmPoint::fillLineList(qint64 stationId, const QString &Line
 
 void frmPoint::QueryLineType(const QString &LineName)
 {
+    const DatabaseFailures action(this);
     const std::optional<qint64> stationId = stationIdNamed(currentStation());
     if (!stationId || *stationId == 0)
         return;
@@ -550,6 +528,7 @@ void frmPoint::QueryLineType(const QString &LineName)
 
 void frmPoint::RefillStationList()
 {
+    const DatabaseFailures action(this);
     fillStationList();
     const int shown = cbStation_name->findData(m_shownStationId);
     if (shown >= 0)
@@ -578,7 +557,7 @@ bool frmPoint::shownLineGone()
     if (m_shownStationId <= 0)
         return false;
     const DbResult<std::optional<StationRow>> station = StationsAndBreaks(m_db).station(m_shownStationId);
-    if (report(station.error()))
+    if (tellDatabaseFailure(station.error(), this))
         return true;
     if (*station && (*station)->name != m_shownStation) {
         // The lists would look the station up by a name it no longer has.
@@ -591,7 +570,7 @@ bool frmPoint::shownLineGone()
         return false;
     if (*station) {
         const DbResult<std::optional<LineRow>> line = LinesAndPoints(m_db).line(m_shownLineId);
-        if (report(line.error()))
+        if (tellDatabaseFailure(line.error(), this))
             return true;
         if (*line)
             return false;
@@ -605,6 +584,17 @@ bool frmPoint::shownLineGone()
     return true;
 }
 
+// A point another copy deleted may have gone with the shown station or line: the window then says that instead,
+// and shows what is stored.
+void frmPoint::staleRowRefused(StaleRow what)
+{
+    const QScopedValueRollback<bool> busy(m_busy, true);
+    const DatabaseFailures action(this);
+    if (what == StaleRow::Deleted && shownLineGone())
+        return;
+    WindowMessages(this).show({staleRowText(what), MsgIcon::Exclamation});
+}
+
 bool frmPoint::listsNameShownLine() const
 {
     return m_shownStation == currentStation() && m_shownLineType == currentLineType();
@@ -612,11 +602,10 @@ bool frmPoint::listsNameShownLine() const
 
 void frmPoint::showLine(qint64 lineId)
 {
-    report(m_points.load(LinesAndPoints::pointGrid(lineId)));
+    tellDatabaseFailure(m_points.load(LinesAndPoints::pointGrid(lineId)), this);
     m_shownLineId = lineId;
     m_heightsStale = false;
-    const std::optional<double> centre = GetCenStaElavation();
-    showNumber(txtCenStation, centre.value_or(kNoCentreElevation));
+    const std::optional<double> centre = showStoredCentreElevation();
     // Height differences are typed against the elevations as stored, which another window may have
     // written without their differences.
     if (entryMode() == EntryMode::HeightDifference && m_points.rowCount() > 0)
@@ -655,6 +644,13 @@ std::optional<double> frmPoint::GetCenStaElavation() const
     return std::nullopt;
 }
 
+std::optional<double> frmPoint::showStoredCentreElevation()
+{
+    const std::optional<double> centre = GetCenStaElavation();
+    showNumber(txtCenStation, centre.value_or(kNoCentreElevation));
+    return centre;
+}
+
 // ---- The grid's points ----
 
 QList<PointRow> frmPoint::shownPoints() const
@@ -672,7 +668,7 @@ QList<PointRow> frmPoint::shownPoints() const
 void frmPoint::showPointsAgain(int row)
 {
     const int column = DataGrid1->currentIndex().column();
-    report(m_points.reload());
+    tellDatabaseFailure(m_points.reload(), this);
     SetGrid();
     row = std::clamp(row, 0, std::max(m_points.rowCount() - 1, 0));
     if (column >= 0 && !DataGrid1->isColumnHidden(column) && m_points.rowCount() > 0)
@@ -684,6 +680,7 @@ void frmPoint::showPointsAgain(int row)
 void frmPoint::appendPoint(bool byEnter)
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    const DatabaseFailures action(this);
     if (shownLineGone())
         return;
     DataGrid1->submitEdits();
@@ -702,10 +699,10 @@ void frmPoint::appendPoint(bool byEnter)
         byEnter && entryMode() == EntryMode::HeightDifference ? numberIn(txtCenStation->text()) : std::nullopt;
     const DbResult<qint64> key = LinesAndPoints(m_db).addPoint(
         {0, largest + 1, *lineId, int(PointType::Ordinary), 1.0, centre.value_or(0), 0.0});
-    if (report(key.error()))
+    if (tellDatabaseFailure(key.error(), this))
         return;
     const DbResult<int> row = m_points.appendStoredRow(*key);
-    if (report(row.error()))
+    if (tellDatabaseFailure(row.error(), this))
         return;
     m_heightsStale = true;
     DataGrid1->goToRow(*row);
@@ -725,13 +722,14 @@ bool frmPoint::centreElevationMissing()
 void frmPoint::deletePoint()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    const DatabaseFailures action(this);
     if (shownLineGone())
         return;
     DataGrid1->submitEdits();
     if (m_points.rowCount() > 0) {
         const int row = DataGrid1->currentRowOrFirst();
         // The stored numbers close the gap, in the same transaction as the delete.
-        report(LinesAndPoints(m_db).removePointClosingGap(m_points.key(row)));
+        tellDatabaseFailure(LinesAndPoints(m_db).removePointClosingGap(m_points.key(row)), this);
         showPointsAgain(row - 1);
     }
     followPointCount();
@@ -740,6 +738,7 @@ void frmPoint::deletePoint()
 void frmPoint::insertPoint()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    const DatabaseFailures action(this);
     if (shownLineGone())
         return;
     DataGrid1->submitEdits();
@@ -748,7 +747,7 @@ void frmPoint::insertPoint()
     const int row = DataGrid1->currentRowOrFirst();
     const DbResult<qint64> key = LinesAndPoints(m_db).insertPointBefore(
         m_points.key(row), {0, 0, 0, int(PointType::Ordinary), 1.0, 0.0, std::nullopt});
-    report(key.error());
+    tellDatabaseFailure(key.error(), this);
     m_heightsStale = true;
     showPointsAgain(row);
 }
@@ -756,6 +755,7 @@ void frmPoint::insertPoint()
 void frmPoint::movePoint(int step)
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    const DatabaseFailures action(this);
     if (shownLineGone())
         return;
     DataGrid1->submitEdits();
@@ -763,23 +763,26 @@ void frmPoint::movePoint(int step)
     const int other = row + step;
     if (m_points.rowCount() == 0 || other < 0 || other >= m_points.rowCount())
         return;
-    const bool moved = !report(LinesAndPoints(m_db).exchangeOrder(m_points.key(row), m_points.key(other)));
+    const bool moved =
+        !tellDatabaseFailure(LinesAndPoints(m_db).exchangeOrder(m_points.key(row), m_points.key(other)), this);
     showPointsAgain(moved ? other : row);
 }
 
 void frmPoint::UpdateOrderId()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    const DatabaseFailures action(this);
     DataGrid1->submitEdits();
     if (m_points.rowCount() == 0)
         return;
-    report(LinesAndPoints(m_db).renumberPoints(m_shownLineId));
+    tellDatabaseFailure(LinesAndPoints(m_db).renumberPoints(m_shownLineId), this);
     showPointsAgain(DataGrid1->currentRowOrFirst());
 }
 
 void frmPoint::DelAll_HdmPoint()
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    const DatabaseFailures action(this);
     if (shownLineGone())
         return;
     DataGrid1->submitEdits();
@@ -790,22 +793,21 @@ void frmPoint::DelAll_HdmPoint()
         return;
     if (!lineId || *lineId <= 0)
         return;
-    report(LinesAndPoints(m_db).removePointsOf(*lineId));
+    tellDatabaseFailure(LinesAndPoints(m_db).removePointsOf(*lineId), this);
     showLine(*lineId);
 }
 
 std::optional<HdmxPoints> frmPoint::proGetHdmx(const QString &strStaName, const QString &strLineCode)
 {
-    const ActionFailures step(m_actionFailures, this);
+    DatabaseFailures failures(this);
     return terravol::proGetHdmx(
         m_db, strStaName, strLineCode,
-        [this](const QString &station, const QString &line) { return intLineID(station, line).value_or(0); },
-        *m_actionFailures);
+        [this](const QString &station, const QString &line) { return intLineID(station, line); }, failures);
 }
 
 void frmPoint::preview()
 {
-    const ActionFailures action(m_actionFailures, this);
+    const DatabaseFailures action(this);
     {
         const QScopedValueRollback<bool> busy(m_busy, true);
         if (shownLineGone())
@@ -856,7 +858,7 @@ bool frmPoint::deriveShownLine(const std::function<HeightPass(std::vector<Entere
                 rows[i].delta = points[std::size_t(i)].delta;
             }
         });
-    if (report(stored.error()))
+    if (tellDatabaseFailure(stored.error(), this))
         return false;
     m_heightsStale = false;
     if (result.centreElevation)
@@ -878,6 +880,7 @@ void frmPoint::gridLeft()
     if (m_busy)
         return;
     const QScopedValueRollback<bool> busy(m_busy, true);
+    const DatabaseFailures action(this);
     DataGrid1->submitEdits();
     deriveShownHeights();
 }
@@ -902,6 +905,7 @@ void frmPoint::deriveShownHeights()
 void frmPoint::entryModeChosen(EntryMode mode)
 {
     const QScopedValueRollback<bool> busy(m_busy, true);
+    const DatabaseFailures action(this);
     DataGrid1->submitEdits();
     if (mode == EntryMode::Elevation)
         txtCenStation->setEnabled(false);
@@ -921,6 +925,7 @@ void frmPoint::centreElevationEntered()
     if (m_busy)
         return;
     const QScopedValueRollback<bool> busy(m_busy, true);
+    const DatabaseFailures action(this);
     DataGrid1->submitEdits();
     if (m_points.rowCount() == 0)
         return;
@@ -935,12 +940,6 @@ void frmPoint::unreadableNumber()
         return;
     const QScopedValueRollback<bool> refusing(m_refusingNumber, true);
     showMessage(QStringLiteral("输入的数值不正确，请检查"), MsgIcon::Exclamation);
-}
-
-bool frmPoint::report(const DbError &error)
-{
-    const ActionFailures step(m_actionFailures, this);
-    return m_actionFailures->tell(error);
 }
 
 // ---- Keys and the popup menu ----

@@ -24,7 +24,6 @@ class QToolButton;
 namespace terravol {
 
 class DataGrid;
-class DatabaseFailures;
 
 // The point window: the engineer chooses a station of the current project and one of its lines, and types
 // the line's points, each an offset with an elevation or with a height difference from the centre elevation,
@@ -128,6 +127,8 @@ private:
     bool listsNameShownLine() const;
     // Whether another copy deleted the shown station or line: told, and the window then shows what is stored.
     bool shownLineGone();
+    // A row of the grid another copy changed or deleted, told as what went with it.
+    void staleRowRefused(StaleRow what);
     void followPointCount();
     QString currentStation() const;
     QString currentLineType() const;
@@ -149,6 +150,8 @@ private:
     void deriveShownHeights();
     bool deriveShownLine(const std::function<HeightPass(std::vector<EnteredPoint> &)> &pass);
     std::optional<double> centreBoxNumber();
+    // The box shows the shown line's centre elevation as the grid holds it, stored; answers it.
+    std::optional<double> showStoredCentreElevation();
     bool centreElevationMissing();
 
     // The grid
@@ -168,9 +171,6 @@ private:
     void deleteButtonReleased();
     void Timer1_Timer();
 
-    // Tells a failed read or write, once for the action at hand.
-    bool report(const DbError &error);
-
     Database m_db;
     GridModel m_points{m_db}; // after m_db, so it goes first
     qint64 m_shownLineId = 0;
@@ -184,8 +184,6 @@ private:
     // An operation of the window runs: a focus change it causes (a message box) starts nothing else.
     bool m_busy = false;
     bool m_refusingNumber = false;
-    // The failures of the action under way, which its steps tell in one box; none between actions.
-    DatabaseFailures *m_actionFailures = nullptr;
     QMetaObject::Connection m_focusWatch;
 };
 

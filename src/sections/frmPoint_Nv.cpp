@@ -376,12 +376,12 @@ void frmPoint_Nv::QueryLineType(const QString &lineTypeName)
 
 qint64 frmPoint_Nv::intLineID(const QString &stationName, const QString &lineTypeName)
 {
-    DatabaseFailures failures(this, kDatabaseFault);
-    return intLineID(stationName, lineTypeName, failures);
+    return lineIdOrNone(stationName, lineTypeName).value_or(-1);
 }
 
-qint64 frmPoint_Nv::intLineID(const QString &stationName, const QString &lineTypeName, DatabaseFailures &failures)
+std::optional<qint64> frmPoint_Nv::lineIdOrNone(const QString &stationName, const QString &lineTypeName)
 {
+    DatabaseFailures failures(this, kDatabaseFault);
     const DbResult<std::optional<StationRow>> station =
         StationsAndBreaks(m_db).stationNamed(terravolMain().ProjectID, stationName);
     LinesAndPoints lines(m_db);
@@ -390,7 +390,7 @@ qint64 frmPoint_Nv::intLineID(const QString &stationName, const QString &lineTyp
     const DbResult<std::optional<LineRow>> line =
         type && *type ? lines.lineOfType((*station)->id, (*type)->id) : DbResult<std::optional<LineRow>>(std::nullopt);
     if (failures.tell(station) || failures.tell(type) || failures.tell(line))
-        return -1;
+        return std::nullopt;
     if (!*station) {
         showMessage(QStringLiteral("当前工程无桩号 ！"), MsgIcon::Exclamation);
         return -1;
@@ -665,8 +665,8 @@ void frmPoint_Nv::PreView_Click()
     const QString station = cbStation_name->currentText();
     // One box for the preview, however many of its lookups and reads fail.
     DatabaseFailures failures(this, kDatabaseFault);
-    const LineIdLookup lookup = [this, &failures](const QString &stationName, const QString &lineTypeName) {
-        return intLineID(stationName, lineTypeName, failures);
+    const LineIdLookup lookup = [this](const QString &stationName, const QString &lineTypeName) {
+        return lineIdOrNone(stationName, lineTypeName);
     };
     const std::optional<HdmxPoints> chosen = proGetHdmx(m_db, station, cbLine_name->currentText(), lookup, failures);
     const std::optional<HdmxPoints> ground =

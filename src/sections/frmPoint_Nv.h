@@ -18,8 +18,6 @@ class QPushButton;
 
 namespace terravol {
 
-class DatabaseFailures;
-
 class DataGrid;
 
 // Trapezoid-mode entry of a station's cross-section lines: the ground and design lines come from six
@@ -46,8 +44,6 @@ public:
     // station or the line type is not found. A missing line type opens the line window and disables this
     // window until that closes.
     qint64 intLineID(const QString &stationName, const QString &lineTypeName);
-    // The same, its failed reads told through the failures of the action at hand.
-    qint64 intLineID(const QString &stationName, const QString &lineTypeName, DatabaseFailures &failures);
     void Command1_Click();
     void PreView_Click();
 
@@ -87,6 +83,8 @@ private:
     QWidget *buildButtonFrame();
     QGroupBox *buildBasicDataFrame();
     void fillStationList();
+    // As intLineID answers, and none when a read failed (after saying so).
+    std::optional<qint64> lineIdOrNone(const QString &stationName, const QString &lineTypeName);
     // Whether another copy deleted or renamed the chosen station: told, and the stations are shown as stored.
     bool chosenStationGone();
     void setConstructionMode(bool construction);

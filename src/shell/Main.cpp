@@ -116,7 +116,7 @@ bool Main()
     }
     // Unreadable settings read as their defaults, which name no project database: the user chooses one.
     if (const SettingsReadError unreadable = settingsReadError(); unreadable.isError()) {
-        showMessage(unreadable.text() + QStringLiteral("\n本次运行按默认设置启动，请重新选择工程数据库。"),
+        showMessage(unreadable.text() + QStringLiteral("\n本次运行按默认设置启动，请重新选择项目数据库。"),
                     MsgIcon::Exclamation);
         frmDatabase::instance().show();
         return true;

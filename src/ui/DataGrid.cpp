@@ -43,7 +43,10 @@ void DataGrid::setModel(QAbstractItemModel *model)
     connect(m_model, &GridModel::writeRefused, this,
             [this](int, const DbError &error) { tellDatabaseFailure(error, window()); });
     connect(m_model, &GridModel::staleWriteRefused, this, [this](StaleRow what) {
-        WindowMessages(window()).show({staleRowText(what), MsgIcon::Exclamation});
+        if (m_staleRowTeller)
+            m_staleRowTeller(what);
+        else
+            WindowMessages(window()).show({staleRowText(what), MsgIcon::Exclamation});
     });
     applyHiddenColumns();
 }
@@ -219,12 +222,34 @@ bool DataGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
     return opened;
 }
 
+// A line edit takes its length by setting its text again, which drops the selection it opened with (its whole
+// text, so that typing replaces it): the selection is put back.
 void DataGrid::limitEditor(QWidget *editor, int column) const
 {
     auto *box = qobject_cast<QLineEdit *>(editor);
-    for (auto limit = m_textLengths.cbegin(); box && limit != m_textLengths.cend(); ++limit)
-        if (m_model->columnOf(limit.key()) == column)
-            box->setMaxLength(limit.value());
+    for (auto limit = m_textLengths.cbegin(); box && limit != m_textLengths.cend(); ++limit) {
+        if (m_model->columnOf(limit.key()) != column)
+            continue;
+        const int start = box->selectionStart();
+        const int selected = box->selectionLength();
+        box->setMaxLength(limit.value());
+        if (selected > 0)
+            box->setSelection(start, selected);
+    }
+}
+
+// Cells shown anew (a row written, or read as stored) are painted again; an editor open among them keeps its
+// text and selection, so that what the user types there is what is written.
+void DataGrid::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    const QModelIndex current = currentIndex();
+    const bool editorAmong = state() == EditingState && indexWidget(current) && current.row() >= topLeft.row()
+                             && current.row() <= bottomRight.row() && current.column() >= topLeft.column()
+                             && current.column() <= bottomRight.column();
+    if (editorAmong)
+        viewport()->update();
+    else
+        QTableView::dataChanged(topLeft, bottomRight, roles);
 }
 
 } // namespace terravol

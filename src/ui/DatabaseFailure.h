@@ -19,6 +19,12 @@ QString databaseFailureText(const DbError &error, const QString &text = kDatabas
 // action raised it), the later ones not, since they mostly follow from the first. Answers whether the result
 // failed, told or not.
 //
+// An action's steps tell through failures of their own, each made where the step is: one made while another
+// for the same window lives joins that one, the action under way. So a step tells its failure itself when it is
+// an action of its own (a station chosen in its list), and within the one box of a larger action when that runs
+// it (a station chosen while the window loads); a step needs no failures handed to it. Each is made on the
+// stack, for the length of its action or step.
+//
 //     DatabaseFailures failures(this);
 //     for (const LineTypeRow &type : failures.told(LinesAndPoints(m_db).lineTypes()).valueOr({})) ...
 //     if (failures.tell(StationsAndBreaks(m_db).deleteBreaksOf(projectId))) return;
@@ -30,6 +36,9 @@ public:
     explicit DatabaseFailures(QWidget *owner, QString text = kDatabaseErrorText, MsgIcon icon = MsgIcon::Critical)
         : DatabaseFailures(WindowMessages(owner), std::move(text), icon)
     {}
+    ~DatabaseFailures();
+    DatabaseFailures(const DatabaseFailures &) = delete;
+    DatabaseFailures &operator=(const DatabaseFailures &) = delete;
 
     bool tell(const DbError &error);
     template<class T> bool tell(const DbResult<T> &result) { return !result && tell(result.error()); }
@@ -39,17 +48,20 @@ public:
         tell(result);
         return result;
     }
-    // Whether a failure of the action has been told: what the action would go on with is not there.
-    bool told() const { return m_told; }
 
 private:
     WindowMessages m_messages;
     QString m_text;
     MsgIcon m_icon;
+    // The window whose action this is, or whose action under way it joined; none for a box over no window.
+    const QWidget *m_window = nullptr;
+    // The action under way that this one joined; none when it is that action.
+    DatabaseFailures *m_action = nullptr;
     bool m_told = false;
 };
 
-// The same for an action with one call: its failure told in front of the window.
+// The same for an action with one call, or a step of the action under way: its failure told in front of the
+// window.
 bool tellDatabaseFailure(const DbError &error, const WindowMessages &messages,
                          const QString &text = kDatabaseErrorText, MsgIcon icon = MsgIcon::Critical);
 inline bool tellDatabaseFailure(const DbError &error, QWidget *owner, const QString &text = kDatabaseErrorText,

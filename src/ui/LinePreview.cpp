@@ -54,13 +54,12 @@ void drawCentreLineAndStation(DrawingSpace &space, const QString &stationName, d
 std::optional<HdmxPoints> proGetHdmx(Database &db, const QString &strStaName, const QString &strLineCode,
                                      const LineIdLookup &intLineID, DatabaseFailures &failures)
 {
-    qint64 lineId = intLineID(strStaName, strLineCode);
-    if (lineId == -1 && !failures.told())
+    std::optional<qint64> lineId = intLineID(strStaName, strLineCode);
+    if (lineId == -1)
         lineId = intLineID(strStaName, QString::fromUtf8(GroundLineName));
-    // A lookup that failed found no line, whatever it answered.
-    if (failures.told())
+    if (!lineId)
         return std::nullopt;
-    const DbResult<HdmxPoints> points = LinesAndPoints(db).hdmxPoints(lineId);
+    const DbResult<HdmxPoints> points = LinesAndPoints(db).hdmxPoints(*lineId);
     if (failures.tell(points))
         return std::nullopt;
     if (points->empty())

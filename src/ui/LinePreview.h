@@ -12,14 +12,14 @@ class Database;
 class DatabaseFailures;
 
 // A window's own line lookup: the LINE_ID of the station's line of the named type, 0 when the station has no
-// such line, -1 when the station or the line type is not found.
-using LineIdLookup = std::function<qint64(const QString &stationName, const QString &lineTypeName)>;
+// such line, -1 when the station or the line type is not found; none when a read failed, which it has told.
+using LineIdLookup = std::function<std::optional<qint64>(const QString &stationName, const QString &lineTypeName)>;
 
 // The points of a station's line of the named type, read as both point windows read them for a preview:
 // the ground line stands in when the station or the type is not found, and a line without points gives
 // none, with the message "桩号…中的 … 线无数据！" naming the asked-for type. A failed read is told through the
-// preview's failures (a failed lookup of the line is told through them too) and gives no line at all: there is
-// nothing to preview.
+// preview's failures and gives no line at all, as a failed lookup of the line does: there is nothing to
+// preview.
 std::optional<HdmxPoints> proGetHdmx(Database &db, const QString &strStaName, const QString &strLineCode,
                                      const LineIdLookup &intLineID, DatabaseFailures &failures);
 

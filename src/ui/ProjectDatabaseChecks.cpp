@@ -15,9 +15,22 @@ QString databaseName(const ConnectString &where)
     return where.kind == ConnectString::Kind::DesktopFile ? QDir::toNativeSeparators(where.filePath) : where.database;
 }
 
-QString notProjectDatabaseText(const ConnectString &where, const QString &found)
+// What the check found of the database the user chose, and which database it is.
+QString foundText(const QString &what, const QString &found, const ConnectString &where)
 {
-    return QStringLiteral("所选数据库不是本系统的工程数据库（%1）：\n%2").arg(found, databaseName(where));
+    return QStringLiteral("%1（%2）：\n%3").arg(what, found, databaseName(where));
+}
+
+// The tables and the columns a finding names, each kind after its own words.
+QString namedTablesAndColumns(const QString &tablesWord, const QStringList &tables, const QString &columnsWord,
+                              const QStringList &columns)
+{
+    QStringList named;
+    if (!tables.isEmpty())
+        named.append(tablesWord + tables.join(QStringLiteral("、")));
+    if (!columns.isEmpty())
+        named.append(columnsWord + columns.join(QStringLiteral("、")));
+    return named.join(QStringLiteral("；"));
 }
 
 } // namespace
@@ -45,26 +58,32 @@ bool holdsProjectDatabase(Database &db, const QString &notOurs, MsgIcon notOursI
 {
     const DbResult<ProjectSchema::SchemaGaps> gaps = ProjectSchema::schemaGaps(db);
     if (!gaps) {
-        tellDatabaseFailure(
+        return !tellDatabaseFailure(
             gaps.error(), messageOwner(),
-            notProjectDatabaseText(db.where(), QStringLiteral("无法读取其数据表：") + gaps.error().text));
-        return false;
+            foundText(QStringLiteral("无法读取所选数据库的数据表目录"), failureText(gaps.error()), db.where()));
     }
     if (gaps->tables.contains(QStringLiteral("DBCONTRACT"))) {
         showMessage(notOurs, notOursIcon);
         return false;
     }
-    if (!gaps->isEmpty()) {
-        QStringList found;
-        if (!gaps->tables.isEmpty())
-            found.append(QStringLiteral("缺少数据表 ") + gaps->tables.join(QStringLiteral("、")));
-        if (!gaps->columns.isEmpty())
-            found.append(QStringLiteral("缺少数据列 ") + gaps->columns.join(QStringLiteral("、")));
-        showMessage(notProjectDatabaseText(db.where(), found.join(QStringLiteral("；"))), MsgIcon::Critical);
+    if (gaps->lacksSchema()) {
+        showMessage(foundText(QStringLiteral("所选数据库不是本软件的项目数据库"),
+                              namedTablesAndColumns(QStringLiteral("缺少数据表 "), gaps->tables,
+                                                    QStringLiteral("缺少数据列 "), gaps->columns),
+                              db.where()),
+                    MsgIcon::Critical);
         return false;
     }
-    // The catalogue shows DBCONTRACT: a read of it that fails says what stood in the way, not that the
-    // database is none of this system's.
+    if (gaps->lacksRights()) {
+        showMessage(foundText(failurePhrase(DbError{DbErrorKind::NoRights, {}}),
+                              namedTablesAndColumns(QStringLiteral("不能读取数据表 "), gaps->unreadableTables,
+                                                    QStringLiteral("不能读取数据列 "), gaps->unreadableColumns),
+                              db.where()),
+                    MsgIcon::Critical);
+        return false;
+    }
+    // Every table and column is there and may be read: a read of DBCONTRACT that fails says what stood in the
+    // way, not that the database is none of this software's.
     return !tellDatabaseFailure(ProjectSchema::probe(db), messageOwner());
 }
 

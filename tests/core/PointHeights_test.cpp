@@ -58,8 +58,9 @@ TEST(PointHeights, LeavingTheGridMarksTheCentreAndDerivesTheOtherMeasure)
     EXPECT_FALSE(pass.centreElevation);
 }
 
-// The line keeps one centre point: a centre point typed away from offset 0 becomes an ordinary one, in both
-// modes, and a point typed to offset 0 takes its place. Only the centre type is given up.
+// The line keeps one centre point: a centre point typed away from offset 0, or one behind a point typed to
+// offset 0 before it, becomes an ordinary one, in both modes, and the first point at offset 0 takes its place.
+// Only the centre type is given up.
 TEST(PointHeights, ACentrePointMovedOffTheCentreBecomesOrdinary)
 {
     constexpr PointType L = PointType::LeftInner;
@@ -85,10 +86,14 @@ TEST(PointHeights, ACentrePointMovedOffTheCentreBecomesOrdinary)
          EntryMode::Elevation,
          {{L, -6, 99, 0}, {C, 0, 100, 0}},
          {{L, -6, 99, -1}, {C, 0, 100, 0}}},
-        {"a second centre point at offset 0 keeps its type",
+        {"a point typed to the centre before the centre point",
          EntryMode::Elevation,
-         {{O, 0, 100, 0}, {C, 0, 99, 0}},
-         {{C, 0, 100, 0}, {C, 0, 99, -1}}},
+         {{O, -5, 98, -2}, {O, 0, 99, none}, {C, 0, 100, 0}},
+         {{O, -5, 98, -1}, {C, 0, 99, 0}, {O, 0, 100, 1}}},
+        {"the same in height-difference mode",
+         EntryMode::HeightDifference,
+         {{O, 0, 99, none}, {C, 0, 100, 0}, {O, 5, 100, 2}},
+         {{C, 0, 99, 0}, {O, 0, 99, 0}, {O, 5, 101, 2}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

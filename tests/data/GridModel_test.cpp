@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -220,7 +222,114 @@ TEST_P(TwoCopiesGridTest, ARowChangedOrDeletedSinceItWasReadIsNotOverwritten)
     EXPECT_EQ(LinesAndPoints(db).typedPoints(lineId).valueOr({}).size(), 1u);
 }
 
+// The row a write names is the row it wrote, also when another copy deletes that row right after the write
+// (a trigger stands for it here): the grid learns of the delete at its next write to the row.
+TEST_P(TwoCopiesGridTest, TheRowAWriteNamesIsTheRowWritten)
+{
+    ASSERT_TRUE(db.exec(db.isServer()
+                            ? "CREATE FUNCTION delete_written() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                              "DELETE FROM DBHDM_POINT WHERE DBHDM_POINT_ID = NEW.DBHDM_POINT_ID; RETURN NULL; END $$"
+                            : "CREATE TRIGGER delete_written AFTER UPDATE ON DBHDM_POINT BEGIN "
+                              "DELETE FROM DBHDM_POINT WHERE DBHDM_POINT_ID = NEW.DBHDM_POINT_ID; END"));
+    if (db.isServer()) {
+        ASSERT_TRUE(db.exec("CREATE TRIGGER delete_written AFTER UPDATE ON DBHDM_POINT FOR EACH ROW "
+                            "EXECUTE FUNCTION delete_written()"));
+    }
+    const qint64 writtenKey = model.key(0);
+    QSignalSpy written(&model, &GridModel::rowWritten);
+    ASSERT_TRUE(model.setData(cell(0, "ELEVATION"), 30.0));
+    EXPECT_FALSE(model.submitPending().isError());
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_EQ(model.key(written.first().at(0).toInt()), writtenKey);
+    EXPECT_DOUBLE_EQ(model.value(0, "ELEVATION").toDouble(), 30.0);
+
+    QSignalSpy stale(&model, &GridModel::staleWriteRefused);
+    ASSERT_TRUE(model.setData(cell(0, "ELEVATION"), 31.0));
+    EXPECT_TRUE(model.submitPending().isError());
+    ASSERT_EQ(stale.count(), 1);
+    EXPECT_EQ(stale.first().at(0).value<StaleRow>(), StaleRow::Deleted);
+    EXPECT_EQ(model.rowOfKey(writtenKey), -1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TwoCopiesGridTest, test::bothEngines(), test::engineName);
+
+// A login of the test's own on the grid's connection, with rights on the point table that the test takes back
+// when it says.
+class LimitedLoginGridTest : public test::ServerDatabaseTest
+{
+protected:
+    void seed() override
+    {
+        ContractsAndProjects catalog(db);
+        const qint64 projectId = catalog.addProject(*catalog.addContract("一标"), "主线").valueOr(0);
+        const qint64 stationId = StationsAndBreaks(db).addStation(projectId, "K0+000.00", 0).valueOr(0);
+        LinesAndPoints lines(db);
+        lineId = lines.addLine(stationId, 1, "地面线", QDateTime(QDate(2026, 5, 1), QTime())).valueOr(0);
+        ASSERT_TRUE(lines.addPoint({0, 0, lineId, 1, 0.0, 12.0, std::nullopt}));
+        ASSERT_TRUE(roleMade = db.exec(QStringLiteral("CREATE ROLE %1").arg(role)));
+        ASSERT_TRUE(db.exec(QStringLiteral("GRANT SELECT, UPDATE ON DBHDM_POINT TO %1").arg(role)));
+        ASSERT_TRUE(gridConnection.open(scratch->connectString()));
+        ASSERT_TRUE(gridConnection.exec(QStringLiteral("SET ROLE %1").arg(role)));
+        ASSERT_FALSE(model.load(LinesAndPoints::pointGrid(lineId)).isError());
+    }
+    void TearDown() override
+    {
+        gridConnection.close();
+        if (!roleMade)
+            return;
+        for (const QString &statement : {QStringLiteral("DROP OWNED BY %1"), QStringLiteral("DROP ROLE %1")})
+            EXPECT_TRUE(db.exec(statement.arg(role))) << db.lastError().text.toStdString();
+    }
+
+    // Takes the right to read the point table from the login as soon as a statement has written the table.
+    void revokeReadingAfterEachWrite()
+    {
+        ASSERT_TRUE(db.exec(QStringLiteral("CREATE FUNCTION revoke_reading() RETURNS trigger LANGUAGE plpgsql "
+                                           "SECURITY DEFINER AS $$ BEGIN REVOKE SELECT ON DBHDM_POINT FROM %1; "
+                                           "RETURN NULL; END $$")
+                                .arg(role)));
+        ASSERT_TRUE(db.exec("CREATE TRIGGER revoke_reading AFTER UPDATE ON DBHDM_POINT "
+                            "FOR EACH STATEMENT EXECUTE FUNCTION revoke_reading()"));
+    }
+
+    std::optional<double> storedElevation()
+    {
+        const std::optional<DbRows> rows = db.query("SELECT ELEVATION FROM DBHDM_POINT WHERE LINE_ID = ?", {lineId});
+        return rows && !rows->isEmpty() ? std::optional<double>(rows->first().value(0).toDouble()) : std::nullopt;
+    }
+
+    QString role = QStringLiteral("grid_writer_%1_%2")
+                       .arg(QCoreApplication::applicationPid())
+                       .arg(QRandomGenerator::global()->generate());
+    bool roleMade = false;
+    qint64 lineId = 0;
+    Database gridConnection;
+    GridModel model{gridConnection};
+};
+
+// The grid holds what its write stored, as the write itself answers it: the server rounds an elevation to its
+// column's three decimals. A login whose right to read the table goes right after the write has its write
+// told as written, and its next edit of the cell, once it may read again, compares with what is stored.
+TEST_F(LimitedLoginGridTest, AWriteHoldsWhatItStoredWhateverMayBeReadAfterIt)
+{
+    revokeReadingAfterEachWrite();
+    QSignalSpy refused(&model, &GridModel::writeRefused);
+    QSignalSpy stale(&model, &GridModel::staleWriteRefused);
+    const QModelIndex elevation = model.index(0, model.columnOf("ELEVATION"));
+    ASSERT_TRUE(model.setData(elevation, "12.34567"));
+    EXPECT_FALSE(model.submitPending().isError());
+    EXPECT_EQ(refused.count(), 0);
+    EXPECT_EQ(storedElevation(), 12.346);
+    EXPECT_DOUBLE_EQ(model.value(0, "ELEVATION").toDouble(), 12.346);
+
+    ASSERT_TRUE(db.exec("DROP TRIGGER revoke_reading ON DBHDM_POINT"));
+    ASSERT_TRUE(db.exec(QStringLiteral("GRANT SELECT ON DBHDM_POINT TO %1").arg(role)));
+    ASSERT_TRUE(model.setData(elevation, "13.5"));
+    EXPECT_FALSE(model.submitPending().isError());
+    EXPECT_EQ(stale.count(), 0);
+    EXPECT_EQ(refused.count(), 0);
+    EXPECT_EQ(storedElevation(), 13.5);
+}
 
 } // namespace
 } // namespace terravol

@@ -284,11 +284,41 @@ TEST_F(DatabaseWindowTest, AProjectFileInAFolderThatCannotBeWrittenIsToldAsSuch)
     window.cmdLogDatabase->click();
 
     ASSERT_EQ(messages.texts().size(), 1);
-    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("工程数据库文件所在的文件夹不可写")));
+    EXPECT_TRUE(messages.texts().first().startsWith(QStringLiteral("项目数据库文件所在的文件夹不可写")));
     EXPECT_TRUE(messages.texts().first().contains(path));
     EXPECT_FALSE(terravolMain().DBConnected);
     EXPECT_TRUE(window.isVisible());
     EXPECT_NE(readConnectSetting().bkDatabasePath, path);
+}
+
+// A catalogue that cannot be read is told as such, with the engine's words: it says nothing of whether the
+// database is one of this software's. Here a table of the file is one of a module this engine does not have.
+TEST_F(DatabaseWindowTest, ACatalogueThatCannotBeReadIsToldForWhatItIs)
+{
+    const QString path = desktopFile(DesktopFile::Project);
+    {
+        Database file;
+        ASSERT_TRUE(file.open(ConnectString::desktopFile(path)));
+        ASSERT_TRUE(file.exec(QStringLiteral("PRAGMA writable_schema = ON")));
+        ASSERT_TRUE(file.exec(QStringLiteral("INSERT INTO sqlite_master (type, name, tbl_name, rootpage, sql) VALUES "
+                                             "('table', 'ghost', 'ghost', 0, "
+                                             "'CREATE VIRTUAL TABLE ghost USING no_such_module()')")))
+            << file.lastError().text.toStdString();
+    }
+    frmDatabase &window = frmDatabase::instance();
+    window.show();
+    window.BKDBPath->setText(path);
+    window.cmdLogDatabase->click();
+
+    ASSERT_EQ(messages.texts().size(), 1);
+    const QString told = messages.texts().first();
+    EXPECT_TRUE(
+        told.startsWith(QStringLiteral("无法读取所选数据库的数据表目录（数据库错误: no such module: no_such_module")))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(QStringLiteral("）：\n") + path)) << told.toStdString();
+    EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
+    EXPECT_FALSE(terravolMain().DBConnected);
+    EXPECT_TRUE(window.isVisible());
 }
 
 // Settings the file cannot take are told once, with the file and the reason, and hold for the run: the
@@ -496,6 +526,32 @@ TEST_F(ServerSettingsTest, OpeningTheServerDatabaseSavesTheBoxesWithThePasswordH
     EXPECT_TRUE(protectedSettingMatches(kConnectSection, QStringLiteral("PASSWORD"), server.password));
 }
 
+// A login that may not read the whole project database is told what it may not read, as its lack of rights:
+// the database is one of this software's all the same. One that may read it opens it.
+TEST_F(ServerSettingsTest, WhatTheLoginMayNotReadIsToldAsItsLackOfRights)
+{
+    for (const LoginRights &c : loginRightsCases()) {
+        SCOPED_TRACE(c.name);
+        const ThrowawayLogin login(QStringLiteral("tv_reader"), c.grants, {}, server);
+        frmDatabase &window = fillServerBoxes(login.password);
+        window.cbUser_name->setEditText(login.name);
+        messages.clear();
+        window.cmdLogDatabase->click();
+
+        if (c.withheld.isEmpty()) {
+            EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("数据库连接成功")});
+            EXPECT_TRUE(terravolMain().DBConnected);
+            EXPECT_FALSE(frmDatabase::isLoaded());
+            continue;
+        }
+        ASSERT_EQ(messages.texts(), QStringList{lacksRights(c.withheld, server.database)});
+        EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
+        EXPECT_FALSE(terravolMain().DBConnected);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_NE(readConnectSetting().userName, login.name);
+    }
+}
+
 // A name of its own on the test server for a database a test makes; whatever made it, it goes with the test.
 struct NewServerDatabase
 {
@@ -574,46 +630,18 @@ TEST_F(ServerSettingsTest, ANewDatabaseNameMustBeginWithALetter)
     EXPECT_FALSE(terravolMain().DBConnected);
 }
 
-// A login of the test's own that may make databases, shaped by statements in which %1 is its name; it goes with
-// the object, after the statements that undo what it was given.
-struct ThrowawayLogin
-{
-    ThrowawayLogin(const QString &prefix, const QStringList &setUp, QStringList tearDown = {})
-        : name(QStringLiteral("%1_%2_%3")
-                   .arg(prefix)
-                   .arg(QCoreApplication::applicationPid())
-                   .arg(QRandomGenerator::global()->generate())),
-          m_tearDown(std::move(tearDown))
-    {
-        EXPECT_TRUE(cluster.open(testServerConnect(kServerMaintenanceDatabase)));
-        EXPECT_TRUE(cluster.exec(QStringLiteral("CREATE ROLE %1 LOGIN CREATEDB PASSWORD '%2'").arg(name, password)));
-        for (const QString &statement : setUp)
-            EXPECT_TRUE(cluster.exec(statement.arg(name))) << cluster.lastError().text.toStdString();
-    }
-    ~ThrowawayLogin()
-    {
-        for (const QString &statement : m_tearDown)
-            cluster.exec(statement.arg(name));
-        cluster.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(name));
-    }
-
-    QString name;
-    QString password = QStringLiteral("throwaway");
-    QStringList m_tearDown;
-    Database cluster;
-};
-
 // The creation stops at a failure and says so, opens no other database, and leaves none half made.
 TEST_F(ServerSettingsTest, AFailedCreationSaysSoOpensNothingAndLeavesNothingBehind)
 {
     // A login whose search path names no schema may make a database but cannot lay tables into it: the creation
     // fails halfway.
-    const ThrowawayLogin halfway(QStringLiteral("tv_half"),
-                                 {QStringLiteral("ALTER ROLE %1 SET search_path = no_such_schema")});
+    const ThrowawayLogin halfway(
+        QStringLiteral("tv_half"),
+        {QStringLiteral("ALTER ROLE %1 CREATEDB"), QStringLiteral("ALTER ROLE %1 SET search_path = no_such_schema")});
     // A login that may make databases but may not read the server's list of them: its search path finds a table
     // of that name, which it may not read, before the catalogue's own.
     const ThrowawayLogin blind(QStringLiteral("tv_blind"),
-                               {QStringLiteral("CREATE SCHEMA %1"),
+                               {QStringLiteral("ALTER ROLE %1 CREATEDB"), QStringLiteral("CREATE SCHEMA %1"),
                                 QStringLiteral("CREATE TABLE %1.pg_database (datname name)"),
                                 QStringLiteral("GRANT USAGE ON SCHEMA %1 TO %1"),
                                 QStringLiteral("ALTER ROLE %1 SET search_path = %1, pg_catalog")},

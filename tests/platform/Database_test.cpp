@@ -7,8 +7,10 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 #include "platform/db/Database.h"
@@ -42,15 +44,36 @@ class DesktopConnection : public test::DesktopDatabaseTest
 {
 };
 
-TEST_F(DesktopConnection, EveryConnectionChecksKeysAndWritesAheadToALog)
+TEST_F(DesktopConnection, EveryConnectionChecksKeysAndKeepsARollbackJournal)
 {
     Database second;
     ASSERT_TRUE(second.open(scratch->connectString()));
     for (Database *connection : {&db, &second}) {
         EXPECT_EQ(connection->query("PRAGMA foreign_keys")->first().value(0).toInt(), 1);
-        EXPECT_EQ(connection->query("PRAGMA journal_mode")->first().value(0).toString(), "wal");
+        EXPECT_EQ(connection->query("PRAGMA journal_mode")->first().value(0).toString(), "delete");
         EXPECT_EQ(connection->query("PRAGMA synchronous")->first().value(0).toInt(), 1); // NORMAL
     }
+}
+
+// A file in write-ahead-log mode, as the program made them before, that another copy holds open (an older
+// copy, here this test's connection that put the file in that mode) is opened and used as it is. The first
+// open that has it alone switches it to the rollback journal, with every row the log held.
+TEST_F(DesktopConnection, AFileInTheLogsModeIsUsedAsItIsBesideAnotherCopyAndSwitchedByAnOpenThatHasItAlone)
+{
+    ASSERT_EQ(db.query("PRAGMA journal_mode=WAL")->first().value(0).toString(), "wal");
+    ASSERT_TRUE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"in the log"}));
+    {
+        Database beside;
+        ASSERT_TRUE(beside.open(scratch->connectString())) << beside.lastError().text.toStdString();
+        EXPECT_EQ(beside.lastError().kind, DbErrorKind::None);
+        EXPECT_EQ(beside.query("PRAGMA journal_mode")->first().value(0).toString(), "wal");
+        EXPECT_TRUE(beside.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"beside"}));
+    }
+    db.close();
+    Database alone;
+    ASSERT_TRUE(alone.open(scratch->connectString())) << alone.lastError().text.toStdString();
+    EXPECT_EQ(alone.query("PRAGMA journal_mode")->first().value(0).toString(), "delete");
+    EXPECT_EQ(alone.query("SELECT COUNT(*) FROM DBCONTRACT")->first().value(0).toInt(), 2);
 }
 
 TEST_F(DesktopConnection, EachObjectOwnsItsConnectionAndRemovesIt)
@@ -67,8 +90,9 @@ TEST_F(DesktopConnection, EachObjectOwnsItsConnectionAndRemovesIt)
     EXPECT_EQ(QSqlDatabase::connectionNames(), before);
 }
 
-// A desktop file whose disk fills: a commit that cannot write its log is told as a full disk, as a statement
-// that cannot is; the driver gives no code of the engine's for a commit, the engine's handle does.
+// A desktop file whose disk fills: a statement that cannot write the journal is told as a full disk, inside a
+// transaction (the journal takes a page before the row changes it) and alone, and so is the commit of the
+// transaction it failed in.
 TEST(DesktopDiskFull, ACommitOrAStatementThatFindsTheDiskFullIsADiskFull)
 {
     test::SmallDisk disk(1);
@@ -85,7 +109,8 @@ TEST(DesktopDiskFull, ACommitOrAStatementThatFindsTheDiskFullIsADiskFull)
     ASSERT_TRUE(disk.fill());
     {
         Transaction work(db);
-        ASSERT_TRUE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"乙"}));
+        EXPECT_FALSE(db.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"乙"}));
+        EXPECT_EQ(db.lastError().kind, DbErrorKind::DiskFull) << db.lastError().text.toStdString();
         EXPECT_FALSE(work.commit());
         EXPECT_EQ(db.lastError().kind, DbErrorKind::DiskFull) << db.lastError().text.toStdString();
     }
@@ -207,6 +232,36 @@ TEST_F(ServerCatalogue, ATimeOfDayCrossesTimeZonesUnchanged)
     savedPgTz.isNull() ? qunsetenv("PGTZ") : qputenv("PGTZ", savedPgTz);
     tzset();
     EXPECT_EQ(back, midnight);
+}
+
+// The session takes the machine's zone by its name as the name stands, a zone in POSIX form among them; a
+// name with a quote in it is a name the server does not know, and changes nothing else.
+TEST_F(ServerCatalogue, TheSessionTakesTheMachinesZoneByItsNameAlone)
+{
+    const QByteArray savedTz = qgetenv("TZ"), savedPgTz = qgetenv("PGTZ");
+    qputenv("PGTZ", "UTC");
+    const struct
+    {
+        QByteArray machine;
+        QString session;
+    } cases[] = {
+        {"Asia/Shanghai", "Asia/Shanghai"},
+        {"<+08>-8", "<+08>-8"},
+        {"Asia/Tokyo'; SET TIME ZONE 'Asia/Kolkata", "UTC"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.machine.toStdString());
+        qputenv("TZ", c.machine);
+        tzset();
+        Database other;
+        ASSERT_TRUE(other.open(scratch->connectString())) << other.lastError().text.toStdString();
+        const std::optional<DbRows> zone = other.query("SELECT current_setting('TimeZone')");
+        ASSERT_TRUE(zone) << other.lastError().text.toStdString();
+        EXPECT_EQ(zone->first().value(0).toString(), c.session);
+    }
+    savedTz.isNull() ? qunsetenv("TZ") : qputenv("TZ", savedTz);
+    savedPgTz.isNull() ? qunsetenv("PGTZ") : qputenv("PGTZ", savedPgTz);
+    tzset();
 }
 
 TEST_P(BoundValues, AMissingTableIsAFailureOfItsOwnKind)
@@ -337,18 +392,29 @@ TEST_P(Transactions, ALockHeldPastTheWaitIsToldOnlyAfterTheWait)
     EXPECT_EQ(db.query("SELECT CONTRACT_NAME FROM DBCONTRACT")->first().value(0).toString(), "held");
 }
 
-// A copy that reads one state of the database throughout (the transfer's source) keeps no one from writing.
-TEST_P(Transactions, AReadingTransactionKeepsNoOneFromWriting)
+// A copy that reads one state of the database throughout (the transfer's source) keeps no one from writing on
+// the server. On a desktop file, whose rollback journal a reader must be gone from before a commit rewrites
+// the file, another copy's write waits for it and goes through once it ends.
+TEST_P(Transactions, AReadingTransactionKeepsAWriterWaitingOnlyOnADesktopFile)
 {
     ASSERT_TRUE(addContract("before"));
-    Transaction reading(db, Transaction::Kind::Reading);
+    std::optional<Transaction> reading(std::in_place, db, Transaction::Kind::Reading);
     ASSERT_EQ(contracts(), 1);
-    Database otherCopy;
-    ASSERT_TRUE(otherCopy.open(scratch->connectString()));
-    QElapsedTimer waited;
-    waited.start();
-    EXPECT_TRUE(otherCopy.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"meanwhile"}));
-    EXPECT_LT(waited.elapsed(), 1000);
+    std::atomic<bool> written = false;
+    std::thread otherCopy([&] {
+        Database other;
+        written = other.open(scratch->connectString())
+                  && other.exec("INSERT INTO DBCONTRACT (CONTRACT_NAME) VALUES (?)", {"meanwhile"});
+    });
+    if (GetParam() == test::Engine::Desktop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(written);
+        reading.reset();
+    }
+    otherCopy.join();
+    EXPECT_TRUE(written);
+    reading.reset();
+    EXPECT_EQ(contracts(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Transactions, test::bothEngines(), test::engineName);
@@ -357,7 +423,8 @@ class ServerStatements : public test::ServerDatabaseTest
 {
 };
 
-// The server shows what a connection holds prepared: one statement per text, however often it runs.
+// The server shows what a connection holds prepared: one statement per text, however often it runs (the
+// two texts here, and the one that gave the session its time zone when it opened).
 TEST_F(ServerStatements, AStatementIsPreparedOncePerConnection)
 {
     for (int i = 0; i < 50; ++i)
@@ -365,7 +432,7 @@ TEST_F(ServerStatements, AStatementIsPreparedOncePerConnection)
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(
             db.query("SELECT CONTRACT_NAME FROM DBCONTRACT WHERE CONTRACT_NAME = ?", {QString::number(i)})->size(), 1);
-    EXPECT_EQ(db.query("SELECT COUNT(*) FROM pg_prepared_statements")->first().value(0).toInt(), 2);
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM pg_prepared_statements")->first().value(0).toInt(), 3);
 }
 
 } // namespace

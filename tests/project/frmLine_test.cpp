@@ -100,7 +100,7 @@ TEST_P(LineWindowTest, AProjectWithoutStationsOffersNoAction)
     EXPECT_FALSE(saveCurrentProjectSetting(otherProject, contract).isError());
     frmLine &window = open();
     EXPECT_EQ(window.cbStation_name->count(), 0);
-    EXPECT_EQ(messages.texts(), (QStringList{"当前工程无桩号", "当前工程无桩号"}));
+    EXPECT_EQ(messages.texts(), QStringList{"当前工程无桩号"});
     EXPECT_EQ(messages.messages().first().icon, MsgIcon::Exclamation);
     for (QPushButton *button : {window.cmdAddRecord, window.cmdAddRecordAll, window.Command3})
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();

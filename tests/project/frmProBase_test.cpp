@@ -200,6 +200,22 @@ TEST_P(BaseDataWindowTest, BreakCalculationWalksTheChainInNameOrder)
     EXPECT_EQ(StaNameToStation(name, breaks, reporter), 15950);
 }
 
+// A new break row's cells, walked with Tab, take what is typed in the place of what they held.
+TEST_P(BaseDataWindowTest, ABreakRowTypedAlongWithTabStoresWhatWasTyped)
+{
+    frmProBase &window = open();
+    window.cmdAddRecord->click();
+    typeKeys("K10+050");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    typeKeys("AK10+000");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    typeKeys("10050");
+    leaveTo(window.cmdBreakCalc);
+    EXPECT_EQ(storedBreaks(), (QList<QPair<QString, double>>{{"AK10+000", 10050}}));
+    // Read again as stored when the grid was left.
+    EXPECT_EQ(gridModelOf(window.DataGrid1)->value(0, "STATION_NAME1").toString(), "K10+050");
+}
+
 // A chain that breaks anywhere is reported and leaves every row as it was.
 TEST_P(BaseDataWindowTest, ABrokenChainIsReportedAndNothingIsRecomputed)
 {

@@ -5,6 +5,7 @@
 #include "project/frmProBase.h"
 #include "project/frmStation.h"
 #include "project/SetupWindows.h"
+#include "support/FaultMakers.h"
 #include "support/GridTyping.h"
 #include "ui/DataGrid.h"
 
@@ -133,6 +134,28 @@ TEST_P(StationWindowTest, TypedNamesAreStoredCanonicalOrRefused)
         EXPECT_TRUE(shown(window).contains(c.stored)) << c.typed.toStdString();
     }
     EXPECT_EQ(stored().size(), 2);
+}
+
+// Another copy gives a station of the project the name that this window's new station is given at the same
+// moment, its transaction still open when this window comes to write: the name is stored once, and this
+// window, the later, says so.
+TEST_P(StationWindowTest, TwoCopiesNamingStationsAlikeAtOnceStoreTheNameOnce)
+{
+    frmStation &window = open();
+    window.cmdAddRecord->click();
+    WriterInTheWay otherCopy(scratch->connectString(), [this](Database &other) {
+        StationsAndBreaks stations(other);
+        if (const DbError unguarded = stations.guardStationNames(project); unguarded.isError())
+            return unguarded;
+        return stations.addStation(project, "K0000+100.00", 100).error();
+    });
+    rename(window, 0, "k0+100");
+    EXPECT_FALSE(otherCopy.finish().isError());
+    EXPECT_TRUE(otherCopy.keptOneWaiting());
+    EXPECT_EQ(stored(), (Stations{{"", -1}, {"K0000+100.00", 100}}));
+    EXPECT_EQ(messages.texts(), QStringList{"桩号重复!"});
+    EXPECT_EQ(messages.messages().value(0).icon, MsgIcon::Critical);
+    EXPECT_EQ(shown(window), (Stations{{"", -1}}));
 }
 
 TEST_P(StationWindowTest, EnterOnTheLastRowAddsANamelessStation)

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -18,7 +20,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <csignal>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <thread>
 #include <limits>
 #include <unistd.h>
@@ -31,6 +37,7 @@
 #include "data/ProjectSchema.h"
 #include "data/StationsAndBreaks.h"
 #include "database/frmDatabase.h"
+#include "platform/db/WorkLock.h"
 #include "quantities/AreaRun.h"
 #include "quantities/frmAreaCalc.h"
 #include "shell/frmToolBars.h"
@@ -38,6 +45,7 @@
 #include "support/ProgramWindows.h"
 #include "support/RefusedWrites.h"
 #include "ui/DatabaseFailure.h"
+#include "ui/ProgramLocale.h"
 #include "ui/TerravolMain.h"
 
 namespace terravol::test {
@@ -54,6 +62,7 @@ const QString kAreaExists = QStringLiteral("填或挖面积记录已存在,是�
 const QString kZeroQuestion = QStringLiteral("分类面积已存在,是否要进行清零操作");
 const QString kSubAreaExists = QStringLiteral("分类面积已存在,是否全部更新");
 const QString kRunFailed = QStringLiteral("工程量计算失败 ");
+const QString kProjectBusy = QStringLiteral("另一个土石方计算正在计算本工程，请等它结束后再计算");
 
 // Areas to the micrometre: the desktop file keeps the computed figure, the server three decimals.
 double micro(const QVariant &value)
@@ -712,6 +721,126 @@ TEST_P(AreaCalcWindowTest, AnotherCopyWritesAtOnceWhileTheRunAsks)
     expectWorkedExampleStored();
 }
 
+// What a run kept out by another copy's says, for a copy on the named computer that took the project's
+// calculation at some moment between the two given.
+QStringList projectBusy(const QString &computer, const QDateTime &earliest, const QDateTime &latest)
+{
+    QStringList texts;
+    for (const QDateTime &taken : {earliest, latest})
+        texts << kProjectBusy
+                     + QStringLiteral("（计算机：%1，开始于 %2 %3）")
+                           .arg(computer, programDateText(taken.date()), taken.toString(QStringLiteral("HH:mm")));
+    return texts;
+}
+
+// Makes the calling process a computer of its own as far as it can tell, in namespaces of its own (only root
+// may; elsewhere it stays on this computer): its own name, and its own machine identity, read from the file
+// given.
+void becomeAnotherComputer(const QByteArray &name, const QByteArray &identityFile)
+{
+    if (::unshare(CLONE_NEWUTS | CLONE_NEWNS) != 0
+        || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return;
+    for (const char *identity : {"/etc/machine-id", "/var/lib/dbus/machine-id"})
+        if (::access(identity, F_OK) == 0
+            && ::mount(identityFile.constData(), identity, nullptr, MS_BIND, nullptr) != 0)
+            return;
+    [[maybe_unused]] const int named = ::sethostname(name.constData(), name.size());
+}
+
+// Another copy of the program that runs the area calculation of a project, holding its guard until it dies.
+// On the desktop file a process of its own, on a computer of its own named "drafting-2" where the test may
+// make one; it dies killed, leaving what it wrote on disk. On the server a connection of its own, which dies
+// cut off.
+class AnotherCopysRun
+{
+public:
+    AnotherCopysRun(Database &db, qint64 project)
+    {
+        if (db.isServer()) {
+            if (!m_connection.open(db.where()))
+                m_error = m_connection.lastError().text;
+            else if (!m_guard.emplace(m_connection, WorkLock::Work::AreaRun, project).held())
+                m_error = QStringLiteral("the guard was not taken");
+            m_computer = QSysInfo::machineHostName();
+            return;
+        }
+        const QString identityFile = m_identity.filePath(QStringLiteral("machine-id"));
+        QFile identity(identityFile);
+        const bool identityWritten = identity.open(QIODevice::WriteOnly)
+                                     && identity.write("0123456789abcdef0123456789abcdef\n") == 33 && identity.flush();
+        int ready[2];
+        if (!identityWritten || ::pipe(ready) != 0 || (m_process = ::fork()) < 0) {
+            m_error = QStringLiteral("no process");
+            return;
+        }
+        if (m_process == 0) {
+            ::close(ready[0]);
+            becomeAnotherComputer("drafting-2", QFile::encodeName(identityFile));
+            const WorkLock guard(db, WorkLock::Work::AreaRun, project);
+            const QByteArray computer = guard.held() ? QSysInfo::machineHostName().toUtf8() : QByteArray();
+            [[maybe_unused]] const ssize_t told = ::write(ready[1], computer.constData(), computer.size());
+            ::close(ready[1]);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        QByteArray computer(256, '\0');
+        const ssize_t read = ::read(ready[0], computer.data(), computer.size());
+        ::close(ready[0]);
+        m_computer = QString::fromUtf8(computer.left(std::max<ssize_t>(read, 0)));
+        if (m_computer.isEmpty())
+            m_error = QStringLiteral("the guard was not taken");
+    }
+    ~AnotherCopysRun() { die(); }
+
+    const QString &error() const { return m_error; }
+    // The computer it runs on, as its own system names it.
+    const QString &computer() const { return m_computer; }
+
+    void die()
+    {
+        m_connection.close();
+        m_guard.reset();
+        if (m_process > 0) {
+            ::kill(m_process, SIGKILL);
+            ::waitpid(m_process, nullptr, 0);
+            m_process = -1;
+        }
+    }
+
+private:
+    Database m_connection;
+    std::optional<WorkLock> m_guard;
+    QTemporaryDir m_identity;
+    pid_t m_process = -1;
+    QString m_computer;
+    QString m_error;
+};
+
+// Another copy of the program, on another computer over the desktop file, runs the calculation of the
+// project: the window's run is told so once, with that computer and since when, and stores nothing. Once
+// that copy died, with what it left beside the project file, the window's run goes through.
+TEST_P(AreaCalcWindowTest, AnotherCopysRunIsToldWithItsComputerAndKeepsNoRunOutOnceThatCopyDied)
+{
+    addThreeStations();
+    frmAreaCalc &window = open();
+    choose(window, 0, 2, workedShares);
+    const QDateTime before = QDateTime::currentDateTime();
+    AnotherCopysRun otherCopy(db, project);
+    const QDateTime after = QDateTime::currentDateTime();
+    ASSERT_EQ(otherCopy.error(), QString());
+    window.Command1->click();
+    ASSERT_EQ(messages.messages().size(), 1) << messages.texts().join("\n").toStdString();
+    EXPECT_TRUE(projectBusy(otherCopy.computer(), before, after).contains(messages.texts()[0]))
+        << messages.texts()[0].toStdString();
+    EXPECT_EQ(messages.messages()[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(rowCount("DBHDM_AREA"), 0);
+
+    otherCopy.die();
+    expectTheNextRunToGoThrough(window);
+}
+
 // Two copies of the program run over one project at once: the one that comes second, while the first has
 // read its range but stored nothing yet, is told once that the project is being computed and stores
 // nothing; the first stores each station's areas once and right.
@@ -730,10 +859,14 @@ TEST_P(AreaCalcWindowTest, ASecondRunOverOneProjectIsToldOnceAndTheFirstStoresEa
         secondCompleted =
             AreaRun(otherProgram, sameChoices, WindowMessages(nullptr, messages), noRunProgress()).calculate();
     });
+    const QDateTime before = QDateTime::currentDateTime();
     window.Command1->click();
+    const QDateTime after = QDateTime::currentDateTime();
     ASSERT_TRUE(secondCompleted.has_value());
     EXPECT_FALSE(*secondCompleted);
-    EXPECT_EQ(messages.texts(), QStringList{"另一个土石方计算正在计算本工程，请等它结束后再计算"});
+    ASSERT_EQ(messages.messages().size(), 1) << messages.texts().join("\n").toStdString();
+    EXPECT_TRUE(projectBusy(QSysInfo::machineHostName(), before, after).contains(messages.texts()[0]))
+        << messages.texts()[0].toStdString();
     EXPECT_EQ(status(window), (QStringList{"工程量计算结束", ""}));
     expectWorkedExampleStored();
 }

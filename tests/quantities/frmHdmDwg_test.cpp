@@ -195,7 +195,9 @@ TEST_P(SectionDrawingWindowTest, OffersTheProjectsStationsAndLineTypesAndTheChoi
     m.PreLineIndex = 2;
     m.CurLineIndex = 3;
     m.SgxByTime = true;
-    EXPECT_FALSE(saveSetting(QStringLiteral("ORGANIZATION"), QStringLiteral("ORGANIZATION_NAME"), QStringLiteral("某某设计院")).isError());
+    EXPECT_FALSE(
+        saveSetting(QStringLiteral("ORGANIZATION"), QStringLiteral("ORGANIZATION_NAME"), QStringLiteral("某某设计院"))
+            .isError());
 
     frmHdmDwg &window = open();
 
@@ -231,8 +233,9 @@ TEST_P(SectionDrawingWindowTest, OffersTheProjectsStationsAndLineTypesAndTheChoi
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
-// The pickers read as the sheets' print date and every other window's dates do, whatever the machine's locale.
-TEST_P(SectionDrawingWindowTest, DatePickersShowTheProgramsOneDateForm)
+// The pickers read as the sheets' print date does, in the program locale's short form, whatever the machine's
+// locale.
+TEST_P(SectionDrawingWindowTest, DatePickersShowTheProgramLocalesShortDateForm)
 {
     const QLocale machine;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));

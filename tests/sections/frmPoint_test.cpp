@@ -143,12 +143,6 @@ protected:
     static int rows(frmPoint &window) { return window.DataGrid1->model()->rowCount(); }
     static int currentRow(frmPoint &window) { return window.DataGrid1->currentIndex().row(); }
 
-    // Types each character into whatever has the focus, as the keyboard does.
-    static void typeKeys(const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
-    }
     static void pressEnter() { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }
     static void altKey(QWidget *widget, Qt::Key key) { QTest::keyClick(widget, key, Qt::AltModifier); }
 
@@ -354,7 +348,8 @@ TEST_P(PointWindowTest, BothEntryModesDeriveTheOtherMeasure)
 }
 
 // A centre point typed away from the centre is an ordinary point once the grid is left, so that the readers
-// that find the centre by its type alone never meet two; a point typed to offset 0 becomes the centre.
+// that find the centre by its type alone never meet two; a point typed to offset 0 becomes the centre, also
+// one typed to it before the centre point, which is then an ordinary one.
 TEST_P(PointWindowTest, ACentrePointMovedOffTheCentreBecomesOrdinary)
 {
     const auto types = [this] {
@@ -373,6 +368,10 @@ TEST_P(PointWindowTest, ACentrePointMovedOffTheCentreBecomesOrdinary)
     leaveTo(window.cbStation_name);
     EXPECT_EQ(types(), (QList<int>{0, 0, 0, 1, 0}));
     EXPECT_EQ(window.txtCenStation->text(), "101");
+    typeIntoCell(window.DataGrid1, 1, "DISTANCE", "0");
+    leaveTo(window.cbStation_name);
+    EXPECT_EQ(types(), (QList<int>{0, 1, 0, 0, 0}));
+    EXPECT_EQ(window.txtCenStation->text(), "98");
     EXPECT_TRUE(messages.texts().isEmpty());
 }
 
@@ -1087,6 +1086,100 @@ TEST_P(PointWindowTest, AStationOrLineAnotherCopyDeletedIsToldAtTheNextAction)
     EXPECT_EQ(window.cbLine_name->currentText(), kGround);
     EXPECT_EQ(rows(window), 5);
     EXPECT_EQ(stored(firstGround).size(), 5);
+}
+
+// Another copy deletes the station, or the line, whose points this window shows, and the user types into a cell
+// of it: the write that finds the point gone says what went with it, once, and the window shows what is stored.
+TEST_P(PointWindowTest, AStationOrLineAnotherCopyDeletedIsToldAtTheFirstCellTyped)
+{
+    frmPoint &window = open();
+    const struct
+    {
+        const char *name;
+        bool wholeStation;
+        std::function<void()> leave;
+    } cases[] = {{"station, the focus leaving the grid", true, [&] { leaveTo(window.cbStation_name); }},
+                 {"station, Enter moving to the next point", true, [] { pressEnter(); }},
+                 {"line, the focus leaving the grid", false, [&] { leaveTo(window.cbStation_name); }}};
+    int added = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("K0+%1.00").arg(100 + ++added);
+        const qint64 station = *StationsAndBreaks(db).addStation(project, name, 100 + added);
+        const qint64 line = addLine(station, groundType, QDate(2024, 4, 1), {{-5, 97}, {0, 98}, {5, 100}}, true);
+        addLine(station, designType, QDate(2024, 4, 2), {{-5, 96}, {0, 97}, {5, 96}}, true);
+        window.RefillStationList();
+        goToStation(window, window.cbStation_name->findText(name));
+        ASSERT_EQ(rows(window), 3);
+        ASSERT_FALSE(
+            (c.wholeStation ? StationsAndBreaks(db).deleteStationWithAll(station) : lines.deleteLineWithAll(line))
+                .isError());
+        messages.clear();
+        typeIntoCell(window.DataGrid1, 1, "ELEVATION", "95");
+        c.leave();
+        if (c.wholeStation) {
+            EXPECT_EQ(messages.texts(), QStringList{kStationGoneText});
+            EXPECT_EQ(window.cbStation_name->findText(name), -1);
+            EXPECT_EQ(window.cbStation_name->currentText(), "K0+000.00");
+            EXPECT_EQ(window.cbLine_name->currentText(), kGround);
+            EXPECT_EQ(rowTexts(window, 1), (QStringList{"-5.0", "98.0"}));
+            EXPECT_EQ(window.txtCenStation->text(), "100");
+        } else {
+            EXPECT_EQ(messages.texts(), QStringList{kLineGoneText});
+            EXPECT_EQ(window.cbStation_name->currentText(), name);
+            EXPECT_EQ(window.cbLine_name->findText(kGround), -1);
+            EXPECT_EQ(window.cbLine_name->currentText(), kDesign);
+            EXPECT_EQ(rowTexts(window, 1), (QStringList{"0.0", "97.0"}));
+            EXPECT_EQ(window.txtCenStation->text(), "97");
+        }
+        EXPECT_TRUE(stored(line).isEmpty());
+    }
+}
+
+// Whoever refuses the write of a typed centre elevation, the database or another copy's change, the centre
+// elevation box shows the one stored.
+TEST_P(PointWindowTest, TheCentreElevationBoxShowsWhatIsStoredAfterARefusedWrite)
+{
+    frmPoint &window = open();
+    ASSERT_TRUE(test::refuseWrites(db, "UPDATE", "DBHDM_POINT", "NEW.ELEVATION = 105"));
+    typeIntoCell(window.DataGrid1, 2, "ELEVATION", "105");
+    pressEnter();
+    EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+    EXPECT_EQ(window.txtCenStation->text(), "100");
+    ASSERT_TRUE(test::acceptWrites(db, "DBHDM_POINT"));
+
+    messages.clear();
+    ASSERT_TRUE(
+        db.exec("UPDATE DBHDM_POINT SET ELEVATION = 100.25 WHERE DBHDM_POINT_ID = ?", {stored(firstGround)[2].id}));
+    typeIntoCell(window.DataGrid1, 2, "ELEVATION", "105");
+    pressEnter();
+    EXPECT_EQ(messages.texts(), QStringList{staleRowText(StaleRow::Changed)});
+    EXPECT_EQ(window.txtCenStation->text(), "100.25");
+}
+
+// A point command whose write and whose reading the points again both fail tells one box, not one a step.
+TEST_P(PointWindowTest, APointCommandWhoseStepsAllFailIsToldOnce)
+{
+    frmPoint &window = open();
+    const struct
+    {
+        const char *name;
+        std::function<void()> take;
+    } actions[] = {{"delete", [&] { window.cmdDelRecord->click(); }},
+                   {"insert", [&] { window.Insert->trigger(); }},
+                   {"move", [&] { altKey(window.DataGrid1, Qt::Key_Down); }}};
+    for (const auto &action : actions) {
+        SCOPED_TRACE(action.name);
+        window.DataGrid1->goToRow(1);
+        ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_POINT RENAME TO DBHDM_POINT_ELSEWHERE"));
+        messages.clear();
+        action.take();
+        EXPECT_EQ(messages.texts(), QStringList{"数据库错误，请检查"});
+        ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_POINT_ELSEWHERE RENAME TO DBHDM_POINT"));
+        goToStation(window, 0);
+        ASSERT_EQ(rows(window), 5);
+    }
+    EXPECT_EQ(orders(firstGround), (QList<int>{0, 1, 2, 3, 4}));
 }
 
 // Another copy renames the shown station: the next action says so and shows the station under its stored name,

@@ -80,7 +80,7 @@ TEST_F(StartupTest, SettingsThatCannotBeReadAreToldWithTheirReason)
 
     EXPECT_EQ(messages.texts(),
               QStringList{QStringLiteral("设置无法读取：设置文件的位置上是一个文件夹。\n设置文件：")
-                          + unreadable.file() + QStringLiteral("\n本次运行按默认设置启动，请重新选择工程数据库。")});
+                          + unreadable.file() + QStringLiteral("\n本次运行按默认设置启动，请重新选择项目数据库。")});
     EXPECT_EQ(messages.messages().first().icon, MsgIcon::Exclamation);
     EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmDatabase")});
     EXPECT_FALSE(terravolMain().DBConnected);
@@ -157,8 +157,8 @@ TEST_F(StartupTest, AProjectFileThatCannotBeWrittenIsToldAsSuch)
         QString unwritable;
         QString message;
     } cases[] = {
-        {path, QStringLiteral("工程数据库文件只读，本软件无法写入：\n") + path},
-        {folder, QStringLiteral("工程数据库文件所在的文件夹不可写，本软件写入时要在其中建立日志文件：\n") + folder
+        {path, QStringLiteral("项目数据库文件只读，本软件无法写入：\n") + path},
+        {folder, QStringLiteral("项目数据库文件所在的文件夹不可写，本软件写入时要在其中建立日志文件：\n") + folder
                      + QStringLiteral("\n数据库文件：") + path},
     };
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -346,7 +346,7 @@ TEST_F(LoginRoadTest, ADatabaseThatIsNotAWholeProjectDatabaseIsRefused)
             Database owner;
             ASSERT_TRUE(owner.open(server));
             ASSERT_TRUE(owner.exec(c.change));
-            message = QStringLiteral("所选数据库不是本系统的工程数据库（%1）：\n%2").arg(c.lacks, server.database);
+            message = QStringLiteral("所选数据库不是本软件的项目数据库（%1）：\n%2").arg(c.lacks, server.database);
         }
         logIn(server.login, server.password);
 
@@ -356,6 +356,30 @@ TEST_F(LoginRoadTest, ADatabaseThatIsNotAWholeProjectDatabaseIsRefused)
         EXPECT_FALSE(frmToolBars::isLoaded());
         EXPECT_FALSE(terravolMain().DBConnected);
         EXPECT_TRUE(frmLogin::isLoaded() && frmLogin::instance().txtPassword->text().isEmpty());
+    }
+}
+
+// A login that may not read the whole project database is refused for its lack of rights, not as one of a
+// database that is none of this software's; one that may read it reaches the toolbar.
+TEST_F(LoginRoadTest, WhatTheLoginMayNotReadIsToldAsItsLackOfRights)
+{
+    for (const LoginRights &c : loginRightsCases()) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const ThrowawayLogin login(QStringLiteral("tv_reader"), c.grants, {}, server);
+        logIn(login.name, login.password);
+
+        if (c.withheld.isEmpty()) {
+            EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("数据连接成功")});
+            EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmToolBars")});
+            EXPECT_TRUE(terravolMain().DBConnected);
+            continue;
+        }
+        EXPECT_EQ(messages.texts(), QStringList{lacksRights(c.withheld, server.database)});
+        EXPECT_EQ(messages.messages().first().icon, MsgIcon::Critical);
+        EXPECT_EQ(visibleWindows(), QStringList{QStringLiteral("frmLogin")});
+        EXPECT_FALSE(terravolMain().DBConnected);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "data/DbResult.h"
 #include "platform/db/Database.h"
 
+#include <gtest/gtest.h>
 #include <QCollator>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -227,6 +229,28 @@ ConnectString ThrowawayServer::connect(const QString &database) const
     return ConnectString::serverDatabase(QStringLiteral("127.0.0.1"), kLogin, m_password, database);
 }
 
+ThrowawayLogin::ThrowawayLogin(const QString &prefix, const QStringList &setUp, QStringList tearDown,
+                               const ConnectString &where)
+    : name(QStringLiteral("%1_%2_%3")
+               .arg(prefix)
+               .arg(QCoreApplication::applicationPid())
+               .arg(QRandomGenerator::global()->generate())),
+      m_tearDown(std::move(tearDown))
+{
+    EXPECT_TRUE(cluster.open(where)) << cluster.lastError().text.toStdString();
+    EXPECT_TRUE(cluster.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(name, password)));
+    for (const QString &statement : setUp)
+        EXPECT_TRUE(cluster.exec(statement.arg(name))) << cluster.lastError().text.toStdString();
+}
+
+ThrowawayLogin::~ThrowawayLogin()
+{
+    for (const QString &statement : m_tearDown)
+        cluster.exec(statement.arg(name));
+    cluster.exec(QStringLiteral("DROP OWNED BY %1").arg(name));
+    cluster.exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(name));
+}
+
 PrivateNetwork::PrivateNetwork()
 {
     m_machineNetwork = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
@@ -276,8 +300,6 @@ SmallDisk::~SmallDisk()
 ConnectString SmallDisk::takeProjectFile(Database &db)
 {
     const QString from = db.where().filePath;
-    if (!db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
-        return {};
     db.close();
     const ConnectString onDisk = ConnectString::desktopFile(path() + QStringLiteral("/project.db"));
     if (!QFile::copy(from, onDisk.filePath) || !db.open(onDisk))
@@ -373,8 +395,6 @@ QString damageTablePage(Database &db, const QString &table)
     if (!layout || layout->isEmpty())
         return QStringLiteral("no page of ") + table + QStringLiteral(": ") + db.lastError().text;
     const QString path = db.where().filePath;
-    if (!db.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
-        return db.lastError().text;
     db.close();
     QFile file(path);
     const qint64 page = layout->first().value(0).toLongLong();

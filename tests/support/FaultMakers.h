@@ -10,12 +10,13 @@
 
 #include "platform/db/ConnectString.h"
 #include "platform/db/Database.h"
+#include "support/ScratchDatabase.h"
 
 namespace terravol::test {
 
 // Spoils the first page of a table of a desktop project file (the page no longer says what kind of page it
 // is), so that the engine finds the file damaged when it next reads that table. db, open on the file, is
-// checkpointed and closed first. Answers why it could not, or an empty text.
+// closed first. Answers why it could not, or an empty text.
 QString damageTablePage(Database &db, const QString &table);
 
 // A PostgreSQL cluster of one test's own on loopback, which the test may stop and start again, unlike the
@@ -162,6 +163,23 @@ private:
     SmallDisk m_disk{1};
     QString m_locked;
     QList<Place> m_places;
+};
+
+// A login of the test's own on the test server, shaped by statements in which %1 is its name, run in the
+// database that where names (rights on tables are given database by database). It goes with the object, after
+// the statements that undo what it was given and with whatever it was given in that database.
+struct ThrowawayLogin
+{
+    ThrowawayLogin(const QString &prefix, const QStringList &setUp, QStringList tearDown = {},
+                   const ConnectString &where = testServerConnect(kServerMaintenanceDatabase));
+    ~ThrowawayLogin();
+    ThrowawayLogin(const ThrowawayLogin &) = delete;
+    ThrowawayLogin &operator=(const ThrowawayLogin &) = delete;
+
+    QString name;
+    QString password = QStringLiteral("throwaway");
+    QStringList m_tearDown;
+    Database cluster;
 };
 
 // Another copy of the program on the same project database, committing small changes all along while the

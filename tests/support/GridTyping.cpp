@@ -9,21 +9,28 @@
 
 namespace terravol::test {
 
+void typeKeys(const QString &text)
+{
+    for (const QChar c : text) {
+        const char latin = c.toLatin1();
+        const Qt::Key key = c.unicode() < 0x80 ? QTest::asciiToKey(latin) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, QString(c), Qt::NoModifier);
+    }
+}
+
 void typeIntoCell(DataGrid *grid, int row, const QString &column, const QString &text)
 {
-    const QModelIndex cell = grid->model()->index(row, test::gridModelOf(grid)->columnOf(column));
     grid->setFocus();
-    grid->setCurrentIndex(cell);
-    grid->edit(cell);
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    ASSERT_NE(editor, nullptr) << "no editor opened on " << column.toStdString();
-    editor->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(editor, Qt::Key_Delete);
-    for (const QChar c : text) {
-        QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QCoreApplication::sendEvent(editor, &typed);
+    grid->setCurrentIndex(grid->model()->index(row, test::gridModelOf(grid)->columnOf(column)));
+    // A text is typed over what the cell shows; an empty one, by emptying the editor that F2 opens.
+    if (text.isEmpty()) {
+        QTest::keyClick(grid, Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    } else {
+        typeKeys(text);
     }
+    ASSERT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr)
+        << "no editor opened on " << column.toStdString();
 }
 
 void leaveTo(QWidget *next)

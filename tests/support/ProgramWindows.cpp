@@ -24,14 +24,39 @@ namespace terravol::test {
 QString lacksProjectTables(const QString &path)
 {
     return QStringLiteral(
-               "所选数据库不是本系统的工程数据库（缺少数据表 DBPROJECT、DBSTATION、DBBREAKSTATION、DBHDM_LINE、"
+               "所选数据库不是本软件的项目数据库（缺少数据表 DBPROJECT、DBSTATION、DBBREAKSTATION、DBHDM_LINE、"
                "DBLINE_TYPE、DBPOINT_TYPE、DBHDM_SUBAREA、DBAREA_TYPE、DBHDM_AREA、DBHDM_POINT）：\n")
            + path;
 }
 
 QString lacksElevationColumn(const QString &name)
 {
-    return QStringLiteral("所选数据库不是本系统的工程数据库（缺少数据列 DBHDM_POINT.ELEVATION）：\n") + name;
+    return QStringLiteral("所选数据库不是本软件的项目数据库（缺少数据列 DBHDM_POINT.ELEVATION）：\n") + name;
+}
+
+QList<LoginRights> loginRightsCases()
+{
+    const QString readAll = QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1");
+    return {
+        {"no rights",
+         {},
+         QStringLiteral("不能读取数据表 DBUSER_MANAGE、DBCONTRACT、DBPROJECT、DBSTATION、DBBREAKSTATION、DBHDM_LINE、"
+                        "DBLINE_TYPE、DBPOINT_TYPE、DBHDM_SUBAREA、DBAREA_TYPE、DBHDM_AREA、DBHDM_POINT")},
+        {"all but the stations",
+         {readAll, QStringLiteral("REVOKE SELECT ON DBSTATION FROM %1")},
+         QStringLiteral("不能读取数据表 DBSTATION")},
+        {"all but the points' elevations",
+         {readAll, QStringLiteral("REVOKE SELECT ON DBHDM_POINT FROM %1"),
+          QStringLiteral("GRANT SELECT (DBHDM_POINT_ID, ORDER_ID, LINE_ID, POINT_TYPE_ID, DISTANCE, DELTA) "
+                         "ON DBHDM_POINT TO %1")},
+         QStringLiteral("不能读取数据列 DBHDM_POINT.ELEVATION")},
+        {"every table", {readAll}, QString()},
+    };
+}
+
+QString lacksRights(const QString &withheld, const QString &database)
+{
+    return QStringLiteral("当前登录用户没有读写该数据的权限（%1）：\n%2").arg(withheld, database);
 }
 
 void ProgramWindowTest::SetUp()

@@ -36,6 +36,18 @@ QString lacksProjectTables(const QString &path);
 // What they say of a project database whose DBHDM_POINT lacks ELEVATION, a file's path or a server database's
 // name.
 QString lacksElevationColumn(const QString &name);
+// The rights on a server project database that a login is given by statements in which %1 is its name
+// (ThrowawayLogin), and what the roads to it then find that the login may not read, in the words of their
+// message; nothing where it may read the whole database.
+struct LoginRights
+{
+    const char *name;
+    QStringList grants;
+    QString withheld;
+};
+QList<LoginRights> loginRightsCases();
+// What they say of a login that may not read what withheld names, in the server database of that name.
+QString lacksRights(const QString &withheld, const QString &database);
 // What they say of the file cut off halfway.
 inline const QString kTruncatedFileText =
     QStringLiteral("数据库文件已损坏: database disk image is malformed Unable to execute statement");

@@ -113,6 +113,71 @@ TEST_F(DataGridTest, LeavingTheGridWritesThePendingRow)
     EXPECT_EQ(stored(1, "STATION").toDouble(), 1234.5);
 }
 
+// However the user reaches a cell, what is typed there takes the place of what it showed, also where the editor
+// stops at the column's length.
+TEST_F(DataGridTest, TypingReplacesTheTextOfACellHoweverItWasReached)
+{
+    grid->limitText({"STATION_NAME1", "STATION_NAME2"}, 60);
+    const auto key = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        return [key, modifiers] { QTest::keyClick(QApplication::focusWidget(), key, modifiers); };
+    };
+    const auto click = [this](bool twice) {
+        return [this, twice] {
+            const QPoint centre = grid->visualRect(cell(1, "STATION_NAME2")).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centre);
+            if (twice)
+                QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centre);
+        };
+    };
+    const struct
+    {
+        const char *way;
+        int fromRow;
+        const char *fromColumn;
+        bool editing; // an editor is open on the cell the way starts from
+        std::function<void()> reach;
+        int row;
+        const char *column;
+    } ways[] = {
+        {"Tab", 0, "STATION_NAME1", true, key(Qt::Key_Tab), 0, "STATION_NAME2"},
+        {"Shift+Tab", 0, "STATION_NAME2", true, key(Qt::Key_Backtab, Qt::ShiftModifier), 0, "STATION_NAME1"},
+        {"Enter", 0, "STATION_NAME1", true, key(Qt::Key_Return), 0, "STATION_NAME2"},
+        {"Right", 1, "STATION_NAME1", false, key(Qt::Key_Right), 1, "STATION_NAME2"},
+        {"Down", 0, "STATION_NAME2", true, key(Qt::Key_Down), 1, "STATION_NAME2"},
+        {"a click", 0, "STATION_NAME1", false, click(false), 1, "STATION_NAME2"},
+        {"a double click", 0, "STATION_NAME1", false, click(true), 1, "STATION_NAME2"},
+        {"F2", 1, "STATION_NAME2", false, key(Qt::Key_F2), 1, "STATION_NAME2"},
+    };
+    int typed = 0;
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.way);
+        grid->setFocus();
+        grid->setCurrentIndex(cell(way.fromRow, way.fromColumn));
+        if (way.editing)
+            grid->edit(grid->currentIndex());
+        way.reach();
+        ASSERT_EQ(grid->currentIndex(), cell(way.row, way.column));
+        const QString text = QStringLiteral("K%1+000").arg(++typed);
+        test::typeKeys(text);
+        test::leaveTo(elsewhere);
+        EXPECT_EQ(stored(way.row, way.column), text);
+    }
+}
+
+// A row written while an editor is open in it (a window writes its grid's edits before it acts) shows what is
+// stored, and the editor keeps its text as it was, selected to be typed over.
+TEST_F(DataGridTest, ARowWrittenWhileAnEditorIsOpenInItLeavesTheEditorAsItWas)
+{
+    test::typeIntoCell(grid, 0, "STATION_NAME1", "K9+000");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(grid->currentIndex(), cell(0, "STATION_NAME2"));
+    ASSERT_FALSE(model.submitPending().isError());
+    EXPECT_EQ(stored(0, "STATION_NAME1"), "K9+000");
+    test::typeKeys("CK3+000");
+    test::leaveTo(elsewhere);
+    EXPECT_EQ(stored(0, "STATION_NAME2"), "CK3+000");
+}
+
 TEST(KeyFilterTest, EachBoxKeepsTheCharactersItTakes)
 {
     const struct

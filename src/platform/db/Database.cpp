@@ -1,7 +1,6 @@
 #include "platform/db/Database.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -179,8 +178,8 @@ bool Database::openDesktopFile(QSqlDatabase &db)
         return fail(DbErrorKind::CannotConnect, db.lastError().text());
 
     // Only settings of this connection, and a read that shows whether the file is a database at all: a file
-    // that turns out not to be a project database is left exactly as it was. The journal mode is kept in the
-    // file itself, so it is set where a project file is made. A file found damaged is told as such.
+    // that turns out not to be a project database is left as it was, but for its journal. A file found damaged
+    // is told as such.
     for (const char *statement :
          {"PRAGMA foreign_keys=ON", "PRAGMA synchronous=NORMAL", "SELECT COUNT(*) FROM sqlite_master"}) {
         if (!exec(QString::fromLatin1(statement))) {
@@ -189,6 +188,22 @@ bool Database::openDesktopFile(QSqlDatabase &db)
                         m_error.text);
         }
     }
+    return leaveWriteAheadLog(db);
+}
+
+// Copies of the program on two computers share a file through a network folder, where a write-ahead log
+// would damage it: the log's index lies in memory that only the processes of one computer share. So every
+// desktop file keeps the rollback journal, whose locks the network's file protocols carry. A file made in
+// the log's mode is switched by the first open that has it to itself; the engine refuses the switch at once
+// while another copy holds the file open, and the file is then used as it is. A file that can take no
+// writes stays as it is too.
+bool Database::leaveWriteAheadLog(QSqlDatabase &db)
+{
+    if (!exec(QStringLiteral("PRAGMA journal_mode=DELETE")) && m_error.kind == DbErrorKind::Damaged) {
+        db.close();
+        return false;
+    }
+    m_error = {};
     return true;
 }
 
@@ -209,12 +224,10 @@ bool Database::openServer(QSqlDatabase &db, int timeoutSeconds)
         native::serverHandle(*this), [](void *, const char *) {}, nullptr);
     // Qt hands a date and time to the server as a UTC instant, which the server turns into its session's
     // wall time: with the session in this machine's zone, a time of day (a line's midnight) is stored as
-    // it was typed, whatever zone the server runs in. A zone the server does not know leaves its own.
-    // Zone names are letters, digits and "/_+-": one that is not is left out rather than quoted into the text.
-    static const QRegularExpression zoneName(QStringLiteral("^[A-Za-z0-9/_+-]+$"));
-    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    if (zoneName.match(zone).hasMatch())
-        exec(QStringLiteral("SET TIME ZONE '%1'").arg(zone));
+    // it was typed, whatever zone the server runs in. A zone the server does not know leaves its own. The
+    // zone's name is bound like any value: SET takes none.
+    exec(QStringLiteral("SELECT set_config('TimeZone', ?, false)"),
+         {QString::fromUtf8(QTimeZone::systemTimeZoneId())});
     m_error = {};
     return true;
 }

@@ -74,9 +74,12 @@ public:
     Database &operator=(const Database &) = delete;
 
     // The time-out applies to servers; <= 0 means 15 seconds, and libpq waits at least two. A desktop file
-    // is never created, nor changed, by opening it; a folder, an empty path or a file that is no database
-    // fails. A server connection whose host stops answering fails as ConnectionLost within 30 seconds, and a
-    // lock held by another connection for 5 seconds as Locked, as on a desktop file.
+    // is never created by opening it, nor changed but for its journal: every desktop file keeps the rollback
+    // journal, so that copies on two computers may share it through a network folder, and one in
+    // write-ahead-log mode is switched where no other copy holds it open (else used as it is). A folder, an
+    // empty path or a file that is no database fails. A server connection whose host stops answering fails as
+    // ConnectionLost within 30 seconds, and a lock held by another connection for 5 seconds as Locked, as on a desktop
+    // file.
     bool open(const ConnectString &where, int timeoutSeconds = 0);
     void close();
     bool isOpen() const;
@@ -119,6 +122,7 @@ private:
     friend class Transaction;
 
     bool openDesktopFile(QSqlDatabase &db);
+    bool leaveWriteAheadLog(QSqlDatabase &db);
     bool openServer(QSqlDatabase &db, int timeoutSeconds);
     bool connectionLost();
     // A file that any connection of the program found damaged takes no more writes from this one.
@@ -160,7 +164,8 @@ private:
 // another copy's write to end: begun as a reader, it would be refused at once, without the wait, at its first
 // write after another copy had written since its first read. So it holds the place while it lasts, and work
 // that waits for the user is done before it begins. A reading one (Kind::Reading) sees one state of the
-// database throughout and keeps no one from writing.
+// database throughout. On the server it keeps no one from writing; on a desktop file another copy's commit
+// waits for it to end (as a lock, 5 seconds at most), since a commit rewrites the file in place.
 class Transaction
 {
 public:
