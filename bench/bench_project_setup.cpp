@@ -1,4 +1,6 @@
 // The project setup on a desktop file and on the server, each beside its yardstick in the same run:
+//   - two copies entering overlapping batches of 5,001 stations at once, each on a connection of its own,
+//     against one of the batches entered alone in the same way; every name is checked stored once;
 //   - the batch station entry of K0+000 to K100+000 every 20 m (5,001 stations), against the same rows inserted
 //     by a plain prepared statement in one transaction;
 //   - one line type added at each of those 5,001 stations (and, run again, re-dated at each), against the same
@@ -14,8 +16,10 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 #include "Harness.h"
 #include "ProjectGenerator.h"
@@ -77,21 +81,29 @@ QList<QVariantList> storedLines(Database &db, qint64 type)
     return rows;
 }
 
+// The batch entry of the window, every 20 m, through the connection given.
+RunResult enterBatch(Database &db, qint64 project, const QString &start, const QString &end)
+{
+    bench::FailingReporter reporter;
+    ProjectBreakRows breaks(db, project);
+    const StationBatch planned = planStationBatch(start, end, 20, breaks, reporter);
+    LongRun run(noRunProgress(), reporter);
+    const RunResult result = addStationBatch(db, project, planned, breaks, run, [&run](const QString &name, bool) {
+        run.setStatusText(QStringLiteral("数据录入....."));
+        run.setStatusDetail(QStringLiteral("录入桩号:") + name);
+    });
+    if (result.failed())
+        fail(QStringLiteral("the batch %1 to %2 failed: %3").arg(start, end, result.failure.why));
+    return result;
+}
+
 qint64 batchStations(const char *engine, Database &db, qint64 project)
 {
     const auto empty = [&] { db.exec(QStringLiteral("DELETE FROM DBSTATION WHERE PROJECT_ID = ?"), {project}); };
     const auto batch = [&] {
-        bench::FailingReporter reporter;
-        ProjectBreakRows breaks(db, project);
-        const StationBatch planned =
-            planStationBatch(QStringLiteral("K0+000"), QStringLiteral("K100+000"), 20, breaks, reporter);
-        LongRun run(noRunProgress(), reporter);
-        const RunResult result = addStationBatch(db, project, planned, breaks, run, [&run](const QString &name, bool) {
-            run.setStatusText(QStringLiteral("数据录入....."));
-            run.setStatusDetail(QStringLiteral("录入桩号:") + name);
-        });
-        if (result.failed() || result.added != 5001)
-            fail(QStringLiteral("the batch stored %1 stations: %2").arg(result.added).arg(result.failure.why));
+        const RunResult result = enterBatch(db, project, QStringLiteral("K0+000"), QStringLiteral("K100+000"));
+        if (result.added != 5001)
+            fail(QStringLiteral("the batch stored %1 stations").arg(result.added));
     };
     empty();
     batch();
@@ -113,6 +125,66 @@ qint64 batchStations(const char *engine, Database &db, qint64 project)
     empty();
     batch();
     return qint64(ours.size());
+}
+
+// Batches entered at once by copies of the program, each on a connection and a thread of its own: the
+// milliseconds from their start to the end of the last one. Every name is checked stored once, and each batch
+// checked to have added or found each of its 5,001 names.
+double batchesAtOnce(Database &db, const ConnectString &where, qint64 project, const QList<QStringList> &ranges)
+{
+    std::atomic<int> ready = 0;
+    std::atomic<bool> go = false;
+    QList<RunResult> results(ranges.size());
+    std::vector<std::thread> copies;
+    for (qsizetype i = 0; i < ranges.size(); ++i)
+        copies.emplace_back([&, i] {
+            Database own;
+            if (!own.open(where))
+                fail(own.lastError().text);
+            ++ready;
+            while (!go)
+                std::this_thread::yield();
+            results[i] = enterBatch(own, project, ranges[i][0], ranges[i][1]);
+        });
+    while (ready < ranges.size())
+        std::this_thread::yield();
+    const double ms = bench::elapsedMs([&] {
+        go = true;
+        for (std::thread &copy : copies)
+            copy.join();
+    });
+    for (const RunResult &result : results)
+        if (result.added + result.existing != 5001)
+            fail(QStringLiteral("a batch added %1 and found %2 of its 5,001 names")
+                     .arg(result.added)
+                     .arg(result.existing));
+    const std::optional<DbRows> counts =
+        db.query(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT STATION_NAME) FROM DBSTATION WHERE PROJECT_ID = ?"),
+                 {project});
+    if (!counts || counts->first().value(0) != counts->first().value(1))
+        fail(QStringLiteral("batches entered at once stored a name twice"));
+    return ms;
+}
+
+// Two copies enter K0+000 to K100+000 and K50+000 to K150+000 at once, 2,501 names in common: the later one
+// waits for the earlier one's guard over the names and then stores only those that the earlier one left out.
+// Against one of the batches entered alone in the same way.
+void overlappingBatches(const char *engine, Database &db, const ConnectString &where, qint64 project)
+{
+    const QStringList first{QStringLiteral("K0+000"), QStringLiteral("K100+000")};
+    const QStringList second{QStringLiteral("K50+000"), QStringLiteral("K150+000")};
+    const auto empty = [&] { db.exec(QStringLiteral("DELETE FROM DBSTATION WHERE PROJECT_ID = ?"), {project}); };
+    std::vector<double> together, alone;
+    for (int run = 0; run < kRuns; ++run) {
+        empty();
+        together.push_back(batchesAtOnce(db, where, project, {first, second}));
+        if (StationsAndBreaks(db).stationsOf(project).valueOr({}).size() != 7501)
+            fail(QStringLiteral("the two batches stored other than 7,501 stations"));
+        empty();
+        alone.push_back(batchesAtOnce(db, where, project, {first}));
+    }
+    report(engine, "two overlapping batches of 5,001 at once", bench::medianOf(together), bench::medianOf(alone));
+    empty();
 }
 
 void lineTypeEverywhere(const char *engine, Database &db, qint64 project)
@@ -252,6 +324,7 @@ void onEngine(test::Engine engine)
     ContractsAndProjects catalog(db);
     const qint64 project =
         catalog.addProject(*catalog.addContract(QStringLiteral("一标")), QStringLiteral("主线")).valueOr(0);
+    overlappingBatches(name, db, scratch.connectString(), project);
     batchStations(name, db, project);
     lineTypeEverywhere(name, db, project);
     openingTheStationWindow(name, db, scratch.connectString());

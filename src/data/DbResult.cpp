@@ -25,6 +25,14 @@ DbError execute(Database &db, const QString &sql, const QVariantList &params)
     return db.lastError();
 }
 
+DbError writeReadRow(Database &db, const QString &sql, const QVariantList &params, const QString &row)
+{
+    const std::optional<DbRows> written = db.query(sql, params);
+    if (!written)
+        return db.lastError();
+    return written->isEmpty() ? DbError{DbErrorKind::ChangedMeanwhile, row} : DbError{};
+}
+
 DbError inTransaction(Database &db, const std::function<DbError()> &work)
 {
     Transaction transaction(db);
@@ -57,6 +65,7 @@ QString failurePhrase(const DbError &error)
     case DbErrorKind::ConnectionLost: return QStringLiteral("与数据库服务器的连接已断开");
     case DbErrorKind::Damaged: return QStringLiteral("数据库文件已损坏");
     case DbErrorKind::NoRights: return QStringLiteral("当前登录用户没有读写该数据的权限");
+    case DbErrorKind::ChangedMeanwhile: return QStringLiteral("数据已被其他用户修改或删除");
     case DbErrorKind::None:
     case DbErrorKind::ForeignKey:
     case DbErrorKind::UniqueIndex:

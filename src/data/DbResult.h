@@ -55,6 +55,10 @@ DbResult<DbRows> selectRows(Database &db, const QString &sql, const QVariantList
 DbResult<qint64> insertRow(Database &db, const QString &insertSql, const QVariantList &params,
                            const QString &keyColumn);
 DbError execute(Database &db, const QString &sql, const QVariantList &params = {});
+// Runs a write of a row that a read found, by its key and by what the writer relies on of it, written to answer
+// the key (RETURNING): one that touches no row met a row that another connection deleted or changed since the
+// read, and fails as ChangedMeanwhile, `row` naming that row for the user.
+DbError writeReadRow(Database &db, const QString &sql, const QVariantList &params, const QString &row);
 // Runs work (a function answering a DbError) as one transaction: it lasts when work and the commit succeed;
 // otherwise nothing of it stays and the failure is answered.
 DbError inTransaction(Database &db, const std::function<DbError()> &work);
@@ -105,8 +109,8 @@ inline DbResult<bool> anyRow(const DbResult<DbRows> &rows)
 
 // What the user is told of a failure: a phrase that says what happened (no connection, or the server refused
 // the login; the database read-only, its disk full, a lock held by another user, the connection lost, the file
-// damaged; else a database error), with the
-// database's own text after it where it has one.
+// damaged; a row that another user changed or deleted; else a database error), with the database's own text
+// (or the row's) after it where it has one.
 QString failurePhrase(const DbError &error);
 QString failureText(const DbError &error);
 

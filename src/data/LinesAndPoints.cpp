@@ -316,7 +316,15 @@ RunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, const Line
                                                     LongRun &run)
 {
     using Step = RunResult::Step;
-    const DbResult<QList<StationRow>> stations = StationsAndBreaks(m_db).stationsOf(projectId);
+    // The stations and their lines are read inside the transaction that writes, under the guard over the
+    // project's names: what the run writes on stays as it read it.
+    Transaction work(m_db);
+    if (!work.isActive())
+        return RunResult::stopped(Step::Start, run.stopBetweenItems(m_db.lastError()));
+    StationsAndBreaks project(m_db);
+    if (const DbError guarded = project.guardStationNames(projectId); guarded.isError())
+        return RunResult::stopped(Step::Start, run.stopBetweenItems(guarded));
+    const DbResult<QList<StationRow>> stations = project.stationsOf(projectId);
     // A line is the station's line of the type by its key: its name may be that of the type before a rename.
     const DbResult<DbRows> typed =
         selectRows(m_db,
@@ -330,9 +338,6 @@ RunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, const Line
     for (const QSqlRecord &row : *typed)
         lineOfStation.insert(row.value(0).toLongLong(), row.value(1).toLongLong());
 
-    Transaction work(m_db);
-    if (!work.isActive())
-        return RunResult::stopped(Step::Start, run.stopBetweenItems(m_db.lastError()));
     RunResult result;
     int done = 0;
     for (const StationRow &station : *stations) {
@@ -342,9 +347,11 @@ RunResult LinesAndPoints::addLineTypeAtEveryStation(qint64 projectId, const Line
         const auto line = lineOfStation.constFind(station.id);
         const bool redate = line != lineOfStation.constEnd();
         const bool written = run.itemOrStop(station.name, [&] {
+            // A line deleted since the read (the line window's delete takes no guard) is not found here.
             if (redate)
-                return execute(m_db, QStringLiteral("UPDATE DBHDM_LINE SET LINE_DATE = ? WHERE LINE_ID = ?"),
-                               {date, line.value()});
+                return writeReadRow(
+                    m_db, QStringLiteral("UPDATE DBHDM_LINE SET LINE_DATE = ? WHERE LINE_ID = ? RETURNING LINE_ID"),
+                    {date, line.value()}, QStringLiteral("断面线[%1]").arg(type.name));
             return addLine(station.id, type.id, type.name, date).error();
         });
         if (!written)

@@ -99,7 +99,9 @@ public:
     DbError deleteLinesOfStation(qint64 stationId);
     // Gives every named station of the project, by chainage, a line of the type dated `date`: a new line where
     // the station has none of that type (counted in added), else the station's line of that type re-dated, its
-    // name kept (counted in existing). One transaction: on failure nothing is written, and `run` is stopped.
+    // name kept (counted in existing). One transaction, which reads the stations and lines under the guard over
+    // the project's names (StationsAndBreaks::guardStationNames): on failure nothing is written, and `run` is
+    // stopped; a line that another user deleted since the read fails as ChangedMeanwhile.
     RunResult addLineTypeAtEveryStation(qint64 projectId, const LineTypeRow &type, const QDateTime &date,
                                         LongRun &run);
 

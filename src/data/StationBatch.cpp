@@ -97,12 +97,15 @@ RunResult storeNewStations(StationsAndBreaks &stations, qint64 projectId, const 
 RunResult addStationBatch(Database &db, qint64 projectId, const StationBatch &batch, ProjectBreakRows &breaks,
                           LongRun &run, const std::function<void(const QString &name, bool existed)> &passed)
 {
-    // The names the project has are read inside the transaction: on a desktop file it holds the writer's place
-    // from its start, so another copy cannot add one of the batch's names between the read and the writes.
+    // The names the project has are read inside the transaction, under the guard over them: another copy cannot
+    // add one of the batch's names between the read and the writes. A copy that holds the guard past the lock
+    // wait (a batch of many stations) stops this one as locked, before anything is read or written.
     Transaction work(db);
     if (!work.isActive())
         return RunResult::stopped(RunResult::Step::Start, run.stopBetweenItems(db.lastError()));
     StationsAndBreaks stations(db);
+    if (const DbError guarded = stations.guardStationNames(projectId); guarded.isError())
+        return RunResult::stopped(RunResult::Step::Start, run.stopBetweenItems(guarded));
     const DbResult<QList<StationRow>> stored = stations.stationsOf(projectId);
     if (!stored)
         return RunResult::stopped(RunResult::Step::Start, run.stopBetweenItems(stored.error()));

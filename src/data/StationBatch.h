@@ -43,11 +43,14 @@ struct StationBatch
 StationBatch planStationBatch(QString startName, QString endName, double step, ProjectBreakRows &breaks,
                               Reporter &reporter);
 
-// Adds the stations of a batch that the project lacks, each with its chainage, in one transaction; a name
-// the project has already is left as it is (counted in existing). passed(name, existed) follows each name of
-// the batch in turn. A failure stops `run`, and nothing of the batch is stored: the result says where it
-// failed (reading the project's stations, a station, the commit) and counts in notStored the stations it
-// would have added.
+// Adds the stations of a batch that the project lacks, each with its chainage, in one transaction that holds
+// the guard over the project's names (StationsAndBreaks::guardStationNames) from its start; a name the project
+// has already, whichever copy stored it, is left as it is (counted in existing). passed(name, existed) follows
+// each name of the batch in turn, inside the transaction: it must not wait for the user. A failure stops `run`,
+// and nothing of the batch is stored: the result says where it failed (taking the guard, which another copy
+// holding it past the lock wait fails as Locked, or reading the project's stations; a station; the commit)
+// and counts in notStored the stations it would have added. The names are placed by the break rows that the
+// plan read, and never told of: the plan placed the start, after which every name of its numbering lies.
 RunResult addStationBatch(Database &db, qint64 projectId, const StationBatch &batch, ProjectBreakRows &breaks,
                           LongRun &run, const std::function<void(const QString &name, bool existed)> &passed);
 

@@ -1,10 +1,27 @@
 #include "data/StationsAndBreaks.h"
 
+#include <QStringList>
+
 #include "data/LinesAndPoints.h"
 
 namespace terravol {
 
 namespace {
+
+// What is reported while a writing transaction lasts, kept to be told after it.
+class HeldReports : public Reporter
+{
+public:
+    void reportFailure(const QString &text) override { m_texts.append(text); }
+    void tellTo(Reporter &reporter) const
+    {
+        for (const QString &text : m_texts)
+            reporter.reportFailure(text);
+    }
+
+private:
+    QStringList m_texts;
+};
 
 // A station from either kind of read (QSqlRecord or NativeRow).
 template<class Row> StationRow stationOf(const Row &row)
@@ -100,15 +117,44 @@ GridSource StationsAndBreaks::breakGrid(qint64 projectId)
             QStringLiteral("BREAK_ID")};
 }
 
-DbError StationsAndBreaks::setBreakChainages(const QList<ChainageBreakRow> &rows)
+DbResult<BreakRecomputation> StationsAndBreaks::recomputeBreakChainages(qint64 projectId)
 {
-    return inTransaction(m_db, [&] {
-        for (const ChainageBreakRow &row : rows)
-            if (!m_db.exec(QStringLiteral("UPDATE DBBREAKSTATION SET STATION = ? WHERE BREAK_ID = ?"),
-                           {nullable(row.station), row.id}))
-                return m_db.lastError();
-        return DbError{};
-    });
+    Transaction work(m_db);
+    if (!work.isActive())
+        return m_db.lastError();
+    if (const DbError error = guardStationNames(projectId); error.isError())
+        return error;
+    const DbResult<DbRows> rows =
+        selectRows(m_db,
+                   QStringLiteral("SELECT BREAK_ID, STATION_NAME1, STATION_NAME2 FROM "
+                                  "DBBREAKSTATION WHERE PROJECT_ID = ? ORDER BY STATION_NAME2"),
+                   {projectId});
+    if (!rows)
+        return rows.error();
+    BreakRecomputation found;
+    for (const QSqlRecord &row : *rows)
+        found.rows.push_back({row.value(1).toString().toStdString(), row.value(2).toString().toStdString()});
+    found.chain = breakChainages(found.rows);
+    if (found.chain.fault)
+        return found;
+    // By the names the chainage was computed from too: the break grid's writes take no guard.
+    for (qsizetype i = 0; i < rows->size(); ++i) {
+        const QSqlRecord &row = rows->at(i);
+        const QString name1 = row.value(1).toString();
+        const QString name2 = row.value(2).toString();
+        if (const DbError error = writeReadRow(
+                m_db,
+                QStringLiteral(
+                    "UPDATE DBBREAKSTATION SET STATION = ? WHERE BREAK_ID = ? AND "
+                    "COALESCE(STATION_NAME1, '') = ? AND COALESCE(STATION_NAME2, '') = ? RETURNING BREAK_ID"),
+                {found.chain.chainages[std::size_t(i)], row.value(0), name1, name2},
+                QStringLiteral("断链[%1]").arg(name2));
+            error.isError())
+            return error;
+    }
+    if (!work.commit())
+        return m_db.lastError();
+    return found;
 }
 
 DbError StationsAndBreaks::deleteBreaksOf(qint64 projectId)
@@ -144,27 +190,38 @@ DbError StationsAndBreaks::deleteNamelessStations(qint64 projectId)
 
 DbError StationsAndBreaks::recomputeStationChainages(qint64 projectId, ProjectBreakRows &breaks, Reporter &reporter)
 {
-    const DbResult<QList<StationRow>> stations = stationsOf(projectId);
-    if (!stations)
-        return stations.error();
-    // Placed before the writing begins: placing a name may show a message.
-    QList<QPair<qint64, double>> placed;
-    for (const StationRow &station : *stations) {
-        QString name = station.name;
-        if (!name.isEmpty())
-            placed.append({station.id, StaNameToStation(name, breaks, reporter)});
-    }
-    // Names placed without the break rows stand as in a project without breaks: none is written.
-    if (breaks.readFailure().isError())
-        return breaks.readFailure();
-    return inTransaction(m_db, [&] {
+    // What placing a name tells is told once the transaction is over: a message waiting for the user would keep
+    // every other copy's writer waiting too.
+    HeldReports held;
+    const DbError failure = inTransaction(m_db, [&] {
+        if (const DbError error = guardStationNames(projectId); error.isError())
+            return error;
+        const DbResult<QList<StationRow>> stations = stationsOf(projectId);
+        if (!stations)
+            return stations.error();
         if (const DbError error = deleteNamelessStations(projectId); error.isError())
             return error;
-        for (const auto &[id, chainage] : placed)
-            if (!m_db.exec(QStringLiteral("UPDATE DBSTATION SET STATION = ? WHERE STATION_ID = ?"), {chainage, id}))
-                return m_db.lastError();
+        for (const StationRow &station : *stations) {
+            if (station.name.isEmpty())
+                continue;
+            QString name = station.name;
+            const double chainage = StaNameToStation(name, breaks, held);
+            // Names placed without the break rows stand as in a project without breaks: none is written.
+            if (breaks.readFailure().isError())
+                return breaks.readFailure();
+            // By its name too: a writer that takes no guard (a copy of an older program) may have renamed it.
+            if (const DbError error =
+                    writeReadRow(m_db,
+                                 QStringLiteral("UPDATE DBSTATION SET STATION = ? WHERE STATION_ID = ? "
+                                                "AND STATION_NAME = ? RETURNING STATION_ID"),
+                                 {chainage, station.id, station.name}, QStringLiteral("桩号[%1]").arg(station.name));
+                error.isError())
+                return error;
+        }
         return DbError{};
     });
+    held.tellTo(reporter);
+    return failure;
 }
 
 DbError StationsAndBreaks::deleteStationWithAll(qint64 stationId)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/ChainageBreaks.h"
 #include "core/StationName.h"
 #include "data/DbResult.h"
 #include "data/GridSource.h"
@@ -28,6 +29,14 @@ struct ChainageBreakRow
     QString stationName1; // the break point in the numbering before the break
     QString stationName2; // the same point in the numbering the break opens
     std::optional<double> station;
+};
+
+// The break rows of a project as the break recomputation read them, by STATION_NAME2, and the chain it found
+// in them: the chainages it stored, or the fault for which it stored none.
+struct BreakRecomputation
+{
+    std::vector<BreakNames> rows;
+    BreakChain chain;
 };
 
 // The stations of a project (DBSTATION) and its chainage breaks (DBBREAKSTATION). Stations are listed by
@@ -56,8 +65,10 @@ public:
     // The base data and station windows.
     // Every column of the break rows of a project, by STATION_NAME2.
     static GridSource breakGrid(qint64 projectId);
-    // STATION of each row, by its key, in one transaction: all rows or none.
-    DbError setBreakChainages(const QList<ChainageBreakRow> &rows);
+    // Reads the project's break rows and stores the chainage of each along their chain, in one transaction under
+    // guardStationNames: all rows or none. A chain with a fault stores nothing; a row that another user changed
+    // or deleted since the read fails as ChangedMeanwhile.
+    DbResult<BreakRecomputation> recomputeBreakChainages(qint64 projectId);
     DbError deleteBreaksOf(qint64 projectId);
 
     // Keeps every other writer that checks, adds or places this project's station names waiting until the
@@ -70,8 +81,10 @@ public:
     // Stations without a name (empty or NULL) are temporary rows; those that no line hangs on go.
     DbError deleteNamelessStations(qint64 projectId);
     // The nameless stations go and every named one is placed again from its name (-1 for a name that cannot
-    // be placed, told through `reporter` when it lies before its break), in one transaction. Break rows that
-    // cannot be read leave every station as it is, and their failure is answered.
+    // be placed, told through `reporter` when it lies before its break, once the transaction is over), in one
+    // transaction that reads the stations under guardStationNames. Break rows that cannot be read leave every
+    // station as it is, and their failure is answered; so does a station that another user renamed or deleted
+    // since the read, as ChangedMeanwhile.
     DbError recomputeStationChainages(qint64 projectId, ProjectBreakRows &breaks, Reporter &reporter);
     // A station with its lines, their points and every area on them with its sub-areas, in one transaction:
     // on failure nothing is deleted.

@@ -409,22 +409,31 @@ void frmProBase::Timer1_Timer()
     activateWindow();
 }
 
-// The whole chain is checked before anything is written, and then written at once: the rows never hold a
-// mix of new and stale chainages.
+// The chain is read, checked and written in one transaction, under the guard over the project's names: the rows
+// never hold a mix of new and stale chainages, nor chainages of names that another user changed meanwhile. A
+// broken chain is told once that transaction is over.
 void frmProBase::calculateBreaks()
 {
     passOver(m_breaks.submitPending()); // told by the grid
     BeforeBreakStation();
     if (m_breaks.rowCount() == 0)
         return;
-    std::vector<BreakNames> names;
-    for (int row = 0; row < m_breaks.rowCount(); ++row)
-        names.push_back({m_breaks.value(row, kStationName1).toString().toStdString(),
-                         m_breaks.value(row, kStationName2).toString().toStdString()});
-    const BreakChain chain = breakChainages(names);
-    if (chain.fault) {
-        const std::size_t row = chain.fault->row;
-        if (chain.fault->kind == BreakChainFault::Kind::PrefixMismatch) {
+    std::optional<BreakRecomputation> done;
+    {
+        MessageReporter reporter(WindowMessages(this));
+        LongRun run(noRunProgress(), reporter, {}, LongRun::Keeps::Nothing);
+        run.item(QStringLiteral("断链计算"), [&] {
+            DbResult<BreakRecomputation> recomputed =
+                StationsAndBreaks(m_db).recomputeBreakChainages(terravolMain().ProjectID);
+            if (recomputed)
+                done = std::move(*recomputed);
+            return recomputed.error();
+        });
+    }
+    if (done && done->chain.fault) {
+        const std::vector<BreakNames> &names = done->rows;
+        const std::size_t row = done->chain.fault->row;
+        if (done->chain.fault->kind == BreakChainFault::Kind::PrefixMismatch) {
             showMessage(QString::fromStdString(names[row].stationName1)
                         + QStringLiteral("和前一断点桩号不匹配,请检查断链表！"));
         } else {
@@ -433,14 +442,6 @@ void frmProBase::calculateBreaks()
             showMessage(previous + QStringLiteral("桩号段距离为负,请检查断链表！"));
         }
         return;
-    }
-    QList<ChainageBreakRow> computed;
-    for (int row = 0; row < m_breaks.rowCount(); ++row)
-        computed.append({m_breaks.key(row), terravolMain().ProjectID, {}, {}, chain.chainages[std::size_t(row)]});
-    {
-        MessageReporter reporter(WindowMessages(this));
-        LongRun run(noRunProgress(), reporter, {}, LongRun::Keeps::Nothing);
-        run.item(QStringLiteral("断链计算"), [&] { return StationsAndBreaks(m_db).setBreakChainages(computed); });
     }
     BeforeBreakStation();
     DataGrid1->goToRow(m_breaks.rowCount() - 1);

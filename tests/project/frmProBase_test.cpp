@@ -240,6 +240,40 @@ TEST_P(BaseDataWindowTest, ABrokenChainIsReportedAndNothingIsRecomputed)
     }
 }
 
+// Another copy changes a break row's name while the calculation starts: the chain is computed from the name it
+// stored, or the calculation fails as a change by another user and leaves every row as it was; no row gets a
+// chainage from a name it no longer has. Under the guard over the project's names the calculation waits for the
+// other copy, as it does on the desktop file for any writer; the break grid's own writes take no guard.
+TEST_P(BaseDataWindowTest, TheBreakCalculationStoresNothingFromAStaleRead)
+{
+    frmProBase &window = open();
+    for (const bool guarded : {true, false}) {
+        SCOPED_TRACE(guarded ? "under the guard" : "without the guard");
+        ASSERT_FALSE(stations.deleteBreaksOf(project).isError());
+        ASSERT_TRUE(stations.addBreak({0, project, "K10+050", "AK10+000", 1}));
+        ASSERT_TRUE(stations.addBreak({0, project, "AK15+000", "BK15+100", 1}));
+        messages.clear();
+        WriterInTheWay otherCopy(scratch->connectString(), [&](Database &other) {
+            if (guarded)
+                if (const DbError error = StationsAndBreaks(other).guardStationNames(project); error.isError())
+                    return error;
+            return execute(other, "UPDATE DBBREAKSTATION SET STATION_NAME1 = ? WHERE STATION_NAME2 = ?",
+                           {"AK16+000", "BK15+100"});
+        });
+        window.cmdBreakCalc->click();
+        EXPECT_FALSE(otherCopy.finish().isError());
+        EXPECT_TRUE(otherCopy.keptOneWaiting());
+        if (guarded || GetParam() == Engine::Desktop) {
+            EXPECT_EQ(storedBreaks(), (QList<QPair<QString, double>>{{"AK10+000", 10050}, {"BK15+100", 16050}}));
+            EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join("\n").toStdString();
+        } else {
+            EXPECT_EQ(storedBreaks(), (QList<QPair<QString, double>>{{"AK10+000", 1}, {"BK15+100", 1}}));
+            EXPECT_EQ(messages.texts(),
+                      QStringList{"以下 1 项未能完成:\n断链计算: 数据已被其他用户修改或删除: 断链[BK15+100]"});
+        }
+    }
+}
+
 TEST_P(BaseDataWindowTest, ShortPressesDeleteOneBreakAndTwoSecondsAskToDeleteAll)
 {
     for (const char *name : {"AK1+000", "BK2+000", "CK3+000"})
@@ -471,6 +505,27 @@ TEST_P(BaseDataWindowTest, ABatchStoppedByTheWholeDatabaseSaysThatNothingOfItWas
         << messages.texts().first().toStdString();
     EXPECT_EQ(window.Panel1->text(), "数据录入失败");
     disk.giveBack();
+    EXPECT_EQ(storedStations(), (Stations{{"K0000+020.00", 20}}));
+}
+
+// Another copy's batch holds the guard over the project's names past the lock wait (a batch of many stations
+// takes longer): this copy's batch waits that long and is then told that the database is taken, and stores
+// nothing, rather than storing names that the other copy may be storing too.
+TEST_P(BaseDataWindowTest, ABatchKeptWaitingPastTheLockWaitIsToldAsLockedAndStoresNothing)
+{
+    Database otherCopy;
+    ASSERT_TRUE(otherCopy.open(scratch->connectString()));
+    Transaction holding(otherCopy);
+    ASSERT_FALSE(StationsAndBreaks(otherCopy).guardStationNames(project).isError());
+    ASSERT_TRUE(StationsAndBreaks(otherCopy).addStation(project, "K0000+020.00", 20));
+    frmProBase &window = open();
+    window.SSTab1->setCurrentIndex(3);
+    runBatch(window, "K0+000", "K0+100", "20");
+    ASSERT_EQ(messages.texts().size(), 1) << messages.texts().join("\n").toStdString();
+    EXPECT_TRUE(messages.texts().first().startsWith("数据库被其他用户占用，等待超时，运行已停止，本次数据均未保存。"))
+        << messages.texts().first().toStdString();
+    EXPECT_EQ(window.Panel1->text(), "数据录入失败");
+    ASSERT_TRUE(holding.commit());
     EXPECT_EQ(storedStations(), (Stations{{"K0000+020.00", 20}}));
 }
 

@@ -21,7 +21,10 @@ enum class DbErrorKind {
     CannotConnect, // the open failed: no file, no server, wrong login or password, not a database
     ForeignKey,    // a row that other rows still reference, or a reference to a row that does not exist
     UniqueIndex,   // a unique index already holds the value
-    Other,         // anything else: missing table, null in a not-null column, number out of range ...
+    // A write by key found its row deleted, or no longer as it was read, by another connection: no
+    // statement says it, the writer counts the rows it touched.
+    ChangedMeanwhile,
+    Other, // anything else: missing table, null in a not-null column, number out of range ...
     // The database as a whole fails, whatever the statement: no later statement can do better.
     ReadOnly,       // a file or a server that takes no writes
     DiskFull,       // no room left where the database is kept
