@@ -227,6 +227,14 @@ DbError StationsAndBreaks::recomputeStationChainages(qint64 projectId, ProjectBr
 DbError StationsAndBreaks::deleteStationWithAll(qint64 stationId)
 {
     return inTransaction(m_db, [&] {
+        // Under the guard over the names: a run that read the project's stations (a line type at every
+        // station) is waited for, and never meets a station gone between its read and its writes.
+        const DbResult<std::optional<StationRow>> stored = station(stationId);
+        if (!stored)
+            return stored.error();
+        if (*stored)
+            if (const DbError error = guardStationNames((*stored)->projectId); error.isError())
+                return error;
         if (const DbError error = LinesAndPoints(m_db).deleteLinesOfStation(stationId); error.isError())
             return error;
         return execute(m_db, QStringLiteral("DELETE FROM DBSTATION WHERE STATION_ID = ?"), {stationId});

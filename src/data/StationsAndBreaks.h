@@ -86,8 +86,8 @@ public:
     // station as it is, and their failure is answered; so does a station that another user renamed or deleted
     // since the read, as ChangedMeanwhile.
     DbError recomputeStationChainages(qint64 projectId, ProjectBreakRows &breaks, Reporter &reporter);
-    // A station with its lines, their points and every area on them with its sub-areas, in one transaction:
-    // on failure nothing is deleted.
+    // A station with its lines, their points and every area on them with its sub-areas, in one transaction under
+    // the guard over the project's names: on failure nothing is deleted.
     DbError deleteStationWithAll(qint64 stationId);
 
 private:

@@ -240,7 +240,11 @@ void frmLine::addLineAtEveryStation()
                                  : QStringLiteral("桩号[%1]添加断面线失败").arg(result.failure.item))
                                 + QStringLiteral(",本次批量添加未作改动: ") + result.failure.why,
                             MsgIcon::Critical);
-            return; // nothing was stored: the grid still shows what is, and a read now would tell the failure again
+            // Nothing was stored. Only another copy's change makes the grid show what is no longer so; after any
+            // other failure a read now would tell it again.
+            if (result.failure.database.kind == DbErrorKind::ChangedMeanwhile)
+                refreshLineType();
+            return;
         }
     }
     refreshLineType();

@@ -148,6 +148,34 @@ TEST_P(StationNameGuardTest, ALineTypeAtEveryStationPlacesNothingFromAStaleRead)
     }
 }
 
+// The other copy deletes a station, as the station window does, while the run starts: the run places a line on
+// every station it reads, and never meets one deleted between its read and its writes.
+TEST_P(StationNameGuardTest, ALineTypeAtEveryStationIsNotCutShortByAStationDeletedMeanwhile)
+{
+    LinesAndPoints lines(db);
+    StationsAndBreaks stations(db);
+    const LineTypeRow type{*lines.addLineType("一期施工"), "一期施工"};
+    QList<qint64> stationIds;
+    for (const char *name : {"K0000+000.00", "K0000+020.00", "K0000+040.00"})
+        stationIds << *stations.addStation(projectId, name, 0);
+
+    test::WriterInTheWay otherCopy(scratch->connectString(), [&](Database &other) {
+        return StationsAndBreaks(other).deleteStationWithAll(stationIds[1]);
+    });
+    test::RecordingReporter reporter;
+    LongRun run(noRunProgress(), reporter, {}, LongRun::Keeps::Nothing);
+    const RunResult result =
+        lines.addLineTypeAtEveryStation(projectId, type, QDateTime(QDate(2024, 6, 1), QTime(0, 0)), run);
+    EXPECT_FALSE(otherCopy.finish().isError());
+    EXPECT_TRUE(otherCopy.keptOneWaiting());
+
+    EXPECT_FALSE(result.failed()) << result.failure.why.toStdString();
+    EXPECT_EQ(result.added, 2);
+    for (const qint64 station : {stationIds[0], stationIds[2]})
+        EXPECT_EQ(lines.linesOf(station).valueOr({}).size(), 1);
+    EXPECT_FALSE(stations.station(stationIds[1]).valueOr(std::nullopt).has_value());
+}
+
 // The other copy renames a station, with its chainage, while the recomputation starts: the station is placed
 // from its new name, or the recomputation fails as a change by another user and writes nothing; it never
 // gets the chainage of its old name.

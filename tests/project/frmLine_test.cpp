@@ -8,6 +8,7 @@
 #include "project/frmLine.h"
 #include "project/frmProBase.h"
 #include "project/SetupWindows.h"
+#include "support/FaultMakers.h"
 #include "support/GridTyping.h"
 #include "ui/DataGrid.h"
 
@@ -305,6 +306,33 @@ TEST_P(LineWindowTest, AFailedAddAtEveryStationIsToldOnce)
     ASSERT_EQ(told.size(), 1) << told.join("\n").toStdString();
     EXPECT_TRUE(told.first().contains("本次批量添加未作改动")) << told.first().toStdString();
     ASSERT_TRUE(db.exec("ALTER TABLE DBHDM_LINE_ELSEWHERE RENAME TO DBHDM_LINE"));
+}
+
+// A line type at every station whose run meets a line another copy deleted meanwhile stores nothing, or waits
+// for that copy where the desktop file keeps one writer at a time; either way the grid shows what is stored.
+TEST_P(LineWindowTest, AnAddAtEveryStationAfterAnotherCopysDeleteShowsWhatIsStored)
+{
+    terravolMain().StationIndex = 1;
+    frmLine &window = open();
+    choose(window.cbLine_Name, "设计线");
+    WriterInTheWay otherCopy(scratch->connectString(),
+                             [&](Database &other) { return LinesAndPoints(other).deleteLineWithAll(design); });
+    messages.answerNext(MsgAnswer::Yes);
+    window.cmdAddRecordAll->click();
+    EXPECT_FALSE(otherCopy.finish().isError());
+    EXPECT_TRUE(otherCopy.keptOneWaiting());
+
+    QStringList told = messages.texts();
+    ASSERT_FALSE(told.isEmpty());
+    told.removeFirst(); // the question
+    if (GetParam() == Engine::Server)
+        EXPECT_EQ(told, QStringList{"桩号[K0000+020.00]添加断面线失败,本次批量添加未作改动: "
+                                    "数据已被其他用户修改或删除: 断面线[设计线]"});
+    else
+        EXPECT_TRUE(told.isEmpty()) << told.join("\n").toStdString();
+    QStringList shown = shownLines(window);
+    shown.sort();
+    EXPECT_EQ(shown, storedLines(middle));
 }
 
 TEST_P(LineWindowTest, OpenedFromThePointWindowItRefreshesItsLineTypesOnClosing)
