@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -755,13 +757,15 @@ void becomeAnotherComputer(const QByteArray &name, const QByteArray &identityFil
 class AnotherCopysRun
 {
 public:
-    AnotherCopysRun(Database &db, qint64 project)
+    AnotherCopysRun(Database &db, qint64 project) : m_db(db)
     {
         if (db.isServer()) {
             if (!m_connection.open(db.where()))
                 m_error = m_connection.lastError().text;
             else if (!m_guard.emplace(m_connection, WorkLock::Work::AreaRun, project).held())
                 m_error = QStringLiteral("the guard was not taken");
+            if (const std::optional<DbRows> session = m_connection.query("SELECT pg_backend_pid()"))
+                m_session = session->first().value(0).toLongLong();
             m_computer = QSysInfo::machineHostName();
             return;
         }
@@ -802,6 +806,12 @@ public:
     {
         m_connection.close();
         m_guard.reset();
+        // The server ends the session, and gives up its locks, a moment after the connection closed.
+        for (QDeadlineTimer ended(5000); m_session > 0 && !ended.hasExpired(); QThread::msleep(10)) {
+            const std::optional<DbRows> left = m_db.query("SELECT 1 FROM pg_stat_activity WHERE pid = ?", {m_session});
+            if (left && left->isEmpty())
+                m_session = 0;
+        }
         if (m_process > 0) {
             ::kill(m_process, SIGKILL);
             ::waitpid(m_process, nullptr, 0);
@@ -810,7 +820,9 @@ public:
     }
 
 private:
+    Database &m_db;
     Database m_connection;
+    qint64 m_session = 0; // the server's process of the connection
     std::optional<WorkLock> m_guard;
     QTemporaryDir m_identity;
     pid_t m_process = -1;
