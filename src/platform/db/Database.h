@@ -78,8 +78,8 @@ public:
     // journal, so that copies on two computers may share it through a network folder, and one in
     // write-ahead-log mode is switched where no other copy holds it open (else used as it is). A folder, an
     // empty path or a file that is no database fails. A server connection whose host stops answering fails as
-    // ConnectionLost within 30 seconds, and a lock held by another connection for 5 seconds as Locked, as on a desktop
-    // file.
+    // ConnectionLost within 30 seconds, and a lock held by another connection for 5 seconds as Locked, as on a
+    // desktop file.
     bool open(const ConnectString &where, int timeoutSeconds = 0);
     void close();
     bool isOpen() const;
